@@ -1,0 +1,123 @@
+# Shared build rules: warnings, the GBK execution character set, sanitizers,
+# and helpers that keep each folder's CMakeLists.txt to a few lines.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Narrow literals are GBK in the binary, as on the program's multibyte build;
+# a literal that must stay UTF-8 is written u8"...".
+# clang knows no other execution character set than UTF-8: fuzz builds under
+# clang keep UTF-8 literals, which the parsers being fuzzed do not depend on.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(TARVO_COMMON_FLAGS -Wall -Wextra)
+else()
+  set(TARVO_COMMON_FLAGS -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=GBK)
+endif()
+
+if(TARVO_SANITIZE STREQUAL "address")
+  list(APPEND TARVO_COMMON_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TARVO_SANITIZE STREQUAL "thread")
+  list(APPEND TARVO_COMMON_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT TARVO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "TARVO_SANITIZE must be empty, address or thread")
+endif()
+
+# Root of the source tree, for tests that read fixtures and resources.
+set(TARVO_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+# tarvo_library(name [DEPS lib...] [PKG pkgconfig-module...] [EXCLUDE file...])
+# Builds every .cpp/.c of the calling folder (not subfolders) into a static
+# library whose public include root is the source tree root, so headers are
+# included as "platform/Text.h", "store/zqcontact.h" and so on.
+function(tarvo_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PKG;EXCLUDE;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  list(APPEND srcs ${ARG_SOURCES})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  foreach(pkg IN LISTS ARG_PKG)
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    if(NOT TARGET PkgConfig::${id})
+      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+    target_link_libraries(${name} PUBLIC PkgConfig::${id})
+  endforeach()
+endfunction()
+
+# tarvo_pkg(target pkgconfig-module...): link extra pkg-config modules.
+function(tarvo_pkg target)
+  foreach(pkg IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    if(NOT TARGET PkgConfig::${id})
+      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+    target_link_libraries(${target} PUBLIC PkgConfig::${id})
+  endforeach()
+endfunction()
+
+# tarvo_test(name LABEL unit|e2e|gui [DEPS lib...] [SOURCES f...] [TIMEOUT s])
+# One GoogleTest program; every TEST in it becomes a CTest test with the label.
+# Without SOURCES it builds every *Test.cpp of the calling folder.
+function(tarvo_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS;SOURCES;PKG" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
+  target_compile_definitions(${name} PRIVATE TARVO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
+                                              TARVO_BINARY_ROOT="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  foreach(pkg IN LISTS ARG_PKG)
+    tarvo_pkg(${name} ${pkg})
+  endforeach()
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tarvo_bench(name [DEPS lib...] SOURCES f...): a Google Benchmark program (not run by CTest).
+function(tarvo_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT TARVO_BENCH)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# tarvo_fuzz(name [DEPS lib...] SOURCES f... [CORPUS dir])
+# A fuzz target defining LLVMFuzzerTestOneInput. With TARVO_FUZZ=ON (clang) it
+# is a libFuzzer program; otherwise it links a small driver that replays every
+# file of its corpus folder, and that replay runs as a unit test.
+function(tarvo_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  if(TARVO_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
+    if(ARG_CORPUS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
+      set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT 120)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,108 @@
+#include "platform/Ini.h"
+#include "platform/Paths.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using platform::IniRead;
+using platform::IniWrite;
+
+namespace {
+
+void Write(const std::string& path, const std::string& text)
+{
+    ASSERT_TRUE(platform::WriteFileAtomic(path, text));
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::string s;
+    platform::ReadFile(path, s);
+    return s;
+}
+
+} // namespace
+
+TEST(Ini, ReadsWithWindowsRules)
+{
+    tarvo_test::TempDir dir;
+    std::string f = dir.File("a.ini");
+    Write(f, "[Other]\r\nkey=wrong\r\n[SysConfig]\r\n  Name = tarvo  \r\nquoted=\"x y\"\r\nempty=\r\n"
+             "name=second\r\n[sysconfig]\r\nlate=1\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {"sysconfig", "name", "tarvo"},  // case-insensitive, trimmed, first key wins
+        {"SYSCONFIG", "NAME", "tarvo"},
+        {"sysconfig", "quoted", "x y"},  // one pair of quotes removed
+        {"sysconfig", "empty", ""},
+        {"sysconfig", "missing", ""},
+        {"nosection", "name", ""},
+        {"other", "key", "wrong"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IniRead(f, c.section, c.key), c.want) << c.section << "/" << c.key;
+    EXPECT_EQ(IniRead(dir.File("missing.ini"), "s", "k"), "");
+    EXPECT_EQ(IniRead("", "s", "k"), "");
+    EXPECT_EQ(IniRead(f, "s", "k", "dflt"), "dflt");
+}
+
+TEST(Ini, LfFilesReadAndValuesAreCutAt259Bytes)
+{
+    tarvo_test::TempDir dir;
+    std::string f = dir.File("lf.ini");
+    std::string longValue(300, 'v');
+    Write(f, "[s]\nk=" + longValue + "\nother=1\n");
+    EXPECT_EQ(IniRead(f, "s", "k"), std::string(259, 'v'));
+    EXPECT_EQ(IniRead(f, "s", "other"), "1");
+    EXPECT_EQ(IniRead(f, "s", "k", "", 10), std::string(9, 'v'));
+}
+
+TEST(Ini, WriteCreatesReplacesAndKeepsOtherLines)
+{
+    tarvo_test::TempDir dir;
+    std::string f = dir.File("w.ini");
+    ASSERT_TRUE(IniWrite(f, "system", "update", "force"));
+    EXPECT_EQ(Slurp(f), "[system]\r\nupdate=force\r\n");
+
+    ASSERT_TRUE(IniWrite(f, "System", "bestip", "1.2.3.4"));
+    ASSERT_TRUE(IniWrite(f, "system", "UPDATE", "none"));
+    ASSERT_TRUE(IniWrite(f, "person", "autologin", "true"));
+    EXPECT_EQ(Slurp(f), "[system]\r\nUPDATE=none\r\nbestip=1.2.3.4\r\n[person]\r\nautologin=true\r\n");
+
+    // A file with LF endings, comments and blank lines keeps them.
+    std::string g = dir.File("lf.ini");
+    Write(g, "; comment\n[a]\nx=1\n\n[b]\ny=2\n");
+    ASSERT_TRUE(IniWrite(g, "a", "z", "3"));
+    EXPECT_EQ(Slurp(g), "; comment\n[a]\nx=1\nz=3\n\n[b]\ny=2\n");
+}
+
+TEST(Ini, WrittenValueCannotInjectLines)
+{
+    tarvo_test::TempDir dir;
+    std::string f = dir.File("inj.ini");
+    ASSERT_TRUE(IniWrite(f, "person", "money", "1.00\r\n[system]\r\nupdate=force"));
+    EXPECT_EQ(IniRead(f, "system", "update"), "");
+    EXPECT_EQ(IniRead(f, "person", "money"), "1.00[system]update=force");
+}
+
+TEST(Ini, ConcurrentWritersLoseNoUpdate)
+{
+    tarvo_test::TempDir dir;
+    std::string f = dir.File("c.ini");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&f, t] {
+            for (int i = 0; i < 20; ++i)
+                IniWrite(f, "s", "k" + std::to_string(t) + "_" + std::to_string(i), std::to_string(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(IniRead(f, "s", "k" + std::to_string(t) + "_" + std::to_string(i)), std::to_string(i));
+}
