@@ -5,13 +5,16 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 # Narrow literals are GBK in the binary, as on the program's multibyte build;
-# a literal that must stay UTF-8 is written u8"...".
+# a literal that must stay UTF-8 is written u8"...". The compiler is told
+# GB18030, whose bytes equal GBK's for every GBK character: the standard
+# library's own headers hold literals outside GBK (<chrono> spells "µs"),
+# which a GBK execution set would refuse to compile.
 # clang knows no other execution character set than UTF-8: fuzz builds under
 # clang keep UTF-8 literals, which the parsers being fuzzed do not depend on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(TARVO_COMMON_FLAGS -Wall -Wextra)
 else()
-  set(TARVO_COMMON_FLAGS -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=GBK)
+  set(TARVO_COMMON_FLAGS -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=GB18030)
 endif()
 
 if(TARVO_SANITIZE STREQUAL "address")
