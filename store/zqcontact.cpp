@@ -1,0 +1,340 @@
+// The contact store over one SQLite connection shared by the UI thread and
+// the task workers. Every statement runs under the store's recursive lock;
+// ContactTransaction keeps it from BEGIN to COMMIT, and the thread that holds
+// it may run further statements (the lock is recursive).
+#include "store/zqcontact.h"
+
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "store/ContactStatements.h"
+#include "store/SqlQuote.h"
+#include "store/rc4.h"
+#include "store/zqcontact_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sqlite3.h>
+
+namespace {
+
+struct ContactStore {
+    std::recursive_mutex mu; // serialises every statement, and whole transactions
+    sqlite3* db = nullptr;   // absent while closed
+};
+
+ContactStore& Store()
+{
+    static ContactStore store;
+    return store;
+}
+
+// The record of the legacy contact file, enciphered record by record.
+constexpr size_t kRecordSize = 1252; // bytes
+struct FieldSpan {
+    size_t offset; // bytes into the record
+    size_t width;  // bytes
+};
+constexpr FieldSpan kNickname{68, 128}, kMobile{196, 128}, kFixphone{324, 128}, kQq{452, 32}, kEmail{484, 128},
+    kCompany{612, 128}, kRemark{740, 512};
+
+// Runs one statement text (GBK) with the store's lock already held.
+int ExecLocked(const std::string& sql, ContactRowSink* sink, std::string* error = nullptr)
+{
+    ContactStore& s = Store();
+    if (!s.db || sql.empty())
+        return 1;
+    std::string utf8 = platform::GbkToUtf8(sql);
+    char* message = nullptr;
+    int rc = sqlite3_exec(s.db, utf8.c_str(), sink ? zqcontact_on_row : nullptr, sink, &message);
+    if (error && message)
+        *error = message;
+    sqlite3_free(message);
+    return rc == SQLITE_OK ? 0 : 1;
+}
+
+int Exec(const std::string& sql, ContactRowSink* sink)
+{
+    std::lock_guard lock(Store().mu);
+    return ExecLocked(sql, sink);
+}
+
+void CloseLocked()
+{
+    ContactStore& s = Store();
+    if (s.db) {
+        sqlite3_close(s.db);
+        s.db = nullptr;
+    }
+}
+
+std::string Field(const unsigned char* record, FieldSpan f)
+{
+    const char* p = reinterpret_cast<const char*>(record + f.offset);
+    return std::string(p, strnlen(p, f.width));
+}
+
+std::string StripDashesAndBlanks(std::string number)
+{
+    // '-' and ' ' are below every GBK trail byte, so no character is split.
+    number.erase(std::remove(number.begin(), number.end(), '-'), number.end());
+    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+    return number;
+}
+
+bool HasDotDotComponent(const std::string& path)
+{
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (path.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The one-time migration of contact.dat into a new Contact table. The file
+// is deleted once every record is stored; when an insert fails it stays, so
+// the contacts are not lost with it.
+void ImportContactFile(const std::string& folder, const std::string& key)
+{
+    std::string path = folder + "contact.dat";
+    std::ifstream in(platform::FsPath(path), std::ios::binary);
+    if (!in || key.empty())
+        return;
+    bool allStored = true;
+    unsigned char record[kRecordSize];
+    while (in.read(reinterpret_cast<char*>(record), kRecordSize) && size_t(in.gcount()) == kRecordSize) {
+        rc4_crypt(reinterpret_cast<const unsigned char*>(key.data()), record, kRecordSize, key.size());
+        TContact c;
+        c.usergroup = "normal";
+        c.nickname = Field(record, kNickname);
+        c.mobile = Field(record, kMobile);
+        c.fixphone = Field(record, kFixphone);
+        c.qq = Field(record, kQq);
+        c.email = Field(record, kEmail);
+        c.company = Field(record, kCompany);
+        c.remark = Field(record, kRemark);
+        if (zqcontact_insert(c) != 0)
+            allStored = false;
+    }
+    in.close();
+    if (allStored)
+        platform::DeleteFile(path);
+    else
+        zqlog_write("zqcontact: import of 'contact.dat' incomplete, file kept");
+}
+
+int ParseId(const char* text)
+{
+    if (!text)
+        return 0;
+    errno = 0;
+    long v = std::strtol(text, nullptr, 10);
+    if (errno != 0 || v < INT_MIN || v > INT_MAX)
+        return 0;
+    return int(v);
+}
+
+std::string Text(char* value) { return value ? platform::Utf8ToGbk(value) : std::string(); }
+
+template <class T>
+int Query(const std::string& sql, std::vector<T>& list, char kind)
+{
+    ContactRowSink sink{kind, &list};
+    return Exec(sql, &sink);
+}
+
+} // namespace
+
+int zqcontact_on_row(void* context, int count, char** v, char** /*names*/)
+{
+    auto* sink = static_cast<ContactRowSink*>(context);
+    if (!sink || !sink->list || !v)
+        return 0;
+    if (count == 11 && sink->kind == 'c') {
+        TContact c;
+        c.id = ParseId(v[0]);
+        c.usergroup = Text(v[1]);
+        c.kuaipin = Text(v[2]);
+        c.pinyin = Text(v[3]);
+        c.nickname = Text(v[4]);
+        c.mobile = Text(v[5]);
+        c.fixphone = Text(v[6]);
+        c.qq = Text(v[7]);
+        c.email = Text(v[8]);
+        c.company = Text(v[9]);
+        c.remark = Text(v[10]);
+        static_cast<std::vector<TContact>*>(sink->list)->push_back(std::move(c));
+    } else if (count == 9 && sink->kind == 'h') {
+        THistory h;
+        h.id = ParseId(v[0]);
+        h.contactID = ParseId(v[1]);
+        h.numberType = Text(v[2]);
+        h.kuaipin = Text(v[3]);
+        h.pinyin = Text(v[4]);
+        h.nickname = Text(v[5]);
+        h.number = Text(v[6]);
+        h.moment = Text(v[7]);
+        h.duration = Text(v[8]);
+        static_cast<std::vector<THistory>*>(sink->list)->push_back(std::move(h));
+    } else if (count == 3 && sink->kind == 'f') {
+        TFamily f;
+        f.id = ParseId(v[0]);
+        f.nickname = Text(v[1]);
+        f.phonenumber = Text(v[2]);
+        static_cast<std::vector<TFamily>*>(sink->list)->push_back(std::move(f));
+    }
+    return 0;
+}
+
+int zqcontact_user_folder(const std::string& dataRoot, const std::string& uid, std::string& folder)
+{
+    if (uid.empty() || uid == "." || uid == "..")
+        return kContactBadUser;
+    for (size_t i = 0; i < uid.size(); ++i) {
+        auto b = static_cast<unsigned char>(uid[i]);
+        if (b >= 0x80) {
+            ++i; // the trail byte of a GBK character may be 0x5C; it is no separator
+            continue;
+        }
+        if (b == '/' || b == '\\' || b < 0x20 || b == 0x7F)
+            return kContactBadUser;
+    }
+    folder = dataRoot + uid + "/";
+    platform::CreateFolderPath(folder);
+    return kContactOk;
+}
+
+int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
+{
+    ContactStore& s = Store();
+    std::lock_guard lock(s.mu);
+    CloseLocked();
+
+    if (HasDotDotComponent(folder)) {
+        zqlog_write("zqcontact: open 'contact.db' error, ret = %d", SQLITE_CANTOPEN);
+        return kContactOpenFailed;
+    }
+    std::string path = platform::GbkToUtf8(folder + "contact.db");
+    int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        zqlog_write("zqcontact: open 'contact.db' error, ret = %d", rc);
+        CloseLocked();
+        return kContactOpenFailed;
+    }
+
+    bool contactCreated = false;
+    for (const char* create : {contact_sql::kCreateHistory, contact_sql::kCreateFamily, contact_sql::kCreateContact}) {
+        std::string error;
+        if (ExecLocked(create, nullptr, &error) == 0) {
+            contactCreated = create == contact_sql::kCreateContact;
+        } else if (error.find("already exists") == std::string::npos) {
+            CloseLocked();
+            return kContactCreateFailed;
+        }
+    }
+    if (!contactCreated)
+        return kContactOk;
+
+    if (options.callService)
+        ExecLocked(SqlFormat(contact_sql::kSeedService, options.servicePhone, options.operatorQQ,
+                             options.operatorCompany),
+                   nullptr);
+    ExecLocked(SqlFormat(contact_sql::kSeedVoiceTest, options.serviceQQ, options.companyName), nullptr);
+    ImportContactFile(folder, options.recordKey);
+    return kContactOk;
+}
+
+void zqcontact_close()
+{
+    std::lock_guard lock(Store().mu);
+    CloseLocked();
+}
+
+bool zqcontact_is_open()
+{
+    std::lock_guard lock(Store().mu);
+    return Store().db != nullptr;
+}
+
+int zqcontact_query(const std::string& sql, std::vector<TContact>& list) { return Query(sql, list, 'c'); }
+int zqcontact_query(const std::string& sql, std::vector<THistory>& list) { return Query(sql, list, 'h'); }
+int zqcontact_query(const std::string& sql, std::vector<TFamily>& list) { return Query(sql, list, 'f'); }
+
+int zqcontact_exec(const std::string& sql) { return Exec(sql, nullptr); }
+
+int zqcontact_insert(const TContact& c)
+{
+    std::string kuaipin, pinyin;
+    zqcontact_pinyin_key(c.nickname.c_str(), true, kuaipin);
+    zqcontact_pinyin_key(c.nickname.c_str(), false, pinyin);
+    return zqcontact_exec(SqlFormat(contact_sql::kInsertContact, c.usergroup, kuaipin, pinyin, c.nickname,
+                                    StripDashesAndBlanks(c.mobile), StripDashesAndBlanks(c.fixphone), c.qq, c.email,
+                                    c.company, c.remark));
+}
+
+int zqcontact_update(const TContact& c)
+{
+    std::string kuaipin, pinyin;
+    zqcontact_pinyin_key(c.nickname.c_str(), true, kuaipin);
+    zqcontact_pinyin_key(c.nickname.c_str(), false, pinyin);
+    // Both statements under one hold of the lock, so no other thread sees
+    // the contact renamed while its history still carries the old name.
+    std::lock_guard lock(Store().mu);
+    int rc = zqcontact_exec(SqlFormat(contact_sql::kUpdateContact, c.usergroup, kuaipin, pinyin, c.nickname, c.mobile,
+                                      c.fixphone, c.qq, c.email, c.company, c.remark, c.id));
+    if (rc != 0)
+        return rc;
+    return zqcontact_exec(SqlFormat(contact_sql::kUpdateHistoryNames, kuaipin, pinyin, c.nickname, c.id));
+}
+
+int zqcontact_delete(const TContact& c)
+{
+    std::lock_guard lock(Store().mu);
+    int rc = zqcontact_exec(SqlFormat(contact_sql::kDeleteContact, c.id));
+    if (rc != 0)
+        return rc;
+    return zqcontact_exec(SqlFormat(contact_sql::kDeleteHistoryOfContact, c.id));
+}
+
+int zqcontact_insert_family(const TFamily& f)
+{
+    return zqcontact_exec(SqlFormat(contact_sql::kInsertFamily, f.nickname, StripDashesAndBlanks(f.phonenumber)));
+}
+
+int zqcontact_update_family(const TFamily& f)
+{
+    return zqcontact_exec(SqlFormat(contact_sql::kUpdateFamily, f.nickname, f.phonenumber, f.id));
+}
+
+int zqcontact_clear_family() { return zqcontact_exec(contact_sql::kClearFamily); }
+
+ContactTransaction::ContactTransaction() : m_lock(Store().mu)
+{
+    m_active = ExecLocked("BEGIN;", nullptr) == 0;
+}
+
+ContactTransaction::~ContactTransaction()
+{
+    if (m_active)
+        ExecLocked("ROLLBACK;", nullptr);
+}
+
+int ContactTransaction::Commit()
+{
+    if (!m_active)
+        return 1;
+    m_active = false;
+    if (ExecLocked("COMMIT;", nullptr) == 0)
+        return 0;
+    ExecLocked("ROLLBACK;", nullptr);
+    return 1;
+}

@@ -1,0 +1,172 @@
+// The login store over one SQLite connection, used from the UI thread; a
+// lock still guards the handle so that a stray call from elsewhere cannot
+// race a close.
+#include "store/zqlogininfo.h"
+
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "store/SqlQuote.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex gMutex;         // guards gDb
+sqlite3* gDb = nullptr;    // absent while closed
+
+int ParseId(const char* text)
+{
+    if (!text)
+        return 0;
+    errno = 0;
+    long v = std::strtol(text, nullptr, 10);
+    if (errno != 0 || v < INT_MIN || v > INT_MAX)
+        return 0;
+    return int(v);
+}
+
+// SQLite's messages may quote a fragment of the statement ('near "...":
+// syntax error'), and login statements carry the password: every quoted
+// fragment is blanked before the message reaches the log.
+std::string RedactSqlMessage(const char* message)
+{
+    std::string out;
+    if (!message)
+        return out;
+    char quote = 0;
+    for (const char* p = message; *p; ++p) {
+        if (quote) {
+            if (*p == quote) {
+                out += "...";
+                out += *p;
+                quote = 0;
+            }
+            continue;
+        }
+        out += *p;
+        if (*p == '"' || *p == '\'')
+            quote = *p;
+    }
+    if (quote)
+        out += "...";
+    return out;
+}
+
+void CloseLocked()
+{
+    if (gDb) {
+        sqlite3_close(gDb);
+        gDb = nullptr;
+    }
+}
+
+// The file holds passwords: only its owner may read it, in a folder only
+// its owner may enter. SQLite gives its journal the database file's mode.
+void RestrictAccess(const std::string& folder, const std::string& path)
+{
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
+    if (!dir.empty())
+        chmod(platform::FsPath(dir).c_str(), 0700);
+    int fd = open(platform::FsPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        fchmod(fd, 0600);
+        close(fd);
+    }
+}
+
+int zqlogininfo_row(void* context, int count, char** v, char** /*names*/)
+{
+    auto* list = static_cast<std::vector<TLoginInfo>*>(context);
+    if (!list || count != 5 || !v)
+        return 0;
+    TLoginInfo row;
+    row.id = ParseId(v[0]);
+    row.account = v[1] ? v[1] : "";
+    row.password = v[2] ? v[2] : "";
+    row.rememberPW = v[3] ? v[3] : "";
+    row.autologin = v[4] ? v[4] : "";
+    list->push_back(std::move(row));
+    return 0;
+}
+
+int QueryLocked(std::vector<TLoginInfo>* list, const std::string& sql)
+{
+    char* message = nullptr;
+    int rc = SQLITE_MISUSE;
+    if (gDb && !sql.empty())
+        rc = sqlite3_exec(gDb, sql.c_str(), zqlogininfo_row, list, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message ? RedactSqlMessage(message) : std::string(sqlite3_errstr(rc));
+        zqlog_write("zqlogininfo: select error, %s", text.c_str());
+    }
+    sqlite3_free(message);
+    return rc == SQLITE_OK ? 0 : 1;
+}
+
+} // namespace
+
+int zqlogininfo_open(const std::string& folder)
+{
+    std::lock_guard lock(gMutex);
+    CloseLocked();
+    platform::CreateFolderPath(folder);
+    std::string gbkPath = folder + "logininfo.db";
+    RestrictAccess(folder, gbkPath);
+    std::string path = platform::GbkToUtf8(gbkPath);
+    int rc = sqlite3_open_v2(path.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        zqlog_write("zqlogininfo: filepath=%s", gbkPath.c_str());
+        zqlog_write("zqlogininfo: open 'logininfo.db' error, ret = %d", rc);
+        CloseLocked();
+        return 1;
+    }
+    char* message = nullptr;
+    rc = sqlite3_exec(gDb, logininfo_sql::kCreate, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && !(message && std::string(message).find("already exists") != std::string::npos)) {
+        zqlog_write("zqlogininfo: create table error, %s, ret = %d", RedactSqlMessage(message).c_str(), rc);
+        sqlite3_free(message);
+        CloseLocked();
+        return 2;
+    }
+    sqlite3_free(message);
+    return 0;
+}
+
+void zqlogininfo_close()
+{
+    std::lock_guard lock(gMutex);
+    CloseLocked();
+}
+
+int zqlogininfo_query(std::vector<TLoginInfo>* list, const std::string& sql)
+{
+    std::lock_guard lock(gMutex);
+    return QueryLocked(list, sql);
+}
+
+int zqlogininfo_load(std::vector<TLoginInfo>& list) { return zqlogininfo_query(&list, logininfo_sql::kLoad); }
+
+int zqlogininfo_save(const TLoginInfo& row)
+{
+    std::lock_guard lock(gMutex);
+    int rc = QueryLocked(nullptr, SqlFormat(logininfo_sql::kDeleteAccount, row.account));
+    if (rc != 0)
+        return rc;
+    return QueryLocked(nullptr,
+                       SqlFormat(logininfo_sql::kInsert, row.account, row.password, row.rememberPW, row.autologin));
+}
+
+int zqlogininfo_set_autologin(bool on)
+{
+    return zqlogininfo_query(nullptr, on ? logininfo_sql::kAutoLoginOn : logininfo_sql::kAutoLoginOff);
+}

@@ -1,0 +1,333 @@
+#include "store/ContactStatements.h"
+#include "store/SqlQuote.h"
+#include "store/rc4.h"
+#include "store/zqcontact.h"
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "tests/TempDir.h"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+const char* kRecordKey = "Moss grows under oaks.";
+
+ZQContactOptions Options(bool callService)
+{
+    ZQContactOptions o;
+    o.callService = callService;
+    o.servicePhone = "4006001234";
+    o.serviceQQ = "12345";
+    o.companyName = "Tarvo公司";
+    o.recordKey = kRecordKey;
+    return o;
+}
+
+// Reads contact.db through a connection of its own, bypassing the store.
+std::vector<std::vector<std::string>> Raw(const std::string& folder, const char* sql)
+{
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    if (sqlite3_open((folder + "contact.db").c_str(), &db) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql,
+            [](void* ctx, int n, char** v, char**) {
+                std::vector<std::string> row;
+                for (int i = 0; i < n; ++i)
+                    row.push_back(v[i] ? v[i] : "<null>");
+                static_cast<std::vector<std::vector<std::string>>*>(ctx)->push_back(row);
+                return 0;
+            },
+            &rows, nullptr);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+class ContactStore : public ::testing::Test {
+protected:
+    void SetUp() override { m_folder = m_dir.Path() + "/"; }
+    void TearDown() override { zqcontact_close(); }
+
+    std::vector<TContact> Contacts(const std::string& sql = "SELECT * FROM Contact ORDER BY id")
+    {
+        std::vector<TContact> list;
+        EXPECT_EQ(zqcontact_query(sql, list), 0) << sql;
+        return list;
+    }
+    std::vector<THistory> History(const std::string& sql = "SELECT * FROM History ORDER BY id")
+    {
+        std::vector<THistory> list;
+        EXPECT_EQ(zqcontact_query(sql, list), 0) << sql;
+        return list;
+    }
+
+    tarvo_test::TempDir m_dir;
+    std::string m_folder;
+};
+
+TEST_F(ContactStore, CreatesTheThreeTablesWithTheirExactStatements)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    auto rows = Raw(m_folder, "SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1], "CREATE TABLE History(id INTEGER PRIMARY KEY, contactID INTEGER, numberType TEXT, kuaipin "
+                          "TEXT, pinyin TEXT, nickname TEXT, number TEXT, moment TEXT, duration TEXT)");
+    EXPECT_EQ(rows[1][1], "CREATE TABLE Family(id INTEGER PRIMARY KEY, nickname TEXT, phonenumber TEXT)");
+    EXPECT_EQ(rows[2][1], "CREATE TABLE Contact(id INTEGER PRIMARY KEY, usergroup TEXT, kuaipin TEXT, pinyin TEXT, "
+                          "nickname TEXT, mobile TEXT, fixphone TEXT, qq TEXT, email TEXT, company TEXT, remark TEXT)");
+}
+
+TEST_F(ContactStore, SeedRowsFollowTheSwitchOnlyWhenContactIsNew)
+{
+    struct Case {
+        bool firstSwitch, secondSwitch;
+        std::vector<int> ids;
+    };
+    for (const Case& c : {Case{false, true, {2}}, Case{true, false, {1, 2}}}) {
+        tarvo_test::TempDir dir;
+        std::string folder = dir.Path() + "/";
+        ASSERT_EQ(zqcontact_open(folder, Options(c.firstSwitch)), 0);
+        zqcontact_close();
+        // A later sign-in with the switch changed adds nothing.
+        ASSERT_EQ(zqcontact_open(folder, Options(c.secondSwitch)), 0);
+        std::vector<TContact> list;
+        ASSERT_EQ(zqcontact_query("SELECT * FROM Contact ORDER BY id", list), 0);
+        std::vector<int> ids;
+        for (auto& row : list)
+            ids.push_back(row.id);
+        EXPECT_EQ(ids, c.ids) << "switch " << c.firstSwitch;
+        zqcontact_close();
+    }
+}
+
+TEST_F(ContactStore, SeedRowsCarryTheBrandValues)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    auto rows = Contacts();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].usergroup, "system");
+    EXPECT_EQ(rows[0].nickname, "客服中心");
+    EXPECT_EQ(rows[0].fixphone, "4006001234");
+    EXPECT_EQ(rows[0].kuaipin, "KFZX");
+    EXPECT_EQ(rows[1].fixphone, "8801");
+    EXPECT_EQ(rows[1].qq, "12345");
+    EXPECT_EQ(rows[1].company, "Tarvo公司");
+    EXPECT_EQ(rows[1].remark, "请呼叫我，以便测试您的通话声音!");
+    // Stored as UTF-8; LIKE matches the upper-case seed key from lower-case input.
+    EXPECT_EQ(Raw(m_folder, "SELECT nickname FROM Contact WHERE id = 2")[0][0], reinterpret_cast<const char*>(u8"语音测试"));
+    EXPECT_EQ(Contacts(SqlFormat(contact_sql::kSearchContactLetters, "kf", "kf")).size(), 1u);
+}
+
+TEST_F(ContactStore, ExistingDatabaseGetsNoSeedsAndNoImport)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    ASSERT_EQ(zqcontact_exec("DELETE FROM Contact"), 0);
+    zqcontact_close();
+    std::ofstream(m_folder + "contact.dat", std::ios::binary) << std::string(1252, 'x');
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_TRUE(Contacts().empty());
+    EXPECT_TRUE(platform::FileExists(m_folder + "contact.dat"));
+}
+
+std::string FileRecord(const std::string& nickname, const std::string& mobile, const std::string& remark)
+{
+    std::string rec(1252, '\0');
+    std::memcpy(&rec[68], nickname.data(), nickname.size());
+    std::memcpy(&rec[196], mobile.data(), mobile.size());
+    std::memcpy(&rec[324], "010-1234", 8);
+    std::memcpy(&rec[452], std::string(32, '7').data(), 32); // a full field has no terminator
+    std::memcpy(&rec[740], remark.data(), remark.size());
+    rc4_crypt(reinterpret_cast<const unsigned char*>(kRecordKey), reinterpret_cast<unsigned char*>(rec.data()),
+              rec.size(), strlen(kRecordKey));
+    return rec;
+}
+
+TEST_F(ContactStore, ImportsWholeRecordsOfTheLegacyFileOnceAndDeletesIt)
+{
+    std::ofstream(m_folder + "contact.dat", std::ios::binary)
+        << FileRecord("张三", "138 0013-8000", "O'Brien") << FileRecord("Li明2", "", "") << std::string(100, 'z');
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    EXPECT_FALSE(platform::FileExists(m_folder + "contact.dat"));
+    auto rows = Contacts("SELECT * FROM Contact WHERE usergroup = 'normal' ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].nickname, "张三");
+    EXPECT_EQ(rows[0].kuaipin, "zs");
+    EXPECT_EQ(rows[0].pinyin, "zhangsan");
+    EXPECT_EQ(rows[0].mobile, "13800138000");
+    EXPECT_EQ(rows[0].fixphone, "0101234");
+    EXPECT_EQ(rows[0].qq, std::string(32, '7'));
+    EXPECT_EQ(rows[0].remark, "O'Brien");
+    EXPECT_EQ(rows[1].kuaipin, "lim2");
+    EXPECT_EQ(rows[1].pinyin, "liming2");
+}
+
+TEST_F(ContactStore, NamesWithQuotesSurviveEveryStatement)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    TContact c;
+    c.nickname = "O'Neil '张'";
+    c.mobile = "139-1234 5678";
+    c.remark = "'); DROP TABLE Contact; --";
+    ASSERT_EQ(zqcontact_insert(c), 0);
+    auto rows = Contacts(SqlFormat(contact_sql::kSearchContactName, "O'Neil"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].nickname, c.nickname);
+    EXPECT_EQ(rows[0].remark, c.remark);
+    EXPECT_EQ(rows[0].mobile, "13912345678");
+    EXPECT_EQ(rows[0].kuaipin, "o'neil 'z'");
+
+    // The history row of a call to that contact, and the lookup that builds it.
+    std::vector<TContact> owner;
+    ASSERT_EQ(zqcontact_query(SqlFormat(contact_sql::kContactOfNumber, "13912345678", "13912345678"), owner), 0);
+    ASSERT_EQ(owner.size(), 1u);
+    ASSERT_EQ(zqcontact_exec(SqlFormat(contact_sql::kInsertHistory, owner[0].id, "mobile", owner[0].kuaipin,
+                                       owner[0].pinyin, owner[0].nickname, "139'1", "12/14 10:00:00", "00:01:02")),
+              0);
+    auto calls = History(SqlFormat(contact_sql::kSearchHistoryName, "O'Neil"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].number, "139'1");
+    EXPECT_EQ(calls[0].contactID, owner[0].id);
+
+    // Update renames the contact and its history; the numbers stay as given.
+    TContact renamed = rows[0];
+    renamed.nickname = "D'Arcy";
+    renamed.mobile = "139 1234";
+    ASSERT_EQ(zqcontact_update(renamed), 0);
+    rows = Contacts(SqlFormat(contact_sql::kContactForEditor, renamed.id));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].nickname, "D'Arcy");
+    EXPECT_EQ(rows[0].mobile, "139 1234");
+    calls = History();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].nickname, "D'Arcy");
+    EXPECT_EQ(calls[0].pinyin, "d'arcy");
+
+    ASSERT_EQ(zqcontact_exec(SqlFormat(contact_sql::kDeleteHistoryOfNumber, "139'1")), 0);
+    EXPECT_TRUE(History().empty());
+    ASSERT_EQ(zqcontact_exec(SqlFormat(contact_sql::kInsertHistory, renamed.id, "mobile", "", "", "", "1", "", "")), 0);
+    ASSERT_EQ(zqcontact_delete(renamed), 0);
+    EXPECT_TRUE(Contacts(SqlFormat(contact_sql::kSearchContactName, "D'")).empty());
+    EXPECT_TRUE(History().empty());
+    EXPECT_EQ(Contacts().size(), 1u); // the voice-test row and nothing else
+}
+
+TEST_F(ContactStore, FamilyNumbersAreCleanedOnInsertOnly)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    ASSERT_EQ(zqcontact_insert_family({0, "妈妈's", "138-0000 1111"}), 0);
+    std::vector<TFamily> family;
+    ASSERT_EQ(zqcontact_query(contact_sql::kAllFamily, family), 0);
+    ASSERT_EQ(family.size(), 1u);
+    EXPECT_EQ(family[0].phonenumber, "13800001111");
+    EXPECT_EQ(family[0].nickname, "妈妈's");
+    ASSERT_EQ(zqcontact_update_family({family[0].id, "爸爸", "010-1"}), 0);
+    family.clear();
+    ASSERT_EQ(zqcontact_query(contact_sql::kAllFamily, family), 0);
+    EXPECT_EQ(family[0].phonenumber, "010-1");
+    ASSERT_EQ(zqcontact_clear_family(), 0);
+    family.clear();
+    ASSERT_EQ(zqcontact_query(contact_sql::kAllFamily, family), 0);
+    EXPECT_TRUE(family.empty());
+}
+
+TEST_F(ContactStore, RowsOfAnotherShapeAreSkipped)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    ASSERT_EQ(zqcontact_exec(SqlFormat(contact_sql::kInsertHistory, 0, "fixphone", "", "", "", "0101", "", "")), 0);
+    std::vector<TContact> contacts;
+    EXPECT_EQ(zqcontact_query("SELECT * FROM History", contacts), 0);
+    EXPECT_EQ(zqcontact_query("SELECT id, nickname FROM Contact", contacts), 0);
+    EXPECT_TRUE(contacts.empty());
+    std::vector<TFamily> family;
+    EXPECT_EQ(zqcontact_query("SELECT id, usergroup, nickname FROM Contact", family), 0);
+    EXPECT_EQ(family.size(), 1u); // three columns read as a family row, as any 3-column SELECT
+}
+
+TEST_F(ContactStore, ClosedStoreFailsAndLeavesListsAlone)
+{
+    std::vector<TContact> list(1);
+    EXPECT_EQ(zqcontact_query("SELECT * FROM Contact", list), 1);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(zqcontact_exec("DELETE FROM Contact"), 1);
+    EXPECT_EQ(zqcontact_insert(TContact{}), 1);
+    ContactTransaction t;
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(t.Commit(), 1);
+}
+
+TEST_F(ContactStore, FailedStatementsReportOne)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    std::vector<TContact> list;
+    EXPECT_EQ(zqcontact_query("SELECT * FROM Nowhere", list), 1);
+    EXPECT_EQ(zqcontact_exec("not sql"), 1);
+    EXPECT_EQ(zqcontact_exec(""), 1); // what SqlFormat gives for a faulty call
+}
+
+TEST_F(ContactStore, TransactionRollsBackWhenNotCommitted)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    {
+        ContactTransaction t;
+        ASSERT_TRUE(t.Active());
+        ASSERT_EQ(zqcontact_insert(TContact{}), 0);
+    }
+    EXPECT_EQ(Contacts().size(), 1u);
+    {
+        ContactTransaction t;
+        ASSERT_EQ(zqcontact_insert(TContact{}), 0);
+        EXPECT_EQ(t.Commit(), 0);
+    }
+    EXPECT_EQ(Contacts().size(), 2u);
+}
+
+TEST_F(ContactStore, OpenFailures)
+{
+    // A folder that is not there cannot hold the file.
+    EXPECT_EQ(zqcontact_open(m_folder + "missing/", Options(false)), 1);
+    EXPECT_FALSE(zqcontact_is_open());
+    EXPECT_EQ(zqcontact_open(m_folder + "../", Options(false)), 1);
+    // A file that is no database: the tables cannot be created.
+    std::ofstream(m_folder + "contact.db", std::ios::binary) << std::string(4096, 'j');
+    EXPECT_EQ(zqcontact_open(m_folder, Options(false)), 2);
+    EXPECT_FALSE(zqcontact_is_open());
+}
+
+TEST(ContactUserFolder, RefusesIdsThatAreNotOneFolderName)
+{
+    tarvo_test::TempDir dir;
+    std::string root = dir.Path() + "/";
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b", "/etc", "a\nb"}) {
+        std::string folder = "unchanged";
+        EXPECT_EQ(zqcontact_user_folder(root, bad, folder), kContactBadUser) << bad;
+        EXPECT_EQ(folder, "unchanged");
+    }
+    std::string folder;
+    // 0x5C as the trail byte of a GBK character is no backslash.
+    for (const char* good : {"10086", "a.b@c.com", "..x", "\x95\x5C"}) {
+        ASSERT_EQ(zqcontact_user_folder(root, good, folder), kContactOk) << good;
+        EXPECT_EQ(folder, root + good + "/");
+        EXPECT_TRUE(platform::FolderExists(folder));
+    }
+}
+
+TEST(SqlFormat, QuotesTextsAndRefusesWhatItCannotCheck)
+{
+    EXPECT_EQ(SqlFormat("a = '%q' AND b = %d AND c LIKE '%q%%'", std::string("it's"), 7, "x'"),
+              "a = 'it''s' AND b = 7 AND c LIKE 'x''%'");
+    EXPECT_EQ(SqlFormat("%Q", static_cast<const char*>(nullptr)), "''");
+    EXPECT_EQ(SqlFormat("a = '%s'", "x"), "");  // unquoted text
+    EXPECT_EQ(SqlFormat("a = %d", "x"), "");    // a text where a number goes
+    EXPECT_EQ(SqlFormat("a = '%q'", 3), "");    // a number where a text goes
+    EXPECT_EQ(SqlFormat("a = '%q'"), "");       // missing argument
+    EXPECT_EQ(SqlFormat("a", 1), "");           // extra argument
+    EXPECT_EQ(SqlQuote("O'Neil''"), "O''Neil''''");
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "store/SqlQuote.h"
+#include "store/zqlogininfo.h"
+
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class LoginStore : public ::testing::Test {
+protected:
+    void SetUp() override { m_folder = m_dir.Path() + "/My brand/brand/"; }
+    void TearDown() override { zqlogininfo_close(); }
+
+    std::vector<TLoginInfo> Load()
+    {
+        std::vector<TLoginInfo> rows;
+        EXPECT_EQ(zqlogininfo_load(rows), 0);
+        return rows;
+    }
+
+    tarvo_test::TempDir m_dir;
+    std::string m_folder;
+};
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST_F(LoginStore, FirstStartCreatesAPrivateFileAndAnEmptyTable)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    EXPECT_TRUE(Load().empty());
+    EXPECT_EQ(Mode(m_folder + "logininfo.db"), 0600u);
+    EXPECT_EQ(Mode(m_folder.substr(0, m_folder.size() - 1)), 0700u);
+}
+
+TEST_F(LoginStore, AnExistingFileKeepsItsRowsAndLoosePermissionsAreTightened)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "10086", "pw", "true", "false"}), 0);
+    zqlogininfo_close();
+    chmod((m_folder + "logininfo.db").c_str(), 0644);
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    EXPECT_EQ(Load().size(), 1u);
+    EXPECT_EQ(Mode(m_folder + "logininfo.db"), 0600u);
+}
+
+TEST_F(LoginStore, SaveKeepsOneRowPerAccountAndPutsItFirst)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "a@b.com", "1", "false", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "10086", "2", "true", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "a@b.com", "3", "true", "true"}), 0);
+    auto rows = Load();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].account, "a@b.com");
+    EXPECT_EQ(rows[0].password, "3");
+    EXPECT_GT(rows[0].id, rows[1].id);
+}
+
+TEST_F(LoginStore, AutoLoginChangesOnlyTheNewestRow)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    EXPECT_EQ(zqlogininfo_set_autologin(true), 0); // empty table: nothing to change
+    EXPECT_EQ(zqlogininfo_set_autologin(false), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "old", "x", "false", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "new", "y", "false", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_set_autologin(true), 0);
+    auto rows = Load();
+    EXPECT_EQ(rows[0].rememberPW, "true");
+    EXPECT_EQ(rows[0].autologin, "true");
+    EXPECT_EQ(rows[1].autologin, "false");
+    ASSERT_EQ(zqlogininfo_set_autologin(false), 0);
+    rows = Load();
+    EXPECT_EQ(rows[0].rememberPW, "true");
+    EXPECT_EQ(rows[0].autologin, "false");
+}
+
+TEST_F(LoginStore, QuotesInAccountAndPasswordRoundTrip)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    TLoginInfo row{0, "o'neil", "p'w'); DROP TABLE LoginInfo; --", "true", "false"};
+    ASSERT_EQ(zqlogininfo_save(row), 0);
+    ASSERT_EQ(zqlogininfo_save(row), 0);
+    auto rows = Load();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].account, row.account);
+    EXPECT_EQ(rows[0].password, row.password);
+}
+
+TEST_F(LoginStore, OnlyFiveColumnRowsAreListed)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "a", "b", "true", "true"}), 0);
+    std::vector<TLoginInfo> rows;
+    EXPECT_EQ(zqlogininfo_query(&rows, "select id, account from LoginInfo"), 0);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(LoginStore, FailuresAreLoggedWithoutStatementFragments)
+{
+    std::string logFolder = m_dir.Path() + "/log/";
+    platform::CreateFolderPath(logFolder);
+    zqlog_init(logFolder.c_str());
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    // An unterminated literal makes SQLite quote the statement back in its message.
+    EXPECT_EQ(zqlogininfo_query(nullptr, "insert into LoginInfo(password) values('hunter2"), 1);
+    zqlogininfo_close();
+    std::vector<TLoginInfo> rows;
+    EXPECT_EQ(zqlogininfo_query(&rows, "select * from LoginInfo order by id desc"), 1);
+    // A folder that cannot be made cannot hold the file.
+    std::string blocked = m_dir.Path() + "/file";
+    platform::WriteFileAtomic(blocked, "x");
+    EXPECT_EQ(zqlogininfo_open(blocked + "/"), 1);
+    std::string log;
+    ASSERT_TRUE(platform::ReadFile(logFolder + "log.log", log));
+    zqlog_uninit();
+    EXPECT_NE(log.find("zqlogininfo: select error, unrecognized token"), std::string::npos) << log;
+    EXPECT_NE(log.find("zqlogininfo: open 'logininfo.db' error, ret = "), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+}
+
+} // namespace
