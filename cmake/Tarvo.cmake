@@ -129,3 +129,15 @@ function(tarvo_fuzz name)
     endif()
   endif()
 endfunction()
+
+# tarvo_add_subfolders(): every subfolder of the calling folder that has a
+# CMakeLists.txt joins the build (bench/, fuzz/ and tools/ hold one per subsystem).
+function(tarvo_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

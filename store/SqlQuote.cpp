@@ -1,6 +1,9 @@
 #include "store/SqlQuote.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -60,4 +63,15 @@ std::string SqlQuote(std::string_view value)
         out += c;
     }
     return out;
+}
+
+int SqlColumnInt(const char* text)
+{
+    if (!text)
+        return 0;
+    errno = 0;
+    long v = std::strtol(text, nullptr, 10);
+    if (errno != 0 || v < INT_MIN || v > INT_MAX)
+        return 0;
+    return int(v);
 }

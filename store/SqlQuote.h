@@ -45,3 +45,7 @@ std::string SqlFormat(const char* fmt, const A&... args)
 
 // The value with every single quote doubled, for use between single quotes.
 std::string SqlQuote(std::string_view value);
+
+// A row callback's column text as an int: 0 for a null, unparsable or
+// out-of-range value.
+int SqlColumnInt(const char* text);

@@ -132,17 +132,6 @@ void ImportContactFile(const std::string& folder, const std::string& key)
         zqlog_write("zqcontact: import of 'contact.dat' incomplete, file kept");
 }
 
-int ParseId(const char* text)
-{
-    if (!text)
-        return 0;
-    errno = 0;
-    long v = std::strtol(text, nullptr, 10);
-    if (errno != 0 || v < INT_MIN || v > INT_MAX)
-        return 0;
-    return int(v);
-}
-
 std::string Text(char* value) { return value ? platform::Utf8ToGbk(value) : std::string(); }
 
 template <class T>
@@ -161,7 +150,7 @@ int zqcontact_on_row(void* context, int count, char** v, char** /*names*/)
         return 0;
     if (count == 11 && sink->kind == 'c') {
         TContact c;
-        c.id = ParseId(v[0]);
+        c.id = SqlColumnInt(v[0]);
         c.usergroup = Text(v[1]);
         c.kuaipin = Text(v[2]);
         c.pinyin = Text(v[3]);
@@ -175,8 +164,8 @@ int zqcontact_on_row(void* context, int count, char** v, char** /*names*/)
         static_cast<std::vector<TContact>*>(sink->list)->push_back(std::move(c));
     } else if (count == 9 && sink->kind == 'h') {
         THistory h;
-        h.id = ParseId(v[0]);
-        h.contactID = ParseId(v[1]);
+        h.id = SqlColumnInt(v[0]);
+        h.contactID = SqlColumnInt(v[1]);
         h.numberType = Text(v[2]);
         h.kuaipin = Text(v[3]);
         h.pinyin = Text(v[4]);
@@ -187,7 +176,7 @@ int zqcontact_on_row(void* context, int count, char** v, char** /*names*/)
         static_cast<std::vector<THistory>*>(sink->list)->push_back(std::move(h));
     } else if (count == 3 && sink->kind == 'f') {
         TFamily f;
-        f.id = ParseId(v[0]);
+        f.id = SqlColumnInt(v[0]);
         f.nickname = Text(v[1]);
         f.phonenumber = Text(v[2]);
         static_cast<std::vector<TFamily>*>(sink->list)->push_back(std::move(f));

@@ -22,17 +22,6 @@ namespace {
 std::mutex gMutex;         // guards gDb
 sqlite3* gDb = nullptr;    // absent while closed
 
-int ParseId(const char* text)
-{
-    if (!text)
-        return 0;
-    errno = 0;
-    long v = std::strtol(text, nullptr, 10);
-    if (errno != 0 || v < INT_MIN || v > INT_MAX)
-        return 0;
-    return int(v);
-}
-
 // SQLite's messages may quote a fragment of the statement ('near "...":
 // syntax error'), and login statements carry the password: every quoted
 // fragment is blanked before the message reaches the log.
@@ -90,7 +79,7 @@ int zqlogininfo_row(void* context, int count, char** v, char** /*names*/)
     if (!list || count != 5 || !v)
         return 0;
     TLoginInfo row;
-    row.id = ParseId(v[0]);
+    row.id = SqlColumnInt(v[0]);
     row.account = v[1] ? v[1] : "";
     row.password = v[2] ? v[2] : "";
     row.rememberPW = v[3] ? v[3] : "";
