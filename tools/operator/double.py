@@ -54,6 +54,8 @@ class Double:
         self.tcp = {}
         self.udp = None
         self.children = []
+        self.calls = []  # sipp callers started by the control endpoint; they end by themselves
+        self.caller_port = None
         self.state = None
         self.done = threading.Event()
         self.threads = []
@@ -91,17 +93,18 @@ class Double:
         self.udp.start()
         ports = {name: srv.port for name, srv in self.tcp.items()}
         ports.update(sip_relay=self.udp.relay_port, echo=self.udp.echo_ports, kamailio=None, far_end=None,
-                     far_end_rtp=None)
+                     far_end_rtp=None, caller=None)
         if self.sip_peers:
             far = peers.free_udp_port()
             rtp = peers.free_udp_port()
+            self.caller_port = peers.free_udp_port()
             sipp = peers.start_sipp(d, far, rtp)
             self.children.append(sipp)
             acc = svc.account
-            kam = peers.start_kamailio(d, kam_port, self.udp.relay_port, far, acc["uid"],
+            kam = peers.start_kamailio(d, kam_port, self.udp.relay_port, far, self.caller_port, acc["uid"],
                                        wire.md5_hex(acc["password"]), self.invite_auth)
             self.children.append(kam)
-            ports.update(kamailio=kam_port, far_end=far, far_end_rtp=rtp)
+            ports.update(kamailio=kam_port, far_end=far, far_end_rtp=rtp, caller=self.caller_port)
         svc.ports = ports
 
         base = "http://127.0.0.1:%d/"
@@ -222,6 +225,10 @@ class Double:
         if path == "/sip/reset" and method == "POST":
             self.udp.reset()
             return 200, {"ok": True}
+        if path == "/sip/call-client" and method == "POST":
+            return self._call_client(arg)
+        if path == "/sip/calls" and method == "GET":
+            return 200, [{"pid": c.pid, "running": c.alive(), "exit": c.proc.returncode} for c in self.calls]
         if path == "/update/file" and method == "POST":
             self.tcp["update"].files[arg["name"]] = servers.decode_file_arg(arg)
             return 200, {"ok": True, "url": self.state["urls"]["update"] + arg["name"]}
@@ -229,6 +236,20 @@ class Double:
             self.done.set()
             return 200, {"ok": True}
         return 404, {"error": "no such control path: %s %s" % (method, path)}
+
+    def _call_client(self, arg):
+        """Starts one call from the sipp caller to the demo account (or arg uid)."""
+        if not self.sip_peers:
+            return 409, {"error": "started without SIP peers"}
+        if any(c.alive() for c in self.calls):
+            return 409, {"error": "a call to the client is still running"}
+        seq = len(self.calls)
+        child = peers.start_caller(self.state_dir, self.caller_port, self.state["ports"]["kamailio"],
+                                   arg.get("uid", self.service.account["uid"]), arg.get("caller", "02000"),
+                                   int(arg.get("ring_ms", 3000)), seq)
+        self.calls.append(child)
+        self.service.record("control", action="call-client", pid=child.pid)
+        return 200, {"pid": child.pid, "index": seq}
 
     # --- stop -----------------------------------------------------------------------
 
@@ -239,9 +260,10 @@ class Double:
 
     def stop(self):
         self.stop_flag.event.set()
-        for c in reversed(self.children):
+        for c in self.calls + list(reversed(self.children)):
             c.stop()
         self.children = []
+        self.calls = []
         for srv in self.tcp.values():
             srv.shutdown()
             srv.server_close()

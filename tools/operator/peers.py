@@ -35,13 +35,14 @@ def free_udp_port():
 class Child:
     """A started program, its log file and how to stop it."""
 
-    def __init__(self, name, argv, log_path, cwd=None):
+    def __init__(self, name, argv, log_path, cwd=None, die_with_parent=True):
         self.name = name
         self.argv = argv
         self.log_path = log_path
         self.log = open(log_path, "ab")
         self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-                                     cwd=cwd, start_new_session=True, preexec_fn=_die_with_parent)
+                                     cwd=cwd, start_new_session=True,
+                                     preexec_fn=_die_with_parent if die_with_parent else None)
 
     @property
     def pid(self):
@@ -115,11 +116,12 @@ def make_test_ca(folder, log_path):
     return ca_pem, pem, key
 
 
-def start_kamailio(folder, kamailio_port, relay_port, far_port, uid, sip_password, invite_auth=True,
-                   realm="tarvo.test", timeout=10.0):
+def start_kamailio(folder, kamailio_port, relay_port, far_port, caller_port, uid, sip_password,
+                   invite_auth=True, realm="tarvo.test", timeout=10.0):
     with open(os.path.join(HERE, "kamailio.cfg.in")) as f:
         cfg = f.read()
     for name, value in {"KAMAILIO_PORT": kamailio_port, "RELAY_PORT": relay_port, "FAR_PORT": far_port,
+                        "CALLER_PORT": caller_port,
                         "UID": uid, "SIP_PASSWORD": sip_password, "REALM": realm,
                         "INVITE_AUTH": 1 if invite_auth else 0}.items():
         cfg = cfg.replace("@@%s@@" % name, str(value))
@@ -152,3 +154,16 @@ def start_sipp(folder, far_port, media_port, scenario=None):
         child.stop()
         raise RuntimeError("sipp did not start; see %s" % child.log_path)
     return child
+
+
+def start_caller(folder, caller_port, kamailio_port, callee, caller="02000", ring_ms=3000, seq=0):
+    """One call from sipp to a registered user through kamailio, cancelled after ring_ms."""
+    argv = ["sipp", "127.0.0.1:%d" % kamailio_port, "-sf", os.path.join(HERE, "uac.xml"), "-s", callee,
+            "-key", "caller", caller, "-i", "127.0.0.1", "-p", str(caller_port), "-m", "1", "-l", "1",
+            "-d", str(int(ring_ms)), "-timeout", "%ds" % (int(ring_ms / 1000) + 30), "-timeout_error",
+            "-nostdin", "-mp", str(free_udp_port()),
+            "-error_file", os.path.join(folder, "caller-errors.log"),
+            "-screen_file", os.path.join(folder, "caller-screen-%d.log" % seq)]
+    # The parent-death signal follows the starting thread, and a control
+    # request's thread ends at once: the caller is bounded by -timeout instead.
+    return Child("caller", argv, os.path.join(folder, "caller.log"), cwd=folder, die_with_parent=False)

@@ -81,6 +81,15 @@ class FramedSipClient:
         self.send(head + "Content-Length: %d\r\n\r\n%s" % (len(body), body))
         return branch
 
+    def reply(self, request, status, to_tag):
+        keep = [l for l in request.split("\r\n")
+                if l.split(":", 1)[0].strip().lower() in ("via", "from", "call-id", "cseq", "record-route")]
+        to = self.header(request, "To")
+        if "tag=" not in to:
+            to += ";tag=" + to_tag
+        self.send("SIP/2.0 %s\r\n%s\r\nTo: %s\r\nContact: <sip:%s@127.0.0.1:%d>\r\nContent-Length: 0\r\n\r\n"
+                  % (status, "\r\n".join(keep), to, self.uid, self.port))
+
     @staticmethod
     def header(text, name):
         for line in text.split("\r\n"):
@@ -213,6 +222,25 @@ class DoubleWithPeers(unittest.TestCase):
         self.assertEqual(echoed, packet)
         c.request("BYE", contact, extra=route, to_tag=to_tag)
         self.assertTrue(c.receive(want="SIP/2.0 ").startswith("SIP/2.0 200"))
+
+    def test_incoming_call_from_the_caller_rings_and_is_cancelled(self):
+        c = self.client()
+        self.assertTrue(self.register(c).startswith("SIP/2.0 200"))
+        started = self.ctl.post("/sip/call-client", {"ring_ms": 1000, "caller": "02000"})
+        invite = c.receive(timeout=10, want="INVITE")
+        self.assertIn("sip:02000@", c.header(invite, "From"))
+        c.reply(invite, "180 Ringing", "ring1")
+        cancel = c.receive(timeout=10, want="CANCEL")
+        c.reply(cancel, "200 OK", "ring1")
+        c.reply(invite, "487 Request Terminated", "ring1")
+        c.receive(timeout=10, want="ACK")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            calls = self.ctl.get("/sip/calls")
+            if not calls[started["index"]]["running"]:
+                break
+            time.sleep(0.2)
+        self.assertEqual(calls[started["index"]]["exit"], 0, calls)
 
     @staticmethod
     def _to_tag(text):
