@@ -64,11 +64,11 @@ class FramedSipClient:
                 return text
         raise AssertionError("no %s within %.1f s" % (want or "message", timeout))
 
-    def request(self, method, uri, extra="", body="", to_tag="", cseq=None):
+    def request(self, method, uri, extra="", body="", to_tag="", cseq=None, branch=None):
         if cseq is None:
             self.cseq += 1
             cseq = self.cseq
-        branch = "z9hG4bK%d" % random.randint(1, 1 << 30)
+        branch = branch or "z9hG4bK%d" % random.randint(1, 1 << 30)
         head = ("%s %s SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:%d;rport;branch=%s\r\n"
                 "From: <sip:%s@127.0.0.1>;brand=tarvo;tag=%s\r\nTo: <%s>;brand=tarvo%s\r\n"
                 "Call-ID: %s\r\nCSeq: %d %s\r\nMax-Forwards: 70\r\n"
@@ -222,6 +222,26 @@ class DoubleWithPeers(unittest.TestCase):
         self.assertEqual(echoed, packet)
         c.request("BYE", contact, extra=route, to_tag=to_tag)
         self.assertTrue(c.receive(want="SIP/2.0 ").startswith("SIP/2.0 200"))
+
+    def test_far_end_takes_a_cancel_while_ringing(self):
+        c = self.client()
+        self.assertTrue(self.register(c).startswith("SIP/2.0 200"))
+        uri = "sip:013800000000@127.0.0.1:%d" % self.state["ports"]["sip_relay"]
+        c.call_id = "%d@2%s" % (random.randint(1, 1 << 30), c.uid)
+        body = sdp(40000)
+        c.request("INVITE", uri, body=body)
+        challenge = c.receive(want="407")
+        c.request("ACK", uri, to_tag=self._to_tag(challenge), cseq=c.cseq)
+        auth = c.digest(c.header(challenge, "Proxy-Authenticate"), "INVITE", uri, "Proxy-Authorization")
+        branch = c.request("INVITE", uri, extra=auth, body=body)
+        early = c.receive(want="183")
+        self.assertIn("m=audio", early)
+        c.request("CANCEL", uri, cseq=c.cseq, branch=branch)
+        self.assertTrue(c.receive(want="SIP/2.0 200").startswith("SIP/2.0 200"))
+        final = c.receive(want="487")
+        c.request("ACK", uri, to_tag=self._to_tag(final), cseq=c.cseq, branch=branch)
+        # The far end takes the next call as usual.
+        self.test_call_reaches_far_end_and_echoes_rtp()
 
     def test_incoming_call_from_the_caller_rings_and_is_cancelled(self):
         c = self.client()
