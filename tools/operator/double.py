@@ -58,6 +58,7 @@ class Double:
         self.caller_port = None
         self.state = None
         self.done = threading.Event()
+        self.stop_lock = threading.Lock()
         self.threads = []
 
     # --- start ---------------------------------------------------------------------
@@ -180,13 +181,19 @@ class Double:
                     self.service.record("control", action="knobs_file", error=str(exc))
             if deadline and time.monotonic() >= deadline:
                 self.service.record("control", action="ttl expired")
-                self.done.set()
+                self._end()
                 return
             for c in self.children:
                 if not c.alive():
                     self.service.record("control", action="child ended", child=c.name)
-                    self.done.set()
+                    self._end()
                     return
+
+    def _end(self):
+        """Ends the double from its own watch thread: `run` is woken through
+        `done`; a library user who never calls stop() is stopped all the same."""
+        self.done.set()
+        threading.Thread(target=self.stop, name="expire", daemon=True).start()
 
     # --- control endpoint -------------------------------------------------------------
 
@@ -233,7 +240,7 @@ class Double:
             self.tcp["update"].files[arg["name"]] = servers.decode_file_arg(arg)
             return 200, {"ok": True, "url": self.state["urls"]["update"] + arg["name"]}
         if path == "/stop" and method == "POST":
-            self.done.set()
+            self._end()
             return 200, {"ok": True}
         return 404, {"error": "no such control path: %s %s" % (method, path)}
 
@@ -259,6 +266,11 @@ class Double:
             pass
 
     def stop(self):
+        """Stops everything; safe to call more than once and from any thread."""
+        with self.stop_lock:
+            self._stop()
+
+    def _stop(self):
         self.stop_flag.event.set()
         for c in self.calls + list(reversed(self.children)):
             c.stop()
@@ -272,7 +284,9 @@ class Double:
             self.udp.join()
             self.udp = None
         for t in self.threads:
-            t.join(2.0)
+            if t is not threading.current_thread():
+                t.join(2.0)
+        self.threads = []
         try:
             os.remove(os.path.join(self.state_dir, STATE_FILE))
         except FileNotFoundError:

@@ -307,5 +307,21 @@ class Servers(unittest.TestCase):
         os.remove(self.state["knobs_file"])
 
 
+class TimeToLive(unittest.TestCase):
+    def test_double_stops_itself_at_its_ttl(self):
+        folder = tempfile.mkdtemp(prefix="tarvo-double-ttl-")
+        d = double.Double(folder, ttl=1, sip_peers=False)
+        state = d.start()
+        try:
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and os.path.exists(os.path.join(folder, "state.json")):
+                time.sleep(0.1)
+            self.assertFalse(os.path.exists(os.path.join(folder, "state.json")))
+            with self.assertRaises(OSError):
+                socket.create_connection(("127.0.0.1", state["ports"]["http"]), timeout=1).close()
+        finally:
+            d.stop()
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
