@@ -146,9 +146,13 @@ class Servers(unittest.TestCase):
         for fault, check in cases:
             with self.subTest(fault["mode"]):
                 self.ctl.post("/knobs", {"api_faults": {"/user/wallet": dict(fault, count=1)}})
-                check(http_exchange(self.ports["http"], self.signed("/user/wallet")))
-                # count 1: the next request is answered normally again
-                self.assertEqual(json.loads(self.api(self.signed("/user/wallet"))[1])["result"], 0)
+                request = self.signed("/user/wallet")
+                check(http_exchange(self.ports["http"], request))
+                # count 1: the next request is answered normally again; the client
+                # retries an unanswered request with the same address and nonce
+                retry = request if fault["mode"] in ("close_before_head", "partial_head", "no_answer") \
+                    else self.signed("/user/wallet")
+                self.assertEqual(json.loads(self.api(retry)[1])["result"], 0)
         self.ctl.post("/knobs", {"api_faults": {"*": {"mode": "slow", "delay_ms": 300}}})
         t0 = time.monotonic()
         self.assertEqual(json.loads(self.api(self.signed("/fn/query"))[1])["result"], 0)

@@ -19,6 +19,8 @@ import wire
 HEAD_LIMIT = 65536  # bytes of request head we accept
 BODY_LIMIT = 4 * 1024 * 1024  # bytes of request body we accept
 IO_TIMEOUT_S = 30
+# Faults after which the client gets no answer and retries the same address.
+UNANSWERED_MODES = ("no_answer", "close_before_head", "partial_head")
 
 
 class Stop:
@@ -128,9 +130,10 @@ class HttpHandler(socketserver.BaseRequestHandler):
         brand, _, rest = path.lstrip("/").partition("/")
         rest = "/" + rest
         head_lines = [l.decode("latin-1") for l in lines[1:]]
-        answer, rec = svc.handle_api(brand, rest, wire.split_query(query), scheme)
-        rec.update(method=method, target=target.decode("latin-1"), headers=head_lines)
         fault = svc.take_fault(rest, scheme)
+        unanswered = bool(fault) and fault.get("mode") in UNANSWERED_MODES
+        answer, rec = svc.handle_api(brand, rest, wire.split_query(query), scheme, keep_nonce=not unanswered)
+        rec.update(method=method, target=target.decode("latin-1"), headers=head_lines)
         rec["fault"] = fault
         svc.record("api", **rec)
         if method != "GET":

@@ -199,11 +199,13 @@ class Service:
             return False, "signature mismatch", params
         return True, "", params
 
-    def remember_nonce(self, nonce):
+    def remember_nonce(self, nonce, keep=True):
         """False when the nonce was seen before."""
         with self.lock:
             if nonce in self.nonces:
                 return False
+            if not keep:
+                return True
             self.nonces.add(nonce)
             self.nonce_order.append(nonce)
             if len(self.nonce_order) > NONCE_MEMORY:
@@ -223,8 +225,11 @@ class Service:
 
     # --- the API ---------------------------------------------------------------
 
-    def handle_api(self, brand, path, pairs, scheme):
-        """Returns (answer dict, record). The HTTP layer applies faults itself."""
+    def handle_api(self, brand, path, pairs, scheme, keep_nonce=True):
+        """Returns (answer dict, record). The HTTP layer applies faults itself.
+        keep_nonce False: the nonce is checked but not remembered, for a request
+        that a fault leaves unanswered, so the client's retry of the same
+        address is not refused as a replay."""
         params = {}
         rec = {"scheme": scheme, "brand": brand, "path": path}
         if brand != self.knob("brand"):
@@ -251,7 +256,7 @@ class Service:
                                                                      expected_auth.decode()))
             return {"result": 401, "reason": "wrong auth_type for this path"}, rec
         nonce = params.get("nonce", b"").decode("latin-1")
-        if nonce and not self.remember_nonce(nonce):
+        if nonce and not self.remember_nonce(nonce, keep_nonce):
             rec.update(outcome="nonce reused")
             return {"result": 409, "reason": "nonce reused"}, rec
         window = self.knob("ts_window_s")
