@@ -18,7 +18,7 @@ sys.path.insert(0, HERE)
 
 import double  # noqa: E402
 import wire  # noqa: E402
-from selftest_wire import KEYS, client_query  # noqa: E402
+from selftest_wire import client_query  # noqa: E402
 
 TIMEOUT = 5.0
 

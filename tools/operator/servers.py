@@ -10,7 +10,6 @@ import socket
 import socketserver
 import ssl
 import threading
-import time
 import urllib.parse
 
 import service as service_mod
