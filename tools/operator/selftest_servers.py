@@ -116,6 +116,16 @@ class Servers(unittest.TestCase):
         self.assertEqual(boot["driect_call"]["sip_port"], [self.ports["sip_relay"]])
         self.assertEqual(boot["push_connect_url"]["port"], [self.ports["push"]])
 
+    def test_notice_answer_fits_the_clients_cut(self):
+        raw = self.api(self.signed("/config/sysmsg", b"uid", b"flag=0"))[1].decode("ascii")
+        # The client cuts the content out of the raw text: before "redirect_type",
+        # from "content", from the first colon, minus 3 and 4 characters.
+        text = raw.split("redirect_type")[0]
+        text = text[text.index("content"):]
+        text = text[text.index(":"):][3:-4]
+        self.assertEqual(text.replace("\\n", "\r\n"), "Welcome to the demo service.\r\nEnjoy your calls.")
+        self.assertEqual(json.loads(raw)["syslist"][0]["redirect_type"], "out")
+
     def test_reused_nonce_and_bad_signature_are_refused(self):
         first = self.signed("/user/credits", nonce=b"SAMENONCE0000001")
         self.assertEqual(json.loads(self.api(first)[1])["result"], 0)

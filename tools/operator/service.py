@@ -39,7 +39,9 @@ DEMO_CONTACTS = [
 
 DEMO_NOTICE = {
     "title": "\u7cfb\u7edf\u516c\u544a",
-    "content": "Welcome to the demo service.\\nEnjoy your calls.",
+    # A real line break: the JSON text carries it as backslash-n, which the
+    # client turns into CR LF; "content" must stand right before "redirect_type".
+    "content": "Welcome to the demo service.\nEnjoy your calls.",
     "redirect_type": "out",
     "redirect_target": "http://127.0.0.1/notice",
     "redirect_btn_text": "\u67e5\u770b",
