@@ -6,6 +6,7 @@ relay's checks. Every socket wait is bounded."""
 
 import json
 import os
+import shutil
 import socket
 import ssl
 import sys
@@ -56,6 +57,7 @@ class Servers(unittest.TestCase):
     def tearDownClass(cls):
         cls.double.stop()
         assert not os.path.exists(os.path.join(cls.dir, "state.json"))
+        shutil.rmtree(cls.dir, ignore_errors=True)
 
     def setUp(self):
         self.ctl.post("/reset")
@@ -335,6 +337,7 @@ class TimeToLive(unittest.TestCase):
                 socket.create_connection(("127.0.0.1", state["ports"]["http"]), timeout=1).close()
         finally:
             d.stop()
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
