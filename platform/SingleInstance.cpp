@@ -214,7 +214,7 @@ int SingleInstance::Send(std::string_view text, int timeoutMs)
     return rc;
 }
 
-void SingleInstance::Release()
+void SingleInstance::StopListening()
 {
     if (m_listener.joinable()) {
         m_listener.request_stop();
@@ -229,6 +229,12 @@ void SingleInstance::Release()
         close(m_wakeFd);
         m_wakeFd = -1;
     }
+    m_onStart = nullptr;
+}
+
+void SingleInstance::Release()
+{
+    StopListening();
     if (m_lockFd >= 0) {
         // The lock file stays: removing it would let a start that opened it a
         // moment ago lock a file nobody else sees.

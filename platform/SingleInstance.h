@@ -50,7 +50,9 @@ public:
     // Returns 0 when the first took it, else an errno code.
     int Send(std::string_view text, int timeoutMs = 3000);
 
-    // Stops the listener (joined), removes the socket and drops the lock.
+    // Stops the listener (joined) and removes the socket; the lock stays held.
+    void StopListening();
+    // StopListening, then drops the lock.
     void Release();
 
     static constexpr size_t kMaxText = 64 * 1024; // bytes of one hand-over
