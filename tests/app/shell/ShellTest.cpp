@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 #include <vector>
 
@@ -121,6 +123,23 @@ TEST(Shell, StartUpAndShutdownRunTheirStepsInOrderAndLogEach)
     // The lock went with the instance.
     platform::SingleInstance again("demo");
     EXPECT_EQ(again.Acquire(), platform::SingleInstance::Role::First);
+}
+
+TEST(Shell, SiblingProgramStartsHiddenWhenPresentAndIsNotWaitedFor)
+{
+    tarvo_test::ShellEnv env;
+    std::string sibling = env.app.File(kSiblingProgram);
+    platform::WriteFileAtomic(sibling, "#!/bin/sh\n: > \"$0-ran\"\n", 0755);
+    Recorder rec;
+    VIVUvivAzi app(rec.Steps());
+    app.InitInstance(1, kArgv0);
+    app.ExitInstance();
+    for (int i = 0; i < 500 && !platform::FileExists(env.app.File("Velmora-ran")); ++i)
+        usleep(10 * 1000);
+    EXPECT_TRUE(platform::FileExists(env.app.File("Velmora-ran")));
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child of ours is left to reap";
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(Shell, ForcedUpdateDialogRunsOnlyWhenTheBrandAllowsIt)
