@@ -7,6 +7,7 @@
 #include "tests/app/shell/ShellTestEnv.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/wait.h>
@@ -140,6 +141,25 @@ TEST(Shell, SiblingProgramStartsHiddenWhenPresentAndIsNotWaitedFor)
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "no child of ours is left to reap";
     EXPECT_EQ(errno, ECHILD);
+}
+
+// With no safe runtime folder there is no lock to take: the program runs
+// unguarded, and its shutdown still runs (action log saved, errlog.dat gone).
+TEST(Shell, WithoutALockTheProgramStillStartsAndShutsDown)
+{
+    tarvo_test::ShellEnv env;
+    std::filesystem::create_directory(env.runtime.File("elsewhere"));
+    std::filesystem::create_directory_symlink(env.runtime.File("elsewhere"), env.runtime.File("tarvo"));
+    Recorder rec;
+    VIVUvivAzi app(rec.Steps());
+    app.InitInstance(1, kArgv0);
+    EXPECT_TRUE(app.IsFirstInstance());
+    ASSERT_NE(app.mMutex, nullptr);
+    EXPECT_FALSE(app.mMutex->Locked());
+    app.ExitInstance();
+    EXPECT_NE(std::find(rec.calls.begin(), rec.calls.end(), "zqaction_save"), rec.calls.end());
+    EXPECT_FALSE(platform::FileExists(env.DataFolder() + "errlog.dat"));
+    EXPECT_TRUE(std::filesystem::is_empty(env.runtime.File("elsewhere"))) << "nothing went through the planted link";
 }
 
 TEST(Shell, ForcedUpdateDialogRunsOnlyWhenTheBrandAllowsIt)
