@@ -66,7 +66,9 @@ struct Row {
 } // namespace
 ")
   file(CONFIGURE OUTPUT "${out}" CONTENT "${content}" @ONLY)
-  set_source_files_properties("${out}" PROPERTIES GENERATED TRUE OBJECT_DEPENDS "${path}")
+  # The target may live in another folder: its folder must see the dependency too.
+  set_source_files_properties("${out}" DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" TARGET_DIRECTORY ${target}
+    PROPERTIES OBJECT_DEPENDS "${path}")
 
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "STATIC_LIBRARY" OR kind STREQUAL "OBJECT_LIBRARY" OR kind STREQUAL "INTERFACE_LIBRARY")
