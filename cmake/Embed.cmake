@@ -29,8 +29,10 @@ function(tarvo_embed target type id file)
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "tarvo_embed: ${path} does not exist")
   endif()
-  if(path MATCHES "[\"\\\\\n]")
-    message(FATAL_ERROR "tarvo_embed: the path may not hold quotes or backslashes: ${path}")
+  # The path goes into an assembler string that the compiler converts to the
+  # GBK execution character set: only printable ASCII survives that unchanged.
+  if(path MATCHES "[\"\\\\]" OR path MATCHES "[^ -~]")
+    message(FATAL_ERROR "tarvo_embed: the path must be printable ASCII without quotes or backslashes: ${path}")
   endif()
 
   string(MAKE_C_IDENTIFIER "tarvo_res_${target}_${type}_${id}" sym)
