@@ -141,3 +141,5 @@ function(tarvo_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Embed.cmake)
