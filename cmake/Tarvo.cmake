@@ -11,7 +11,7 @@ find_package(Threads REQUIRED)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(TARVO_COMMON_FLAGS -Wall -Wextra)
 else()
-  set(TARVO_COMMON_FLAGS -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=GBK)
+  set(TARVO_COMMON_FLAGS -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=GB18030)
 endif()
 
 if(TARVO_SANITIZE STREQUAL "address")

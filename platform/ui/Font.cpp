@@ -41,16 +41,16 @@ double EmPerCell(const std::string& familyUtf8, int weight)
     pango_font_description_set_family(desc, familyUtf8.c_str());
     pango_font_description_set_weight(desc, static_cast<PangoWeight>(weight));
     pango_font_description_set_absolute_size(desc, kProbeSize * PANGO_SCALE);
-    // Measure with a Chinese sample: the CJK face is the one whose cell the
-    // windows are laid out for.
-    PangoLanguage* lang = pango_language_from_string("zh-cn");
-    PangoFontMetrics* m = pango_context_get_metrics(ctx, desc, lang);
-    double cell = 0;
-    if (m)
-        cell = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+    // Measure the line box of a Chinese sample, as text extents report it:
+    // the CJK face is the one whose cell the windows are laid out for.
+    PangoLayout* layout = pango_layout_new(ctx);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, "\xe4\xb8\xad", -1); // U+4E2D
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    double cell = double(logical.height) / PANGO_SCALE;
     double ratio = cell > 0 ? kProbeSize / cell : 1.0;
-    if (m)
-        pango_font_metrics_unref(m);
     pango_font_description_free(desc);
     g_object_unref(ctx);
     cache.emplace(key, ratio);
@@ -93,7 +93,9 @@ std::shared_ptr<Font> Font::Create(const LOGFONT& lf)
         em = lf.lfHeight * EmPerCell(face, weight);
     else
         em = kDefaultCharHeight;
-    em = std::max(1.0, std::round(em));
+    // A character height is whole pixels; a cell height may need a
+    // fractional em to come out at exactly that many pixels.
+    em = lf.lfHeight > 0 ? std::max(1.0, em) : std::max(1.0, std::round(em));
 
     font->m_desc = pango_font_description_new();
     pango_font_description_set_family(font->m_desc, face.empty() ? "Sans" : face.c_str());
