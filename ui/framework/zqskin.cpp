@@ -209,11 +209,17 @@ void TSkinElement::LoadFrom(pugi::xml_node el)
 
 void zqskin_load_file(std::string_view skinFileGbk)
 {
-    for (auto& e : gSkin)
-        e = TSkinElement{};
-
     std::string bytes;
     if (!platform::ReadFile(skinFileGbk, bytes))
+        bytes.clear();
+    zqskin_load_memory(bytes);
+}
+
+void zqskin_load_memory(std::string_view bytes)
+{
+    for (auto& e : gSkin)
+        e = TSkinElement{};
+    if (bytes.empty())
         return;
     pugi::xml_document doc;
     if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration))

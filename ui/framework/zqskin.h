@@ -44,6 +44,8 @@ extern std::array<TSkinElement, kSkinCount> gSkin;
 void zqskin_load(std::string_view programFolderGbk);
 // The same from a given file (GBK path).
 void zqskin_load_file(std::string_view skinFileGbk);
+// The same from the file's bytes.
+void zqskin_load_memory(std::string_view bytes);
 
 // The record of group/name, or null when the skin has no such element.
 // A group's own element has the empty name: SkinElement("snphone", "").
