@@ -576,6 +576,15 @@ void PaintPicture(cairo_t* cr, const Recipe& rc, double w, double h, const std::
         cairo_rectangle(cr, 0, 0, w, h);
         Set(cr, k == "signin" ? kWhite : kPage);
         cairo_fill(cr);
+        if (k == "page" && Arg(rc, 0) == "bar") {
+            // A page with a title bar: the back button and the title sit on white above a hairline.
+            cairo_rectangle(cr, 0, 0, w, 33);
+            Set(cr, kWhite);
+            cairo_fill(cr);
+            cairo_rectangle(cr, 0, 33, w, 1);
+            Set(cr, kLine);
+            cairo_fill(cr);
+        }
         if (k == "main" || k == "signin") {
             // Title bar and header in the accent colour.
             double top = std::stod(Arg(rc, 0, "36"));
