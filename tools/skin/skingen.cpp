@@ -169,7 +169,7 @@ void Icon(cairo_t* cr, const std::string& name, double cx, double cy, double s)
     } else if (name == "phone") {
         Handset(cr, cx, cy, s, -M_PI / 4);
     } else if (name == "hangup") {
-        Handset(cr, cx, cy + s * 0.1, s, M_PI * 0.75 - M_PI / 2);
+        Handset(cr, cx, cy + s * 0.08, s, M_PI / 2); // lying on its back: ends down
     } else if (name == "person") {
         Person(cr, cx, cy, s, false);
     } else if (name == "personfill") {

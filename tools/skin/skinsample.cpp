@@ -4,6 +4,7 @@
 // skinned controls paint themselves, so the picture shows the real look.
 //
 //   TARVO_SHARED_DIR=res/skin tarvo_skinsample res/skin docs/skin-sample.png
+//   TARVO_SHARED_DIR=res/skin tarvo_skinsample res/skin sheet.png sheet   (every picture on one sheet)
 
 #include "platform/Text.h"
 #include "platform/ui/Bitmap.h"
@@ -12,7 +13,10 @@
 #include "platform/ui/Image.h"
 #include "ui/framework/zqskin.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <vector>
 #include <string>
 
 using namespace platform;
@@ -209,12 +213,43 @@ void SignIn(DC& dc, int ox)
     Button(dc, gx, gy, gSkin[kSkin_login_presentminutes]);
 }
 
+// Every picture of the skin on one sheet, for checking the look at a glance.
+bool Sheet(const std::string& outUtf8)
+{
+    constexpr int kWidth = 1400;
+    int x = 8, y = 8, rowH = 0;
+    struct Place { const Image* img; int x, y; };
+    std::vector<Place> places;
+    std::set<const Image*> seen;
+    for (int id = 0; id < kSkinCount; ++id)
+        for (const auto* img : {gSkin[id].bgImage.get(), gSkin[id].bgImage2.get()}) {
+            if (!img || !img->Ok() || !seen.insert(img).second)
+                continue;
+            if (x + img->Width() > kWidth) {
+                x = 8;
+                y += rowH + 8;
+                rowH = 0;
+            }
+            places.push_back({img, x, y});
+            x += img->Width() + 8;
+            rowH = std::max(rowH, img->Height());
+        }
+    Bitmap bmp(kWidth, y + rowH + 8);
+    {
+        DC dc(bmp);
+        dc.FillSolidRect({0, 0, bmp.Width(), bmp.Height()}, RGB(0xC8, 0xCE, 0xD6));
+        for (auto& p : places)
+            dc.DrawImage(*p.img, p.x, p.y);
+    }
+    return bmp.SavePng(Utf8ToGbk(outUtf8));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tarvo_skinsample SKINFOLDER OUT.png\n");
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "sheet")) {
+        std::fprintf(stderr, "usage: tarvo_skinsample SKINFOLDER OUT.png [sheet]\n");
         return 2;
     }
     zqskin_load(Utf8ToGbk(argv[1]));
@@ -222,6 +257,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "skin not loaded (set TARVO_SHARED_DIR to the skin folder)\n");
         return 1;
     }
+    if (argc == 4)
+        return Sheet(argv[2]) ? 0 : 1;
     constexpr int kGap = 24;
     Bitmap bmp(320 * 2 + kGap * 3, 676 + kGap * 2);
     {
