@@ -35,6 +35,27 @@ TEST(DCFill, SolidRectCoversExactlyItsPixels)
     EXPECT_EQ(bmp.GetPixel(99, 0), CLR_INVALID);
 }
 
+TEST(DCFill, RoundedShapesLeaveTheirCornersAndFramesTheirInside)
+{
+    Bitmap bmp(60, 40);
+    drawtest::Clear(bmp);
+    {
+        DC dc(bmp);
+        dc.FillRoundRect({0, 0, 30, 20}, 8, kRed);
+        dc.FillEllipse({30, 0, 60, 20}, kBlue);
+        dc.FrameRect({0, 20, 30, 40}, kGreen);
+    }
+    EXPECT_EQ(bmp.GetPixel(0, 0), kWhite) << "the rounded corner is cut";
+    EXPECT_EQ(bmp.GetPixel(15, 10), kRed);
+    EXPECT_EQ(bmp.GetPixel(15, 0), kRed) << "the straight edge is full";
+    EXPECT_EQ(bmp.GetPixel(30, 0), kWhite);
+    EXPECT_EQ(bmp.GetPixel(45, 10), kBlue);
+    EXPECT_EQ(bmp.GetPixel(0, 20), kGreen);
+    EXPECT_EQ(bmp.GetPixel(29, 39), kGreen);
+    EXPECT_EQ(bmp.GetPixel(15, 30), kWhite) << "a frame leaves its inside";
+    EXPECT_EQ(InkOf(bmp, kWhite, 0, 20, 30, 40).count, 2 * 30 + 2 * 18);
+}
+
 TEST(DCLines, LineToStopsOnePixelShortOfItsEnd)
 {
     Bitmap bmp(30, 30);
