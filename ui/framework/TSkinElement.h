@@ -48,8 +48,8 @@ struct TSkinElement {
     std::string FontType;    // face name (GBK)
     std::string pageUrl;     // web-view address; the loader leaves it empty
 
-    // A picture path holds 259 characters at most (260 with the terminator
-    // on the original); a longer one is not loaded and its path stays empty.
+    // A picture path holds 259 characters at most (a 260-character field with
+    // its terminator); a longer one is not loaded and its path stays empty.
     static constexpr size_t kMaxPathChars = 259;
 
     // Fills the record from the child element named tag of the reader's

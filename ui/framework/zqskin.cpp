@@ -1,7 +1,7 @@
 // Skin loader: config_tarvo.xml into gSkin, pictures from the shared
 // resource folder.
 //
-// The file is read with the cursor discipline of the original reader, which
+// The file is read with the cursor discipline of a forward-only XML reader, which
 // pages rely on through the file's layout:
 //   root > MainFrame > login (the sign-in panel, first child) and then the
 //   groups in the fixed order of zqskin_elements.inc; each group element is
@@ -189,7 +189,7 @@ void TSkinElement::LoadFrom(pugi::xml_node el)
     FontType = Text(el, "FontType", gbk);
     DefText = Text(el, "DefText", gbk);
     TipText = Text(el, "TipText", gbk);
-    // Sums wrap on the original; they saturate here.
+    // A sum beyond int saturates rather than wraps.
     auto add = [](int a, int b) {
         int64_t s = int64_t(a) + b;
         return static_cast<int>(std::clamp<int64_t>(s, INT_MIN, INT_MAX));

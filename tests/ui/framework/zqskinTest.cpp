@@ -157,7 +157,7 @@ TEST_F(SkinTest, MissingUnreadableOrRootlessFilesLeaveTheDefaults)
     EXPECT_TRUE(IsDefault(gSkin[kSkin_login]));
 }
 
-TEST_F(SkinTest, AttributesConvertLikeTheOriginalReaderAndSaturate)
+TEST_F(SkinTest, AttributesConvertLikeAtoiAndStrtolAndSaturate)
 {
     LoadXml(reinterpret_cast<const char*>(u8R"(<?xml version="1.0" encoding="utf-8"?>
 <root><MainFrame><login>
