@@ -110,12 +110,13 @@ CWnd* LookupLocked(UiState& s, HWND hwnd) {
 
 LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const MSG msg{hwnd, message, wParam, lParam};
-  const MSG* saved = g_current;
+  struct Restore {
+    const MSG* saved;
+    ~Restore() { g_current = saved; }
+  } restore{g_current};
   g_current = &msg;
   // Nothing may touch wnd after this call: the handler may have deleted it.
-  const LRESULT result = wnd->WindowProc(message, wParam, lParam);
-  g_current = saved;
-  return result;
+  return wnd->WindowProc(message, wParam, lParam);
 }
 
 void ReleaseSendsToLocked(UiState& s, HWND hwnd, std::deque<std::shared_ptr<PendingCall>>& out) {

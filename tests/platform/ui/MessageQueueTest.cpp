@@ -230,6 +230,20 @@ TEST_F(MessageQueueTest, HandlerThatJoinsItsSendingWorkerDoesNotDeadlock) {
   EXPECT_EQ(textAfterJoin, "TCPMsg");
 }
 
+// A push worker's owner destroyed on the UI thread while the worker waits in
+// a send to a UI window: the stop releases the worker, so the join completes.
+TEST_F(MessageQueueTest, DestroyingAWorkerThatWaitsInASendCompletes) {
+  RecordingWindow wnd;
+  ASSERT_TRUE(wnd.Create());
+  auto worker = std::make_unique<std::jthread>([hwnd = wnd.m_hWnd](std::stop_token stop) {
+    SendMessage(hwnd, WM_USER, 0, 0, stop);
+  });
+  ASSERT_TRUE(WaitForQueuedSends(1));
+  worker.reset();  // request_stop + join, without pumping
+  PumpMessages();
+  EXPECT_EQ(wnd.Count(WM_USER), 0u);
+}
+
 TEST_F(MessageQueueTest, StoppingTheUiThreadReleasesSendersAndFreesQueuedPayloads) {
   RecordingWindow wnd;
   ASSERT_TRUE(wnd.Create());
