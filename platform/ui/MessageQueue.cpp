@@ -38,32 +38,10 @@ void ReleaseLocked(PendingCall& call, int reason) {
 
 }  // namespace
 
-// Runs a send or UI-thread call taken from the queue (state kRunning).
-void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
+// Settles a call that the UI thread took: done with the answer, or released
+// when its window was gone; frees its data outside the lock.
+static void FinishPendingCall(const std::shared_ptr<PendingCall>& call, bool ran, LRESULT result) {
   UiState& s = State();
-  LRESULT result = 0;
-  bool ran = false;
-  if (call->hwnd == nullptr) {
-    // A UI-thread call: nothing may escape into GLib's C frames.
-    try {
-      call->fn();
-    } catch (...) {
-    }
-    ran = true;
-  } else {
-    CWnd* wnd = nullptr;
-    {
-      std::lock_guard lock(s.mutex);
-      wnd = LookupLocked(s, call->hwnd);
-    }
-    if (wnd != nullptr) {
-      WPARAM wParam = call->wParam;
-      LPARAM lParam = call->lParam;
-      if (call->payload) call->payload->Bind(wParam, lParam);
-      result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam);
-      ran = true;
-    }
-  }
   PayloadPtr payload;
   std::function<void()> fn;
   {
@@ -81,6 +59,41 @@ void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
     fn = std::move(call->fn);
   }
   // payload and fn are freed here, outside the lock.
+}
+
+// Runs a send or UI-thread call taken from the queue (state kRunning).
+void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
+  UiState& s = State();
+  if (call->hwnd == nullptr) {
+    // A UI-thread call: nothing may escape into GLib's C frames.
+    try {
+      call->fn();
+    } catch (...) {
+    }
+    FinishPendingCall(call, true, 0);
+    return;
+  }
+  CWnd* wnd = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    wnd = LookupLocked(s, call->hwnd);
+  }
+  if (wnd == nullptr) {
+    FinishPendingCall(call, false, 0);
+    return;
+  }
+  WPARAM wParam = call->wParam;
+  LPARAM lParam = call->lParam;
+  if (call->payload) call->payload->Bind(wParam, lParam);
+  LRESULT result;
+  try {
+    result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam);
+  } catch (...) {
+    // The sender must not wait for an answer that will never come.
+    FinishPendingCall(call, true, 0);
+    throw;
+  }
+  FinishPendingCall(call, true, result);
 }
 
 namespace {
