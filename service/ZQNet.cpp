@@ -63,7 +63,7 @@ void ZQNet::Close()
     m_head.clear();
 }
 
-int ZQNet::ParseUrl(std::string_view url, TNetUrl& out)
+void ZQNet::SplitUrl(std::string_view url, TNetUrl& out)
 {
     std::string rest(url);
     if (StartsWithHttpScheme(rest))
@@ -86,6 +86,11 @@ int ZQNet::ParseUrl(std::string_view url, TNetUrl& out)
     }
     out.hostName = rest;
     out.hostAddress.clear();
+}
+
+int ZQNet::ParseUrl(std::string_view url, TNetUrl& out)
+{
+    SplitUrl(url, out);
 
     addrinfo hints {};
     hints.ai_family = AF_INET;
@@ -237,15 +242,13 @@ int ZQNet::SendRequest(bool post, const std::string& url, const char* body, size
         char c;
         ssize_t n = recv(m_socket, &c, 1, 0);
         if (n == 1) {
-            if (head.size() + 1 >= kHeadLimit) {
+            int state = AppendHeadByte(head, c);
+            if (state == 1)
+                break;
+            if (state < 0) {
                 Close();
                 return kNetHeadFailed;
             }
-            if (head.size() + 1 >= head.capacity())
-                head.reserve(head.capacity() + kHeadGrow);
-            head.push_back(c);
-            if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0)
-                break;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -256,8 +259,6 @@ int ZQNet::SendRequest(bool post, const std::string& url, const char* body, size
         Close();
         return cancelled ? kNetCancelled : kNetHeadFailed;
     }
-    for (char& c : head)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     m_head = std::move(head);
     return kNetOk;
 }
@@ -304,22 +305,41 @@ int ZQNet::Request(std::string& answer, bool post, const std::string& url, const
     return rc;
 }
 
+int ZQNet::AppendHeadByte(std::string& head, char c)
+{
+    if (head.size() + 1 >= kHeadLimit)
+        return -1;
+    if (head.size() + 1 >= head.capacity())
+        head.reserve(head.capacity() + kHeadGrow);
+    head.push_back(c);
+    if (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)
+        return 0;
+    for (char& b : head)
+        b = static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
+    return 1;
+}
+
 std::string ZQNet::GetHeaderField(std::string_view name) const
 {
+    return HeaderField(m_head, name);
+}
+
+std::string ZQNet::HeaderField(const std::string& head, std::string_view name)
+{
     const std::string kUnknown = "unknown";
-    if (m_head.empty())
+    if (head.empty() || name.empty())
         return kUnknown;
     if (name == "ALL")
-        return m_head;
+        return head;
     auto lineFrom = [&](size_t start) {
-        size_t eol = m_head.find_first_of("\r\n", start);
-        return m_head.substr(start, eol == std::string::npos ? std::string::npos : eol - start);
+        size_t eol = head.find_first_of("\r\n", start);
+        return head.substr(start, eol == std::string::npos ? std::string::npos : eol - start);
     };
     if (name == "CODE") {
-        size_t at = m_head.find("200 OK");
+        size_t at = head.find("200 OK");
         return at == std::string::npos ? kUnknown : lineFrom(at);
     }
-    size_t at = m_head.find(name);
+    size_t at = head.find(name);
     if (at == std::string::npos)
         return kUnknown;
     return lineFrom(at + name.size());

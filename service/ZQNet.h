@@ -67,8 +67,17 @@ public:
 
     // Splits the URL and resolves its host: 0, else a non-zero error code.
     static int ParseUrl(std::string_view url, TNetUrl& out);
+    // The split alone: scheme "http://" (any case) skipped, path, port, host
+    // name; hostAddress stays empty.
+    static void SplitUrl(std::string_view url, TNetUrl& out);
     // The exact request text SendRequest sends (for tests and the bench).
     static std::string BuildRequestText(bool post, const TNetUrl& url, size_t bodyLength);
+
+    // The head parser, apart from the socket. AppendHeadByte adds one byte:
+    // 1 when the head just ended with its blank line (it is then upper-cased),
+    // -1 when it would pass kHeadLimit, else 0. HeaderField reads a complete head.
+    static int AppendHeadByte(std::string& head, char c);
+    static std::string HeaderField(const std::string& head, std::string_view name);
 
     static constexpr size_t kHeadInitial = 20480;   // bytes first reserved for the head
     static constexpr size_t kHeadGrow = 512;        // bytes added whenever the head fills its room
