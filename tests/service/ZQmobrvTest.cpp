@@ -205,19 +205,20 @@ TEST_F(ZQmobrvTest, TasksWithoutTheirOperationYetPost101)
 
 // Many objects started and destroyed at once from the UI thread, with
 // answers arriving meanwhile: a data race here shows under ThreadSanitizer.
+// The task writes no gValue member, so only the task machinery is raced.
 TEST_F(ZQmobrvTest, StartAndDestroyRace)
 {
-    LoopbackServer server({Reply::Json(R"({"result":0,"is_qq_vip":1})")});
+    LoopbackServer server({Reply::Json(R"({"result":0})")});
     PointAt(server.Base());
     for (int round = 0; round < 20; ++round) {
         std::vector<std::unique_ptr<ZQmobrv>> tasks;
         for (int i = 0; i < 4; ++i) {
             tasks.push_back(std::make_unique<ZQmobrv>());
-            tasks.back()->Start(m_window.m_hWnd, "CheckQQVIP");
+            tasks.back()->Start(m_window.m_hWnd, "GetTotalCallTime");
         }
         if (round % 2)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        tasks[round % 4]->Start(m_window.m_hWnd, "CheckQQVIP");
+        tasks[round % 4]->Start(m_window.m_hWnd, "GetTotalCallTime");
         platform::ui::PumpMessages();
         tasks.clear();
     }
