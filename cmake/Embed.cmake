@@ -29,8 +29,10 @@ function(tarvo_embed target type id file)
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "tarvo_embed: ${path} does not exist")
   endif()
-  if(path MATCHES "[\"\\\\\n]")
-    message(FATAL_ERROR "tarvo_embed: the path may not hold quotes or backslashes: ${path}")
+  # The path goes into an assembler string that the compiler converts to the
+  # GBK execution character set: only printable ASCII survives that unchanged.
+  if(path MATCHES "[\"\\\\]" OR path MATCHES "[^ -~]")
+    message(FATAL_ERROR "tarvo_embed: the path must be printable ASCII without quotes or backslashes: ${path}")
   endif()
 
   string(MAKE_C_IDENTIFIER "tarvo_res_${target}_${type}_${id}" sym)
@@ -66,7 +68,9 @@ struct Row {
 } // namespace
 ")
   file(CONFIGURE OUTPUT "${out}" CONTENT "${content}" @ONLY)
-  set_source_files_properties("${out}" PROPERTIES GENERATED TRUE OBJECT_DEPENDS "${path}")
+  # The target may live in another folder: its folder must see the dependency too.
+  set_source_files_properties("${out}" DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" TARGET_DIRECTORY ${target}
+    PROPERTIES OBJECT_DEPENDS "${path}")
 
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "STATIC_LIBRARY" OR kind STREQUAL "OBJECT_LIBRARY" OR kind STREQUAL "INTERFACE_LIBRARY")

@@ -6,7 +6,6 @@
 #include "store/rc4.h"
 
 #include <array>
-#include <memory>
 #include <mutex>
 #include <vector>
 

@@ -12,6 +12,7 @@
 // literal that the GBK execution character set cannot encode.
 #include <condition_variable>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/UiState_internal.h"
@@ -34,6 +35,8 @@ void ReleaseLocked(PendingCall& call, int reason) {
   call.releaseReason = reason;
   call.changed.notify_all();
 }
+
+}  // namespace
 
 // Runs a send or UI-thread call taken from the queue (state kRunning).
 void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
@@ -80,6 +83,8 @@ void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
   // payload and fn are freed here, outside the lock.
 }
 
+namespace {
+
 void DeliverPost(PostedMessage& post) {
   if (!post.hwnd) {
     try {
@@ -110,12 +115,13 @@ CWnd* LookupLocked(UiState& s, HWND hwnd) {
 
 LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const MSG msg{hwnd, message, wParam, lParam};
-  const MSG* saved = g_current;
+  struct Restore {
+    const MSG* saved;
+    ~Restore() { g_current = saved; }
+  } restore{g_current};
   g_current = &msg;
   // Nothing may touch wnd after this call: the handler may have deleted it.
-  const LRESULT result = wnd->WindowProc(message, wParam, lParam);
-  g_current = saved;
-  return result;
+  return wnd->WindowProc(message, wParam, lParam);
 }
 
 void ReleaseSendsToLocked(UiState& s, HWND hwnd, std::deque<std::shared_ptr<PendingCall>>& out) {
@@ -167,6 +173,19 @@ int QueueAndWait(std::shared_ptr<PendingCall> call, std::stop_token stop, UINT t
   return reason;
 }
 
+std::shared_ptr<PendingCall> TakeQueuedSendLocked(UiState& s) {
+  while (!s.sends.empty()) {
+    std::shared_ptr<PendingCall> next = std::move(s.sends.front());
+    s.sends.pop_front();
+    if (next->state == PendingCall::State::kQueued) {
+      next->state = PendingCall::State::kRunning;
+      return next;
+    }
+    // A released call leaves here; its waiter already freed its data.
+  }
+  return nullptr;
+}
+
 int PumpPass() {
   UiState& s = State();
   std::size_t budget;
@@ -182,15 +201,7 @@ int PumpPass() {
     bool havePost = false;
     {
       std::lock_guard lock(s.mutex);
-      while (!s.sends.empty() && !call) {
-        std::shared_ptr<PendingCall> next = std::move(s.sends.front());
-        s.sends.pop_front();
-        if (next->state == PendingCall::State::kQueued) {
-          next->state = PendingCall::State::kRunning;
-          call = std::move(next);
-        }
-        // A released call leaves here; its waiter already freed its data.
-      }
+      call = TakeQueuedSendLocked(s);
       if (!call && budget > 0 && !s.posts.empty()) {
         post = std::move(s.posts.front());
         s.posts.pop_front();
@@ -289,6 +300,31 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PayloadP
   if (wake) Wake();
   return 1;
 }
+
+namespace platform::ui {
+
+bool WaitServingSends(const std::function<bool()>& done, UINT timeoutMs) {
+  if (!IsUiThread()) return done();
+  UiState& s = State();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done()) return true;
+    std::shared_ptr<PendingCall> call;
+    {
+      std::lock_guard lock(s.mutex);
+      call = TakeQueuedSendLocked(s);
+    }
+    if (call) {
+      RunPendingCall(call);
+      continue;
+    }
+    if (timeoutMs != kInfinite && std::chrono::steady_clock::now() >= deadline) return done();
+    // done() has no signal of its own: look again after a short pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace platform::ui
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,4 +91,31 @@ TEST(RequestSignKeyFile, MissingOrShortTableSignsNothingAndLogsNoKey)
     size_t first = log.find("short.txt");
     EXPECT_EQ(log.find("short.txt", first + 1), std::string::npos);
     zqlog_uninit();
+}
+
+// Server tasks sign on their own threads at the same time; the first use
+// loads the table. Run under ThreadSanitizer: -DTARVO_SANITIZE=thread.
+TEST(RequestSignThreads, ParallelSignersAgree)
+{
+    SetSignKeyFile(kFixtureKeys);
+    std::vector<std::string> results(4);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t t = 0; t < results.size(); ++t)
+            threads.emplace_back([t, &results] {
+                std::string last;
+                for (int i = 0; i < 200; ++i) {
+                    std::string s = Sign(t % 2 ? "tok123" : "", t % 2 ? 5 : 1, 1);
+                    if (!last.empty() && s != last)
+                        return; // leaves the result empty: a mismatch
+                    last = s;
+                }
+                results[t] = last;
+            });
+    }
+    SetSignKeyFile("");
+    EXPECT_EQ(results[0], "24cc2d2a1eb7146ae9c8fe502564fea8");
+    EXPECT_EQ(results[2], "24cc2d2a1eb7146ae9c8fe502564fea8");
+    EXPECT_EQ(results[1], "424f508296f37ee4733c035e39ac44db");
+    EXPECT_EQ(results[3], "424f508296f37ee4733c035e39ac44db");
 }

@@ -3,7 +3,7 @@
 file server, web pages, push server, SIP framing relay with kamailio behind it,
 a sipp far end, and UDP echo servers for server detection. Loopback only.
 
-    double.py start --state-dir DIR [--ttl S] [--no-sip-peers]   # in the background
+    double.py start --state-dir DIR [--ttl S] [--base-port N] [--no-sip-peers]   # in the background
     double.py stop  --state-dir DIR
     double.py run   --state-dir DIR [--ttl S]                    # in the foreground
     double.py status --state-dir DIR
@@ -35,13 +35,16 @@ STATE_FILE = "state.json"
 KNOBS_FILE = "knobs.json"
 DEFAULT_TTL_S = 3600
 START_TIMEOUT_S = 60
+# With --base-port B the servers take B, B+1, ... in this order (echo: one port each).
+FIXED_PORT_ORDER = ("http", "https", "errreport", "update", "web", "control", "push", "sip_relay", "echo",
+                    "kamailio", "far_end", "far_end_rtp", "caller")
 
 
 class Double:
     """Every server of the double, started and stopped together."""
 
     def __init__(self, state_dir, ttl=DEFAULT_TTL_S, sip_peers=True, invite_auth=True, brand="tarvo",
-                 key_file=wire.DEFAULT_KEY_FILE, echo_count=2):
+                 key_file=wire.DEFAULT_KEY_FILE, echo_count=2, base_port=0):
         self.state_dir = os.path.abspath(state_dir)
         self.ttl = ttl
         self.sip_peers = sip_peers
@@ -49,6 +52,7 @@ class Double:
         self.brand = brand
         self.key_file = key_file
         self.echo_count = echo_count
+        self.base_port = base_port
         self.stop_flag = servers.Stop()
         self.service = None
         self.tcp = {}
@@ -81,24 +85,27 @@ class Double:
         tls.load_cert_chain(cert, key)
         files = {"tarvo-setup.bin": servers.demo_update_file(4096)}
         stop = self.stop_flag
-        self.tcp["http"] = servers.start_http("api", svc, stop)
-        self.tcp["https"] = servers.start_http("api", svc, stop, tls=tls)
-        self.tcp["errreport"] = servers.start_http("errreport", svc, stop)
-        self.tcp["update"] = servers.start_http("update", svc, stop, files=files)
-        self.tcp["web"] = servers.start_http("web", svc, stop)
-        self.tcp["control"] = servers.start_http("control", svc, stop, control=self.control)
-        self.tcp["push"] = servers.start_push(svc, stop)
+        port = self._port
+        self.tcp["http"] = servers.start_http("api", svc, stop, port("http"))
+        self.tcp["https"] = servers.start_http("api", svc, stop, port("https"), tls=tls)
+        self.tcp["errreport"] = servers.start_http("errreport", svc, stop, port("errreport"))
+        self.tcp["update"] = servers.start_http("update", svc, stop, port("update"), files=files)
+        self.tcp["web"] = servers.start_http("web", svc, stop, port("web"))
+        self.tcp["control"] = servers.start_http("control", svc, stop, port("control"), control=self.control)
+        self.tcp["push"] = servers.start_push(svc, stop, port("push"))
 
-        kam_port = peers.free_udp_port() if self.sip_peers else None
-        self.udp = sip.UdpSide(svc, stop, registrar_port=kam_port, echo_ports=[0] * self.echo_count)
+        relay_port = port("sip_relay")
+        echo_ports = [port("echo", i) for i in range(self.echo_count)]
+        kam_port = (port("kamailio") or peers.free_udp_port()) if self.sip_peers else None
+        self.udp = sip.UdpSide(svc, stop, registrar_port=kam_port, relay_port=relay_port, echo_ports=echo_ports)
         self.udp.start()
         ports = {name: srv.port for name, srv in self.tcp.items()}
         ports.update(sip_relay=self.udp.relay_port, echo=self.udp.echo_ports, kamailio=None, far_end=None,
                      far_end_rtp=None, caller=None)
         if self.sip_peers:
-            far = peers.free_udp_port()
-            rtp = peers.free_udp_port()
-            self.caller_port = peers.free_udp_port()
+            far = port("far_end") or peers.free_udp_port()
+            rtp = port("far_end_rtp") or peers.free_udp_port()
+            self.caller_port = port("caller") or peers.free_udp_port()
             sipp = peers.start_sipp(d, far, rtp)
             self.children.append(sipp)
             acc = svc.account
@@ -138,6 +145,15 @@ class Double:
             t = threading.Thread(target=target, name=name, daemon=True)
             t.start()
             self.threads.append(t)
+
+    def _port(self, name, index=0):
+        """The fixed port of a server with --base-port, else 0 (the system chooses)."""
+        if not self.base_port:
+            return 0
+        offset = FIXED_PORT_ORDER.index(name) + (index if name == "echo" else 0)
+        if name != "echo" and FIXED_PORT_ORDER.index(name) > FIXED_PORT_ORDER.index("echo"):
+            offset += self.echo_count - 1
+        return self.base_port + offset
 
     def _write_appconfig(self, ports, ca):
         with open(os.path.join(HERE, "appconfig.ini.in")) as f:
@@ -332,7 +348,7 @@ def _is_our_process(pid):
 
 
 def cmd_run(args):
-    d = Double(args.state_dir, args.ttl, not args.no_sip_peers, not args.no_invite_auth)
+    d = Double(args.state_dir, args.ttl, not args.no_sip_peers, not args.no_invite_auth, base_port=args.base_port)
     signal.signal(signal.SIGTERM, lambda *_: d.done.set())
     signal.signal(signal.SIGINT, lambda *_: d.done.set())
     try:
@@ -360,6 +376,8 @@ def cmd_start(args):
         argv.append("--no-sip-peers")
     if args.no_invite_auth:
         argv.append("--no-invite-auth")
+    if args.base_port:
+        argv += ["--base-port", str(args.base_port)]
     log_path = os.path.join(args.state_dir, "double.log")
     import subprocess
     with open(log_path, "ab") as log:
@@ -428,6 +446,8 @@ def main(argv=None):
                            help="seconds before the double stops by itself (0: never)")
             s.add_argument("--no-sip-peers", action="store_true", help="no kamailio and no sipp")
             s.add_argument("--no-invite-auth", action="store_true", help="kamailio does not challenge INVITEs")
+            s.add_argument("--base-port", type=int, default=0,
+                           help="fixed ports from this one on (see README); default: chosen by the system")
     args = p.parse_args(argv)
     return {"start": cmd_start, "run": cmd_run, "stop": cmd_stop, "status": cmd_status}[args.cmd](args)
 

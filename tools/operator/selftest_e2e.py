@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import random
+import shutil
 import socket
 import subprocess
 import sys
@@ -151,6 +152,8 @@ class DoubleWithPeers(unittest.TestCase):
             time.sleep(0.1)
         left = [p for p in pids if alive(p)]
         assert out.returncode == 0 and not left, "stop left processes %s: %s" % (left, out.stdout + out.stderr)
+        if os.environ.get("TARVO_KEEP_DOUBLE_DIR") != "1":
+            shutil.rmtree(cls.dir, ignore_errors=True)
 
     def client(self):
         acc = self.state["account"]

@@ -6,6 +6,7 @@ relay's checks. Every socket wait is bounded."""
 
 import json
 import os
+import shutil
 import socket
 import ssl
 import sys
@@ -18,7 +19,7 @@ sys.path.insert(0, HERE)
 
 import double  # noqa: E402
 import wire  # noqa: E402
-from selftest_wire import client_query  # noqa: E402
+from selftest_wire import KEYS as KEYS_FOR_RELAY, client_query  # noqa: E402
 
 TIMEOUT = 5.0
 
@@ -56,6 +57,7 @@ class Servers(unittest.TestCase):
     def tearDownClass(cls):
         cls.double.stop()
         assert not os.path.exists(os.path.join(cls.dir, "state.json"))
+        shutil.rmtree(cls.dir, ignore_errors=True)
 
     def setUp(self):
         self.ctl.post("/reset")
@@ -321,6 +323,61 @@ class Servers(unittest.TestCase):
         os.remove(self.state["knobs_file"])
 
 
+class RelayForwarding(unittest.TestCase):
+    """The relay between a client and a registrar played by this test."""
+
+    def setUp(self):
+        import service
+        import sip
+        self.svc = service.Service(KEYS_FOR_RELAY)
+        self.registrar = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.registrar.bind(("127.0.0.1", 0))
+        self.registrar.settimeout(TIMEOUT)
+        self.stop = double.servers.Stop()
+        self.udp = sip.UdpSide(self.svc, self.stop, registrar_port=self.registrar.getsockname()[1], echo_ports=[])
+        self.udp.start()
+        self.client = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.client.bind(("127.0.0.1", 0))
+        self.client.settimeout(1.0)
+        self.relay = ("127.0.0.1", self.udp.relay_port)
+
+    def tearDown(self):
+        self.stop.event.set()
+        self.udp.join()
+        self.registrar.close()
+        self.client.close()
+
+    def test_unframes_towards_the_registrar_and_frames_back(self):
+        request = b"REGISTER sip:127.0.0.1 SIP/2.0\r\nCall-ID: r1\r\n\r\n"
+        self.client.sendto(wire.sip_frame(request), self.relay)
+        got, upstream = self.registrar.recvfrom(65535)
+        self.assertEqual(got, request)
+        answer = b"SIP/2.0 401 Unauthorized\r\nCall-ID: r1\r\n\r\n"
+        self.registrar.sendto(answer, upstream)
+        framed, sender = self.client.recvfrom(65535)
+        self.assertEqual(sender, self.relay)
+        self.assertEqual(wire.sip_unframe(framed), answer)
+        # The knobs: one answer dropped, then answers sent unframed.
+        self.svc.set_knobs({"sip_drop_to_client": 1, "sip_plain_to_client": True})
+        self.registrar.sendto(answer, upstream)
+        self.registrar.sendto(answer + b"x", upstream)
+        self.assertEqual(self.client.recvfrom(65535)[0], answer + b"x")
+        stats = self.udp.snapshot()["stats"]
+        self.assertEqual((stats["dropped_to_client"], stats["to_client"]), (1, 2))
+
+    def test_unframed_sip_is_dropped_unless_allowed(self):
+        plain = b"OPTIONS sip:127.0.0.1 SIP/2.0\r\n\r\n"
+        self.client.sendto(plain, self.relay)
+        self.registrar.settimeout(0.3)
+        with self.assertRaises(socket.timeout):
+            self.registrar.recvfrom(65535)
+        self.svc.set_knobs({"sip_accept_unframed": True})
+        self.client.sendto(plain, self.relay)
+        self.registrar.settimeout(TIMEOUT)
+        self.assertEqual(self.registrar.recvfrom(65535)[0], plain)
+        self.assertEqual(self.udp.snapshot()["stats"]["unframed_from_client"], 2)
+
+
 class TimeToLive(unittest.TestCase):
     def test_double_stops_itself_at_its_ttl(self):
         folder = tempfile.mkdtemp(prefix="tarvo-double-ttl-")
@@ -335,6 +392,7 @@ class TimeToLive(unittest.TestCase):
                 socket.create_connection(("127.0.0.1", state["ports"]["http"]), timeout=1).close()
         finally:
             d.stop()
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
