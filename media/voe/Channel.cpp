@@ -69,6 +69,8 @@ Channel::Channel(int id, const ChannelContext& context)
     rtp_session_set_profile(m_session, m_profile);
     rtp_session_enable_jitter_buffer(m_session, FALSE); // ours is below
     rtp_session_set_symmetric_rtp(m_session, FALSE);
+    // A port already taken must fail to bind, so a probe moves on to the next.
+    rtp_session_set_reuseaddr(m_session, FALSE);
     rtp_session_enable_rtcp(m_session, TRUE);
     rtp_session_set_rtcp_report_interval(m_session, m_ctx.rtcp_interval_ms);
     rtp_session_set_send_payload_type(m_session, 0);
