@@ -588,14 +588,19 @@ int Channel::OnSendHook(RtpTransportModifier* m, mblk_t* msg)
 {
     auto* self = static_cast<Channel*>(m->data);
     int size = int(msgdsize(msg));
-    if (!self->m_hook) return size;
+    bool compact = self->m_ctx.packet_mode && self->m_ctx.packet_mode->load();
+    if (!self->m_hook && !compact) return size;
     if (msg->b_cont) msgpullup(msg, size_t(-1));
     size_t capacity = size_t(dblk_lim(msg->b_datap) - msg->b_rptr);
-    int n = self->m_hook->BeforeSend(self->m_id, msg->b_rptr, size_t(size), capacity);
-    if (n <= 0) return 0;
-    if (size_t(n) > capacity) n = size;
-    msg->b_wptr = msg->b_rptr + n;
-    return n;
+    if (self->m_hook) {
+        int n = self->m_hook->BeforeSend(self->m_id, msg->b_rptr, size_t(size), capacity);
+        if (n <= 0) return 0;
+        if (size_t(n) <= capacity) size = n;
+    }
+    // The compact header goes on last, just before the socket.
+    if (compact) size = int(CompactRtpHeader(self->m_compact, msg->b_rptr, size_t(size)));
+    // oRTP moves the end of the packet by the change in size itself.
+    return size;
 }
 
 int Channel::OnReceiveHook(RtpTransportModifier* m, mblk_t* msg)

@@ -25,6 +25,9 @@
 #include "media/voe/VoiceJitterStats.h"
 #include "media/voe/VoiceRtpRtcp.h"
 
+#include "media/voe/CompactHeader.h"
+
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -48,6 +51,7 @@ struct ChannelContext {
     int rtcp_interval_ms;
     int jitter_target_ms;
     int jitter_max_ms;
+    const std::atomic<bool>* packet_mode; // compact headers on send
 };
 
 struct Notice {
@@ -141,6 +145,7 @@ private:
     sockaddr_in m_remoteRtp{};
     sockaddr_in m_remoteRtcp{};
     SendHook* m_hook = nullptr;
+    CompactHeaderState m_compact;
 
     // Send side.
     bool m_sending = false;

@@ -430,6 +430,15 @@ int EngineImpl::DeRegisterSendHook(int channel)
     return 0;
 }
 
+int EngineImpl::SetPacketMode(int channel, int mode)
+{
+    m_trace.Write(kTraceApiCall, kTraceVoice, channel, "SetPacketMode(channel=%d,mode=%d)", channel, mode);
+    auto ch = Find(channel, "SetPacketMode() failed to locate channel");
+    if (!ch) return -1;
+    m_packetMode = mode == 1;
+    return 0;
+}
+
 // ---- processing ----
 
 int EngineImpl::ApplyProcessingLocked()

@@ -136,6 +136,7 @@ public:
     int SendUDPPacket(int channel, const void* data, unsigned length, int& transmitted, bool use_rtcp_socket) override;
     int RegisterSendHook(int channel, SendHook& hook) override;
     int DeRegisterSendHook(int channel) override;
+    int SetPacketMode(int channel, int mode) override;
 
     // VoiceFile
     int StartPlayingFileAsMicrophone(int channel, const char* file, bool loop, bool mix_with_microphone, FileFormat format,
@@ -179,6 +180,7 @@ private:
     CodecRegistry m_codecs;
     TraceSink m_trace;
     ChannelContext m_context;
+    std::atomic<bool> m_packetMode{false}; // compact headers on every channel
     std::atomic<int> m_lastError{0};
 
     std::mutex m_apiLock;

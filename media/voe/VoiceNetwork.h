@@ -20,6 +20,9 @@ public:
     // The hook sees every RTP packet of the channel before it is sent.
     virtual int RegisterSendHook(int channel, SendHook& hook) = 0;
     virtual int DeRegisterSendHook(int channel) = 0;
+    // Mode 1 sends the packets of every channel of the engine with the
+    // compact header (CompactHeader.h); any other mode, full RTP headers.
+    virtual int SetPacketMode(int channel, int mode) = 0;
 };
 
 } // namespace voe
