@@ -1,7 +1,9 @@
 // The desktop's sound device through the PulseAudio server. A probe on the
 // asynchronous API (never spawning a server) lists sources and sinks; the
-// streams themselves use the simple API, read and written by one thread that
-// is paced by the capture stream.
+// streams themselves use the simple API. The playback stream is the clock:
+// its thread runs one frame per 10 ms written. A second thread reads the
+// capture stream into a short queue, as sources deliver in bursts of their
+// own size; a frame finds silence when the queue is empty.
 #include "media/voe/AudioDevice.h"
 #include "media/voe/VoiceTypes.h"
 
@@ -11,6 +13,8 @@
 #include <pulse/introspect.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <thread> // brings the clocks; <chrono> itself holds a literal GBK cannot encode
 #include <vector>
@@ -136,41 +140,56 @@ public:
             if (rec) pa_simple_free(rec);
             return -1;
         }
-        m_thread = std::jthread([sink, rec, play](std::stop_token stop) { Run(stop, sink, rec, play); });
+        m_captured.clear();
+        if (rec)
+            m_capture = std::jthread([this, rec](std::stop_token stop) { Capture(stop, rec); });
+        m_thread = std::jthread([this, sink, play](std::stop_token stop) { Play(stop, sink, play); });
         return 0;
     }
 
     void Stop() override
     {
         std::lock_guard lock(m_lock);
-        if (!m_thread.joinable()) return;
-        m_thread.request_stop();
-        m_thread.join();
+        // The capture thread ends with its next read, at most one burst of
+        // the source away.
+        for (std::jthread* t : {&m_thread, &m_capture}) {
+            if (!t->joinable()) continue;
+            t->request_stop();
+            t->join();
+        }
     }
 
 private:
-    // Capture paces the loop; without a capture stream a steady clock does.
-    static void Run(std::stop_token stop, AudioSink* sink, pa_simple* rec, pa_simple* play)
+    void Capture(std::stop_token stop, pa_simple* rec)
     {
-        int16_t captured[kFrameSamples] = {};
+        int16_t frame[kFrameSamples];
+        int err = 0;
+        while (!stop.stop_requested() && pa_simple_read(rec, frame, sizeof frame, &err) >= 0) {
+            std::lock_guard lock(m_queueLock);
+            m_captured.insert(m_captured.end(), frame, frame + kFrameSamples);
+            // Keep at most 200 ms: older audio is of no use to a call.
+            if (m_captured.size() > size_t(kFrameSamples) * 20)
+                m_captured.erase(m_captured.begin(), m_captured.end() - kFrameSamples * 20);
+        }
+        pa_simple_free(rec);
+    }
+
+    void Play(std::stop_token stop, AudioSink* sink, pa_simple* play)
+    {
+        int16_t captured[kFrameSamples];
         int16_t played[kFrameSamples];
-        auto next = std::chrono::steady_clock::now();
         while (!stop.stop_requested()) {
-            int err = 0;
-            if (rec) {
-                if (pa_simple_read(rec, captured, sizeof captured, &err) < 0) {
-                    pa_simple_free(rec);
-                    rec = nullptr;
-                    std::fill(std::begin(captured), std::end(captured), int16_t(0));
-                }
-            } else {
-                next += std::chrono::milliseconds(10);
-                std::this_thread::sleep_until(next);
+            {
+                std::lock_guard lock(m_queueLock);
+                size_t n = std::min(m_captured.size(), size_t(kFrameSamples));
+                std::copy_n(m_captured.begin(), n, captured);
+                std::fill(captured + n, captured + kFrameSamples, int16_t(0));
+                m_captured.erase(m_captured.begin(), m_captured.begin() + std::ptrdiff_t(n));
             }
             sink->OnFrame(captured, played);
+            int err = 0;
             if (pa_simple_write(play, played, sizeof played, &err) < 0) break;
         }
-        if (rec) pa_simple_free(rec);
         pa_simple_free(play);
     }
 
@@ -179,7 +198,10 @@ private:
     int m_source = -1; // selected source index, -1 default
     int m_sink = -1;   // selected sink index, -1 default
     bool m_ready = false;
-    std::jthread m_thread; // reads and writes the streams; started by Start, joined by Stop
+    std::mutex m_queueLock;
+    std::deque<int16_t> m_captured; // samples read, not yet taken by a frame
+    std::jthread m_thread;  // the clock: runs frames and writes playback; started by Start, joined by Stop
+    std::jthread m_capture; // reads the capture stream; started by Start, joined by Stop
 };
 
 } // namespace
