@@ -183,3 +183,47 @@ TEST(Liveness, SilenceGivesOneWayThenTimeOutAndPacketsAreAnnounced)
 }
 
 } // namespace
+
+namespace {
+
+// Drops every tenth packet on its way out.
+struct LossyLink : voe::SendHook {
+    int seen = 0;
+    int dropped = 0;
+    int BeforeSend(int, uint8_t*, size_t length, size_t) override
+    {
+        if (++seen % 10 == 0) {
+            ++dropped;
+            return 0;
+        }
+        return int(length);
+    }
+};
+
+TEST(JitterStatistics, ReportBufferSizeAndConcealLostPackets)
+{
+    Loopback link;
+    LossyLink lossy;
+    link.a.engine->Network().RegisterSendHook(link.a.channel, lossy);
+    link.a.device->SetInputSamples(Tone(1000, kAmplitude, 8000 * 3));
+    ASSERT_TRUE(link.Start(Row(0)));
+    link.Pump(200);
+    voe::NetworkStatistics n;
+    ASSERT_EQ(0, link.b.engine->JitterStats().GetNetworkStatistics(link.b.channel, n));
+    EXPECT_GE(n.current_buffer_size_ms, 10);
+    EXPECT_LE(n.current_buffer_size_ms, 80);
+    EXPECT_GE(n.preferred_buffer_size_ms, 40);
+    EXPECT_GE(int(n.lost_packets), lossy.dropped - 2);
+    EXPECT_GT(n.concealed_frames, 0u);
+    EXPECT_GT(n.packet_loss_rate, 1000); // about 10 % in Q14
+    voe::CallStatistics b;
+    link.b.engine->RtpRtcp().GetRTCPStatistics(link.b.channel, b);
+    EXPECT_GE(int(b.cumulative_lost), lossy.dropped - 1);
+    EXPECT_GT(b.fraction_lost, 15); // of 255
+    // Concealment keeps the tone: the 1 kHz line still stands out.
+    auto played = link.b.device->PlayedSamples();
+    ToneReport r = Analyse(played.data() + 6000, 8000, 1000, kAmplitude / std::sqrt(2.0));
+    EXPECT_GE(r.peak_over_neighbours_db, 10.0);
+}
+
+} // namespace
