@@ -30,12 +30,11 @@ int EngineImpl::Error(int code, const char* text)
 
 std::shared_ptr<Channel> EngineImpl::Find(int channel, const char* missing_text)
 {
-    {
-        std::lock_guard lock(m_apiLock);
-        if (!m_initialised) {
-            Error(kVoeNotInitialized);
-            return nullptr;
-        }
+    // No m_apiLock here: an observer called on the audio thread may look up
+    // channels while Terminate holds that lock and waits for the thread.
+    if (!m_initialised) {
+        Error(kVoeNotInitialized);
+        return nullptr;
     }
     std::lock_guard lock(m_tableLock);
     auto it = m_channels.find(channel);

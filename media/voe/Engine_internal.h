@@ -185,7 +185,7 @@ private:
 
     std::mutex m_apiLock;
     std::unique_ptr<AudioDevice> m_device;
-    bool m_initialised = false;
+    std::atomic<bool> m_initialised{false}; // read without m_apiLock by channel look-ups
     bool m_deviceStarted = false;
     int m_nextChannel = 0;
     std::mutex m_tableLock; // guards m_channels for the audio thread
