@@ -9,7 +9,7 @@ namespace {
 std::vector<uint8_t> Header(uint8_t first, std::vector<uint8_t> rest = {})
 {
     std::vector<uint8_t> p = {first, 0x80 | 18, 0x12, 0x34, 0, 0, 1, 0, 0xDE, 0xAD, 0xBE, 0xEF};
-    p.insert(p.end(), rest.begin(), rest.end());
+    for (uint8_t b : rest) p.push_back(b);
     return p;
 }
 
