@@ -77,7 +77,8 @@ struct UaOptions {
 
 // Creates the UA, opens its transport and starts its thread.
 int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, SipUa** out);
-// Stops and joins the thread, closes the transport, frees everything. Null is ignored.
+// Stops and joins the thread, closes the transport, frees everything. Null is
+// ignored. No other call on this UA may be running or follow.
 void UaDestroy(SipUa* ua);
 // The transport's bound port.
 int UaLocalPort(SipUa* ua);
