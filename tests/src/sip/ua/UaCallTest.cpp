@@ -3,6 +3,9 @@
 
 #include "src/sip/ua/UaDigest.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const char kOffer[] = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
@@ -374,6 +377,34 @@ TEST_F(UaAndPeer, RouteSendsTheInviteThroughTheProxyAndByeFollowsRecordRoute)
     std::string bye = peer.ReceiveStarting("BYE");
     ASSERT_FALSE(bye.empty());
     EXPECT_NE(SipTestPeer::Header(bye, "Route").find(peer.Uri()), std::string::npos);
+}
+
+// Several threads use one UA at once while another answers: every call ends
+// released, and the thread sanitizer sees the lock at work.
+TEST_F(TwoUas, CallsFromSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 4, kCallsEach = 5;
+    std::atomic<bool> stop{false};
+    std::jthread callee([&] {
+        UaEvent e;
+        while (!stop)
+            if (UaEventWait(b.get(), 20, &e) && e.type == UaEventType::CallInvite)
+                UaCallAnswer(b.get(), e.cid, 486, "");
+    });
+    std::vector<std::jthread> callers;
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&] {
+            for (int i = 0; i < kCallsEach; ++i)
+                EXPECT_GT(Invite(), 0);
+        });
+    callers.clear();
+    int released = 0;
+    UaEvent e;
+    for (int waited = 0; released < kThreads * kCallsEach && waited < 10000; waited += 50)
+        if (UaEventWait(a.get(), 50, &e) && e.type == UaEventType::CallReleased)
+            ++released;
+    stop = true;
+    EXPECT_EQ(released, kThreads * kCallsEach);
 }
 
 } // namespace
