@@ -12,9 +12,20 @@
 #include <cstdint>
 #include <string>
 
+static void NoTrace(const char*, int, osip_trace_level_t, const char*, va_list) {}
+
+static bool Ready()
+{
+    parser_init();
+    osip_trace_initialize_func(OSIP_FATAL, &NoTrace);
+    for (int level = 0; level < END_TRACE_LEVEL; ++level)
+        osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
+    return true;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = (parser_init(), true);
+    static bool ready = Ready();
     (void)ready;
     std::string text(reinterpret_cast<const char*>(data), size);
     osip_event_t* evt = osip_parse(text.data(), text.size());
