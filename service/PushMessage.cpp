@@ -62,12 +62,12 @@ void OnPushPacket(int length, const unsigned char* packet)
         bool present = false;
         std::string value;
     };
-    Member members[] = {{"title", &TPushMsg::title},
-                        {"content", &TPushMsg::content},
-                        {"button_text", &TPushMsg::buttonText},
-                        {"redirect_type", &TPushMsg::targetType},
-                        {"redirect_target", &TPushMsg::target},
-                        {"push_id", &TPushMsg::pushId}};
+    Member members[] = {{"title", &TPushMsg::title, false, {}},
+                        {"content", &TPushMsg::content, false, {}},
+                        {"button_text", &TPushMsg::buttonText, false, {}},
+                        {"redirect_type", &TPushMsg::targetType, false, {}},
+                        {"redirect_target", &TPushMsg::target, false, {}},
+                        {"push_id", &TPushMsg::pushId, false, {}}};
     for (Member& m : members)
         m.present = StringMember(root, m.name, m.value);
     // An in-program target: the page named by the in-app link (worked out
