@@ -380,6 +380,12 @@ int SocketOps::tcp_logout()
     m_log.Dump("发送数据", reinterpret_cast<const unsigned char*>(packet.data()), packet.size());
     // Best effort and never blocking: the socket is closed right after.
     send(m_socket, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Unread bytes at the close would make the system reset the connection,
+    // and a reset may lose the logout packet on its way: read them away first.
+    char discard[4096];
+    for (int i = 0; i < 64 && recv(m_socket, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
+    shutdown(m_socket, SHUT_WR);
     m_loginWanted = false;
     m_loggedIn = false;
     WipeAccount();

@@ -294,18 +294,26 @@ TEST_F(PushConnection, LogoutRacingReceiveAndHeartbeatStaysConsistent)
         while (!done)
             tcp_send_heartbeat();
     });
+    int loginsAnswered = 0;
+    int logouts = 0;
     for (int round = 0; round < 15; ++round) {
         if (!WaitUntil([] { return tcp_is_connected() == 1; }))
             break;
         tcp_login(kUid, kPassword);
-        WaitUntil([] { return tcp_is_logged_in() == 1; }, std::chrono::milliseconds(2000));
-        tcp_logout();
+        loginsAnswered += WaitUntil([] { return tcp_is_logged_in() == 1; }, std::chrono::milliseconds(2000));
+        logouts += tcp_logout() == 0;
         platform::ui::PumpMessages();
     }
     done = true;
     pusher.join();
     beater.join();
     EXPECT_EQ(tcp_is_logged_in(), 0);
+    // The heartbeats flood the double's record list: its counters tell.
+    const Json::Value counters = double_.Control("GET", "/counters");
+    EXPECT_GE(counters["push_connections"].asInt(), 10);
+    EXPECT_GE(counters["push_heartbeats"].asInt(), 10);
+    EXPECT_GE(loginsAnswered, 10);
+    EXPECT_GE(logouts, 10);
     tcp_stop();
     EXPECT_EQ(tcp_is_connected(), 0);
 }
