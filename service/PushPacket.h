@@ -28,8 +28,8 @@ inline constexpr uint8_t kPushTypeOffline = 3;
 inline constexpr uint8_t kPushTypeLogout = 4;
 
 // The default push key: 25 ASCII characters, used without a terminator. The
-// key is a setting (appconfig.ini pc_push_key may replace it at start-up);
-// the server must know the same key.
+// key is a setting: tcp_start takes appconfig.ini [sysconfig] pc_push_key
+// when it is there (the server must know the same key), else this default.
 inline constexpr std::string_view kDefaultPushKey = "Rm8uQz3Lw+Ja5cBvN0tYe2Hs=";
 // The key in use; the default until SetPushKey is given another.
 std::string PushKey();

@@ -14,6 +14,7 @@
 // then checks, under the lock, that the socket is still the one it waited on.
 #include "service/SocketOps_internal.h"
 
+#include "app/zqsettings.h"
 #include "app/zqutil.h"
 
 #include <arpa/inet.h>
@@ -540,6 +541,10 @@ int tcp_start(const char* server, const char* brand, int port, const char* versi
         return kTcpBadPort;
     // A running client is stopped first, so two never share the workers' work.
     tcp_stop();
+    // The push key is a setting of the installation; without one the default stands.
+    std::string key;
+    zqappcfg_read("pc_push_key", key);
+    SetPushKey(key);
     PushConfig config;
     {
         std::lock_guard<std::mutex> guard(g_clientLock);

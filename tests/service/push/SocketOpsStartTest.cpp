@@ -3,7 +3,12 @@
 #include "service/SocketOps.h"
 #include "tests/TempDir.h"
 
+#include "service/PushPacket.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 TEST(SocketOpsStart, ServerTextsAndPortsAreChecked)
 {
@@ -49,5 +54,32 @@ TEST(SocketOpsStart, WithoutAConnectionNothingIsSent)
     EXPECT_EQ(tcp_login("1001", "abc"), -1);
     EXPECT_EQ(tcp_send_heartbeat(), -1);
     tcp_stop();
+    tcp_configure({});
+}
+
+TEST(SocketOpsStart, ThePushKeyComesFromTheInstallationsSettings)
+{
+    tarvo_test::TempDir dir;
+    PushConfig config;
+    config.logPath = dir.File("tcp.log");
+    tcp_configure(config);
+    const char* before = getenv("TARVO_APP_DIR");
+    const std::string saved = before ? before : "";
+    setenv("TARVO_APP_DIR", dir.Path().c_str(), 1);
+
+    std::ofstream(dir.File("appconfig.ini"), std::ios::binary) << "[sysconfig]\r\npc_push_key=Another-Key\r\n";
+    ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", 1025, "1.0.0"), 0);
+    EXPECT_EQ(PushKey(), "Another-Key");
+    tcp_stop();
+
+    std::ofstream(dir.File("appconfig.ini"), std::ios::binary | std::ios::trunc) << "[sysconfig]\r\n";
+    ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", 1025, "1.0.0"), 0);
+    EXPECT_EQ(PushKey(), kDefaultPushKey);
+    tcp_stop();
+
+    if (before)
+        setenv("TARVO_APP_DIR", saved.c_str(), 1);
+    else
+        unsetenv("TARVO_APP_DIR");
     tcp_configure({});
 }

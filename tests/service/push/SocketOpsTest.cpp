@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -316,4 +321,49 @@ TEST_F(PushConnection, LogoutRacingReceiveAndHeartbeatStaysConsistent)
     EXPECT_GE(logouts, 10);
     tcp_stop();
     EXPECT_EQ(tcp_is_connected(), 0);
+}
+
+TEST_F(PushConnection, ASendOnAConnectionTheServerClosedFailsQuietlyAndTheClientReconnects)
+{
+    // The receive worker waits long here, so only the send can find the close;
+    // SIGPIPE's default action would end this test program.
+    config_.timing.recvFirstPauseMs = 3600 * 1000;
+    Start();
+    ASSERT_EQ(double_.Control("POST", "/push/drop", Json::Value(Json::objectValue))["connections"].asInt(), 1);
+    ASSERT_TRUE(WaitUntil([] { return tcp_send_heartbeat() == -1; }));
+    EXPECT_NE(TcpLogText().find("可能网络断开,发送心跳包异常...-1"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return double_.Control("GET", "/counters")["push_connections"].asInt() == 2; }));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 1; }));
+}
+
+TEST_F(PushConnection, AConnectionThatIsNotAcceptedTimesOut)
+{
+    // A listener whose queue is full: the system drops further connection
+    // requests, so a connect neither succeeds nor fails by itself.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    config_.timing.connectTimeoutMs = 300;
+    tcp_configure(config_);
+    ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", ntohs(addr.sin_port), "1.0.0"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("连接路由服务器失败,错误码:110") != std::string::npos; }));
+    EXPECT_EQ(tcp_is_connected(), 0);
+    tcp_stop();
+    for (int fd : fillers)
+        close(fd);
+    close(listener);
 }
