@@ -117,6 +117,12 @@ protected:
             n += r.first == "TCPMsg" && r.second == 1;
         return n;
     }
+    // Until the push server holds exactly n connections (those of earlier
+    // tests end, ours is registered).
+    bool WaitForServerConnections(Json::ArrayIndex n)
+    {
+        return WaitUntil([&] { return double_.Control("GET", "/push/connections").size() == n; });
+    }
     void Push(Json::Value request) { double_.Control("POST", "/push/message", request); }
     std::string TcpLogText() const { return ReadAll(dir_.File("tcp.log")); }
 
@@ -253,6 +259,7 @@ TEST_F(PushConnection, ADroppedConnectionIsNoticedAtOnceAndLoggedInAgain)
 {
     // No heartbeat runs: only the receive worker can notice the drop.
     StartAndLogin();
+    ASSERT_TRUE(WaitForServerConnections(1));
     EXPECT_EQ(double_.Control("POST", "/push/drop", Json::Value(Json::objectValue))["connections"].asInt(), 1);
     ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("connect") == 2 && double_.CountPush("login") == 2; }));
     ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
@@ -329,6 +336,7 @@ TEST_F(PushConnection, ASendOnAConnectionTheServerClosedFailsQuietlyAndTheClient
     // SIGPIPE's default action would end this test program.
     config_.timing.recvFirstPauseMs = 3600 * 1000;
     Start();
+    ASSERT_TRUE(WaitForServerConnections(1));
     ASSERT_EQ(double_.Control("POST", "/push/drop", Json::Value(Json::objectValue))["connections"].asInt(), 1);
     ASSERT_TRUE(WaitUntil([] { return tcp_send_heartbeat() == -1; }));
     EXPECT_NE(TcpLogText().find("可能网络断开,发送心跳包异常...-1"), std::string::npos);
