@@ -7,6 +7,10 @@
 // operation is not built yet are still accepted: their worker posts 101, as
 // for an unreachable service. Adding a task's operation = pointing its row at
 // the function (TaskTable.cpp).
+//
+// The task object's destruction joins its workers, usually on the UI thread:
+// an operation that must wait for the UI thread (SendMessage, RunOnUiThread)
+// passes run.StopToken() so that the wait ends when the owner goes.
 #pragma once
 
 #include "service/TaskRun.h"

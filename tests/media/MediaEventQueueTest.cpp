@@ -157,8 +157,12 @@ TEST(MediaEventQueue, ProducersAndTearDownDuringDeliveryAreSafe)
         });
     for (auto& p : producers)
         p.join();
-    q.reset(); // tears down while the timer is delivering
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (delivered.load() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
     EXPECT_GT(delivered.load(), 0);
+    q.reset(); // tears down while the timer is still delivering
+    EXPECT_LT(delivered.load(), 800);
 }
 
 TEST(MediaEventQueue, ProcessQueueIsInertUntilInitialised)

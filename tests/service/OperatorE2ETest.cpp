@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -145,7 +146,11 @@ TEST_F(OperatorE2E, A403RenewsTheTokenAndTheRetryIsSignedWithIt)
     EXPECT_EQ(recs[1]["outcome"].asString(), "ok");
     EXPECT_TRUE(recs[1]["sign_ok"].asBool());
     EXPECT_NE(recs[0]["params"]["nonce"], recs[1]["params"]["nonce"]);
-    EXPECT_EQ(LogText().find("T1"), std::string::npos);
+    // The plain requests were logged with their addresses, signatures and token blanked out.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("sign=***"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(log, std::regex("sign=[0-9a-f]{32}")));
+    EXPECT_EQ(log.find("T1"), std::string::npos);
 }
 
 TEST_F(OperatorE2E, TwoRefusedSignaturesOnLoginFallBackToPlain)

@@ -1,0 +1,36 @@
+#include "app/shell/ShellWiring.h"
+#include "app/shell/VIVUvivAzi.h"
+#include "platform/Paths.h"
+#include "store/zqaction.h"
+#include "store/zqerrlog.h"
+#include "store/zqlocation.h"
+#include "tests/app/shell/ShellTestEnv.h"
+
+#include <gtest/gtest.h>
+
+// A whole run of the program with the real stores plugged in: start-up writes
+// the location table out and loads the logs, a normal exit keeps the actions
+// and removes the error log.
+TEST(ShellWiring, NormalRunKeepsActionsAndRemovesTheErrorLog)
+{
+    tarvo_test::ShellEnv env;
+    const char* argv[] = {"tarvo", nullptr};
+    ShellSteps steps = WiredShellSteps();
+    std::string location;
+    steps.RunMainWindow = [&] {
+        location = zqlocation_lookup("01012345678");
+        zqaction_add(3, 5);
+        zqerrlog_add(1, "summary", "detail");
+        zqerrlog_save();
+        EXPECT_TRUE(platform::FileExists(env.DataFolder() + "errlog.dat"));
+        return 0;
+    };
+    VIVUvivAzi app(steps);
+    EXPECT_FALSE(app.InitInstance(1, argv));
+    app.ExitInstance();
+
+    EXPECT_TRUE(platform::FileExists(env.DataFolder() + "position.dat"));
+    EXPECT_FALSE(location.empty()) << "the shipped table knows Beijing's area code";
+    EXPECT_FALSE(platform::FileExists(env.DataFolder() + "errlog.dat"));
+    EXPECT_GT(platform::FileSize(env.DataFolder() + "action.dat"), 0);
+}
