@@ -1,5 +1,6 @@
 #include "service/CesThread.h"
 
+#include "platform/ui/MessageQueue.h"
 #include "platform/ui/UiThread.h"
 
 #include <system_error>
@@ -36,10 +37,11 @@ void CesThread::Join()
     Stop();
     if (!m_thread.joinable())
         return;
-    // On the UI thread nobody could run the end notification while we wait
-    // for the thread: give the notification up instead.
+    // On the UI thread the worker may be waiting for it: in a send to a
+    // window, or for its end notification. Serve those while waiting, as a
+    // Windows thread waiting with QS_SENDMESSAGE does, then join.
     if (platform::ui::IsUiThread())
-        m_notifyCancel.request_stop();
+        platform::ui::WaitServingSends([this] { return m_exited.load(); }, platform::ui::kInfinite);
     m_thread.join();
 }
 
@@ -55,7 +57,7 @@ void CesThread::NotifyExit()
 {
     if (!m_endCallback)
         return;
-    platform::ui::RunOnUiThread(m_endCallback, m_notifyCancel.get_token());
+    platform::ui::RunOnUiThread(m_endCallback);
 }
 
 void CesThread::ThreadProc()
@@ -65,6 +67,7 @@ void CesThread::ThreadProc()
         Run(stop);
     m_finished = true;
     NotifyExit();
+    m_exited = true;
 }
 
 } // namespace CESTHREAD

@@ -4,11 +4,12 @@
 //
 // Here the thread is a std::jthread owned by the object: Start() launches it
 // once the derived object is complete, the destructor stops it (stop_token)
-// and joins it. Every wait of a body goes through WaitFor/Sleep, which return
-// as soon as the stop is requested. The end notification, when one is set,
-// runs on the UI thread through the window layer (RunOnUiThread); the worker
-// waits for it, cancellably: a destruction on the UI thread cancels the wait
-// instead of deadlocking on it, so the notification must capture by value.
+// and joins it. Every pause of a body goes through Sleep, which returns as
+// soon as the stop is requested. The end notification, when one is set, runs
+// on the UI thread through the window layer (RunOnUiThread, no message hook)
+// and the worker waits for it. A destruction on the UI thread serves sent
+// messages and UI-thread calls while it waits for the worker, so neither a
+// worker sending to a window nor its end notification can deadlock it.
 #pragma once
 
 #include <atomic>
@@ -46,7 +47,7 @@ public:
 protected:
     // The body; returns when it sees the stop.
     virtual void Run(std::stop_token stop) = 0;
-    // Runs the end callback on the UI thread and waits (cancellably) until it has run.
+    // Runs the end callback on the UI thread and waits until it has run.
     virtual void NotifyExit();
 
     // Waits ms milliseconds or until the stop; true when stopped.
@@ -57,9 +58,9 @@ private:
     void ThreadProc();
 
     std::stop_source m_stop;               // set by Stop and the destruction
-    std::stop_source m_notifyCancel;       // cancels the wait for the end notification
     std::function<void()> m_endCallback;   // runs on the UI thread at the end; none by default
     std::atomic<bool> m_finished{false};   // the body has ended, or the start failed
+    std::atomic<bool> m_exited{false};     // the thread has done everything, end notification included
     std::mutex m_wakeLock;                 // with m_wake: the stoppable pause
     std::condition_variable_any m_wake;
     std::jthread m_thread;

@@ -109,17 +109,16 @@ TEST_F(UiFixture, DestructionOnTheUiThreadWhileTheWorkerSendsToAWindowCompletes)
     Window window;
     ASSERT_TRUE(window.Create());
     const HWND hwnd = window.m_hWnd;
-    std::atomic<LRESULT> answer{-1};
     {
-        Worker worker([&](Worker&, std::stop_token stop) { answer = SendMessage(hwnd, WM_USER, 0, 0, stop); });
+        // A send without a stop_token: only serving it ends the wait.
+        Worker worker([&](Worker&, std::stop_token) { SendMessage(hwnd, WM_USER, 0, 0); });
         ASSERT_TRUE(worker.Start());
         const auto deadline = std::chrono::steady_clock::now() + kBound;
         while (platform::ui::PendingSendCount() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         ASSERT_EQ(platform::ui::PendingSendCount(), 1u);
-    } // joined here on the UI thread without pumping: the send is cancelled
-    EXPECT_EQ(answer.load(), 0);
-    EXPECT_EQ(window.handled.load(), 0);
+    } // joined on the UI thread, which handles the send while it waits
+    EXPECT_EQ(window.handled.load(), 1);
 }
 
 TEST_F(UiFixture, DestructionOnTheUiThreadWhileTheEndNoticeWaitsCompletes)
@@ -132,7 +131,6 @@ TEST_F(UiFixture, DestructionOnTheUiThreadWhileTheEndNoticeWaitsCompletes)
         const auto deadline = std::chrono::steady_clock::now() + kBound;
         while (platform::ui::PendingSendCount() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-    } // the worker waits for the UI thread, which is here: the wait is given up
-    PumpUntil([] { return platform::ui::PendingSendCount() == 0; });
-    EXPECT_LE(notices.load(), 1);
+    } // the worker waits for the UI thread, which runs the notice while it waits
+    EXPECT_EQ(notices.load(), 1);
 }
