@@ -1,6 +1,7 @@
 // The push connection against the operator double's push server: login,
 // heartbeats, pushed messages (whole, coalesced, split, long), forced
 // offline, a dropped connection, logout, and logout racing the workers.
+#include "service/PushPacket.h"
 #include "service/SocketOps.h"
 
 #include "app/ZQValue.h"
@@ -372,4 +373,36 @@ TEST_F(PushConnection, AConnectionThatIsNotAcceptedTimesOut)
     for (int fd : fillers)
         close(fd);
     close(listener);
+}
+
+TEST(PushLoginAgainstTheDouble, ThePacketIsTheOneTheDoubleBuildsItself)
+{
+    // The double codes RC4, the compact JSON and the framing on its own.
+    struct Case {
+        const char* brand;
+        const char* uid;
+        const char* password;
+    } cases[] = {{"tarvo", "1001", "abc"}, {"lumor", "13800000001", "tarvo123"}, {"other", "u", "p"}};
+    for (const Case& c : cases) {
+        const std::string command = std::string("python3 -c \"import sys; sys.path.insert(0, '") + TARVO_SOURCE_ROOT +
+                                    "/tools/operator'); import wire; print(wire.push_login_packet('" + c.brand +
+                                    "', '00-11-22-33-44-55', '1.0.0', '" + c.uid + "', '" + c.password +
+                                    "').hex())\"";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[4096] = {};
+        const bool read = fgets(line, sizeof line, pipe) != nullptr;
+        pclose(pipe);
+        ASSERT_TRUE(read) << c.brand;
+        std::string hex;
+        for (unsigned char b : BuildPushLoginPacket({"00-11-22-33-44-55", c.brand, "1.0.0"}, c.uid, c.password)) {
+            char two[3];
+            snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        EXPECT_EQ(hex + "\n", line) << c.brand;
+        if (std::string(c.password) == "abc") {
+            EXPECT_EQ(hex.substr(0, 32), "2001000100000079b035e48c9a035c44");
+        }
+    }
 }
