@@ -1,0 +1,92 @@
+// A pushed message: from the receive worker into gValue.mPushMsg, then a
+// "TCPMsg" notice to the window that started the push connection.
+#include "service/SocketOps.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqutil.h"
+#include "platform/ui/MessageQueue.h"
+#include "service/PushPacket.h"
+
+#include <json/json.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::atomic<HWND> g_pushWindow{nullptr}; // where "TCPMsg" goes; set by "TCPLink"
+
+bool StringMember(const Json::Value& root, const char* name, std::string& out)
+{
+    const Json::Value& v = root[name];
+    if (!v.isString())
+        return false;
+    out = v.asString();
+    return true;
+}
+
+} // namespace
+
+void SetPushTargetWindow(HWND window)
+{
+    g_pushWindow = window;
+}
+
+void OnPushPacket(int length, const unsigned char* packet)
+{
+    if (!packet || length < 4)
+        return;
+    if (packet[2] != kPushOriginPushed || packet[3] != kPushTypeLogin)
+        return;
+    // The whole payload, however long (the length field allows 65535 bytes);
+    // as a C text it ends at its first zero byte.
+    std::string text;
+    if (length > static_cast<int>(kPushHeaderSize))
+        text.assign(reinterpret_cast<const char*>(packet) + kPushHeaderSize, length - kPushHeaderSize);
+    text = text.substr(0, text.find('\0'));
+    zqlog_write("收到push消息:%s", text.c_str());
+    const std::string decoded = DecodeUnicodeEscapes(text);
+    zqlog_write("解码:%s", decoded.c_str());
+
+    Json::CharReaderBuilder builder;
+    Json::Value root;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(decoded.data(), decoded.data() + decoded.size(), &root, &errors) || !root.isObject())
+        return;
+
+    struct Member {
+        const char* name;
+        std::string TPushMsg::*field;
+        bool present = false;
+        std::string value;
+    };
+    Member members[] = {{"title", &TPushMsg::title, false, {}},
+                        {"content", &TPushMsg::content, false, {}},
+                        {"button_text", &TPushMsg::buttonText, false, {}},
+                        {"redirect_type", &TPushMsg::targetType, false, {}},
+                        {"redirect_target", &TPushMsg::target, false, {}},
+                        {"push_id", &TPushMsg::pushId, false, {}}};
+    for (Member& m : members)
+        m.present = StringMember(root, m.name, m.value);
+    // An in-program target: the page named by the in-app link (worked out
+    // before taking the message's lock: the link parser may log).
+    std::string url;
+    const bool hasUrl = StringMember(root, "url", url);
+    std::string inlineTarget;
+    if (hasUrl)
+        inlineTarget = ParseInlineLink(UrlDecode(url));
+
+    gValue.mPushMsg.Update([&](TPushMsg& msg) {
+        for (const Member& m : members)
+            if (m.present)
+                msg.*(m.field) = m.value;
+        if (msg.targetType == "in" && hasUrl)
+            msg.target = inlineTarget;
+        msg.kind = 3;
+    });
+    const HWND window = g_pushWindow.load();
+    if (window)
+        PostMessage(window, WM_TASK_RESULT, 0, 1, platform::ui::MakeTextPayload("TCPMsg"));
+}

@@ -1,0 +1,610 @@
+// The push client. States and what moves between them:
+//
+//   not started --tcp_start--> started (workers run, no socket)
+//   started/lost --connect worker: connect_server ok--> connected
+//   connected --tcp_login, answer {"result":0}--> logged in (login wanted set)
+//   logged in --recv 0, receive error, failed send, bad packet mark--> lost
+//   lost --connect worker (each tick)--> connected --login wanted: re-login--> logged in
+//   logged in --forced-offline notice--> connected, login no longer wanted
+//   any --tcp_logout--> lost without login wanted (the connect worker connects again, no login)
+//   any --tcp_stop or a new tcp_start--> workers joined, socket closed
+//
+// Every descriptor operation (send, receive, close, installing a new socket)
+// holds m_sockLock; the receive worker waits for readability outside it and
+// then checks, under the lock, that the socket is still the one it waited on.
+#include "service/SocketOps_internal.h"
+
+#include "app/zqsettings.h"
+#include "app/zqutil.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The dotted IPv4 texts the push server may have: four numbers, the first
+// and the last not 0, none 255 (so no broadcast and no "any" address).
+bool IsPushServerAddress(const char* text)
+{
+    const size_t length = strlen(text);
+    if (length < 7 || length > 15)
+        return false;
+    int parts[4] = {};
+    int count = 0;
+    int digits = 0;
+    int value = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        const char c = text[i];
+        if (c == '.' || c == '\0') {
+            if (digits == 0 || count == 4)
+                return false;
+            parts[count++] = value;
+            digits = 0;
+            value = 0;
+        } else if (c >= '0' && c <= '9') {
+            if (++digits > 3)
+                return false;
+            value = value * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    if (count != 4 || parts[0] == 0 || parts[3] == 0)
+        return false;
+    for (int part : parts)
+        if (part >= 255)
+            return false;
+    return true;
+}
+
+void Wipe(std::string& secret)
+{
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+std::string TextOf(const std::string& bytes)
+{
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+std::mutex g_clientLock;                  // guards the three below
+std::shared_ptr<SocketOps> frmSocketOps;  // the client; null before tcp_start and after tcp_stop
+PushConfig g_config;                      // for the next tcp_start
+
+std::shared_ptr<SocketOps> Client()
+{
+    std::lock_guard<std::mutex> guard(g_clientLock);
+    return frmSocketOps;
+}
+
+} // namespace
+
+// ---- workers ---------------------------------------------------------------
+
+void ConnectThread::Run(std::stop_token stop)
+{
+    const PushTiming& t = m_owner.timing();
+    while (!stop.stop_requested()) {
+        if (Sleep(t.connectTickMs))
+            break;
+        if (!m_owner.IsConnected()) {
+            m_owner.connect_server(stop);
+            if (Sleep(t.connectPauseMs))
+                break;
+        }
+        if (m_owner.IsConnected() && !m_owner.IsLoggedIn()) {
+            m_owner.ReloginIfWanted();
+        }
+    }
+}
+
+void HeartThread::Run(std::stop_token stop)
+{
+    const PushTiming& t = m_owner.timing();
+    int ticks = 0;
+    while (!stop.stop_requested()) {
+        if (!m_owner.HasSocket()) {
+            if (Sleep(t.heartTickMs))
+                break;
+            continue;
+        }
+        if (Sleep(t.heartTickMs))
+            break;
+        if (m_owner.IsConnected()) {
+            if (++ticks >= t.heartbeatTicks) {
+                m_owner.tcp_send_heartbeat();
+                ticks = 0;
+            }
+        }
+        if (Sleep(t.heartPauseMs))
+            break;
+    }
+}
+
+void RecvThread::Run(std::stop_token stop)
+{
+    const PushTiming& t = m_owner.timing();
+    if (Sleep(t.recvFirstPauseMs))
+        return;
+    // Waits for readability in short slices so that a stop is seen quickly.
+    const int slice = t.recvWaitMs < 100 ? t.recvWaitMs : 100;
+    while (!stop.stop_requested()) {
+        if (!m_owner.ReceiveOnce(slice)) {
+            if (Sleep(t.recvIdleMs))
+                break;
+        }
+    }
+}
+
+void UDPRecvThread::Run(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        if (Sleep(60000))
+            break;
+    }
+}
+
+// ---- the client ------------------------------------------------------------
+
+SocketOps::SocketOps(std::string server, int port, std::string brand, std::string version, PushConfig config)
+    : m_server(std::move(server)), m_port(port), m_config(std::move(config)), m_log(m_config.logPath)
+{
+    m_info.brand = std::move(brand);
+    m_info.version = std::move(version);
+    m_info.deviceId = m_config.deviceId.empty() ? GetMacAddress() : m_config.deviceId;
+}
+
+SocketOps::~SocketOps()
+{
+    // Workers first: they use everything below.
+    m_connectWorker.reset();
+    m_recvWorker.reset();
+    m_udpWorker.reset();
+    m_heartWorker.reset();
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    CloseLocked();
+    WipeAccount();
+}
+
+int SocketOps::StartWorkers()
+{
+    m_connectWorker = std::make_unique<ConnectThread>(*this);
+    m_recvWorker = std::make_unique<RecvThread>(*this);
+    m_udpWorker = std::make_unique<UDPRecvThread>();
+    m_heartWorker = std::make_unique<HeartThread>(*this);
+    if (!m_connectWorker->Start() || !m_recvWorker->Start() || !m_udpWorker->Start() || !m_heartWorker->Start())
+        return kTcpWorkerFailed;
+    return 0;
+}
+
+bool SocketOps::HasSocket()
+{
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    return m_socket >= 0;
+}
+
+void SocketOps::CloseLocked()
+{
+    if (m_socket >= 0) {
+        close(m_socket);
+        m_socket = -1;
+        ++m_generation;
+    }
+}
+
+void SocketOps::WipeAccount()
+{
+    std::lock_guard<std::mutex> guard(m_fieldsLock);
+    Wipe(m_uid);
+    Wipe(m_password);
+}
+
+void SocketOps::SetPushCallback(PushCallback callback)
+{
+    std::lock_guard<std::mutex> guard(m_fieldsLock);
+    m_callback = std::move(callback);
+}
+
+bool SocketOps::connect_server(std::stop_token stop)
+{
+    m_log.Write("*****************客户端连接路由服务器的开始***************");
+    if (m_attempted.exchange(true)) {
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        m_connected = false;
+        m_loggedIn = false;
+        CloseLocked();
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_log.Write("tcp sock创建失败!");
+        m_connected = false;
+        m_loggedIn = false;
+        return false;
+    }
+    const int timeoutMs = m_config.timing.socketTimeoutMs;
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0)
+        m_log.Write("设置tcp send超时失败!");
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0)
+        m_log.Write("设置tcp recv超时失败!");
+
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(m_port));
+    inet_pton(AF_INET, m_server.c_str(), &addr.sin_addr);
+
+    // A blocking connect may hang for minutes on a silent network: connect
+    // without blocking and wait, stoppably, at most the connect time-out.
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            const auto deadline = SteadyClock::now() + std::chrono::milliseconds(m_config.timing.connectTimeoutMs);
+            error = ETIMEDOUT;
+            while (!stop.stop_requested() && SteadyClock::now() < deadline) {
+                pollfd p{fd, POLLOUT, 0};
+                const int r = poll(&p, 1, 100);
+                if (r > 0) {
+                    socklen_t len = sizeof error;
+                    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+                        error = errno;
+                    break;
+                }
+                if (r < 0 && errno != EINTR) {
+                    error = errno;
+                    break;
+                }
+            }
+        }
+    }
+    if (error != 0) {
+        close(fd);
+        m_log.Write("连接路由服务器失败,错误码:%d", error);
+        m_connected = false;
+        m_loggedIn = false;
+        return false;
+    }
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    {
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        CloseLocked();
+        m_socket = fd;
+        ++m_generation;
+        m_connected = true;
+    }
+    return true;
+}
+
+int SocketOps::SendPacket(const std::string& packet, SendDump dump)
+{
+    if (dump == SendDump::kBytes)
+        m_log.Dump("发送数据", reinterpret_cast<const unsigned char*>(packet.data()), packet.size());
+    else
+        m_log.DumpLength("发送数据", packet.size());
+
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    if (m_socket < 0)
+        return kTcpNoSocket;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(m_config.timing.socketTimeoutMs);
+    size_t sent = 0;
+    while (sent < packet.size()) {
+        // MSG_NOSIGNAL: a peer that has gone makes the send fail with EPIPE
+        // instead of killing the program with SIGPIPE.
+        const ssize_t n = send(m_socket, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        const int error = n < 0 ? errno : EPIPE;
+        if (error == EINTR)
+            continue;
+        if ((error == EAGAIN || error == EWOULDBLOCK || error == ETIMEDOUT) && SteadyClock::now() < deadline)
+            continue;
+        if (error == EPIPE || error == ECONNRESET) {
+            m_log.Write("连接断开，服务器主动断开！");
+            CloseLocked();
+            m_connected = false;
+            m_loggedIn = false;
+            return kTcpServerClosed;
+        }
+        m_log.Write("其他socket错误，应该关闭socket，重新连接！n = %d,返回码ret=%d", -1, error);
+        CloseLocked();
+        m_connected = false;
+        m_loggedIn = false;
+        return kTcpSendFailed;
+    }
+    return static_cast<int>(sent);
+}
+
+int SocketOps::tcp_login(const char* uid, const char* password)
+{
+    if (m_loggedIn)
+        return 1;
+    if (!uid || !password)
+        return -1;
+    if (!m_connected) {
+        m_log.Write("tcp未连接，未发送登录包!\n");
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_fieldsLock);
+        if (m_uid != uid)
+            m_uid = uid;
+        if (m_password != password) {
+            Wipe(m_password);
+            m_password = password;
+        }
+    }
+    std::string packet = BuildPushLoginPacket(m_info, uid, password);
+    const int r = SendPacket(packet, SendDump::kLengthOnly);
+    Wipe(packet);
+    return r < 0 ? r : 0;
+}
+
+void SocketOps::ReloginIfWanted()
+{
+    if (!m_loginWanted || m_loggedIn || !m_connected)
+        return;
+    std::string uid;
+    std::string password;
+    {
+        std::lock_guard<std::mutex> guard(m_fieldsLock);
+        uid = m_uid;
+        password = m_password;
+    }
+    if (!uid.empty() && !password.empty()) {
+        tcp_login(uid.c_str(), password.c_str());
+        m_log.Write("tcp重新登录!");
+        Wipe(password);
+    }
+}
+
+int SocketOps::tcp_logout()
+{
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    if (m_socket < 0)
+        return -1;
+    const std::string packet = BuildPushPacket(kPushTypeLogout);
+    m_log.Dump("发送数据", reinterpret_cast<const unsigned char*>(packet.data()), packet.size());
+    // Best effort and never blocking: the socket is closed right after.
+    send(m_socket, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Unread bytes at the close would make the system reset the connection,
+    // and a reset may lose the logout packet on its way: read them away first.
+    char discard[4096];
+    for (int i = 0; i < 64 && recv(m_socket, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
+    }
+    shutdown(m_socket, SHUT_WR);
+    m_loginWanted = false;
+    m_loggedIn = false;
+    WipeAccount();
+    CloseLocked();
+    m_connected = false;
+    return 0;
+}
+
+int SocketOps::tcp_send_heartbeat()
+{
+    if (!m_connected)
+        return -1;
+    const std::string packet = BuildPushPacket(kPushTypeHeartbeat);
+    const int n = SendPacket(packet, SendDump::kBytes);
+    if (n != static_cast<int>(packet.size())) {
+        m_log.Write("可能网络断开,发送心跳包异常...%d", -1);
+        return -1;
+    }
+    m_log.Write("成功发送心跳包%d", n);
+    return n;
+}
+
+bool SocketOps::ReceiveOnce(int waitMs)
+{
+    int fd;
+    uint64_t generation;
+    {
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        fd = m_socket;
+        generation = m_generation;
+    }
+    if (fd < 0)
+        return false;
+    // The descriptor may be closed (and even reused) while we wait; what
+    // poll says is checked against the generation under the lock below.
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0)
+        return true;
+
+    unsigned char buffer[4096];
+    ssize_t n = -1;
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        if (generation != m_generation || m_socket < 0)
+            return true;
+        n = recv(m_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        error = n < 0 ? errno : 0;
+        if (n == 0 || (n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)) {
+            // The server closed (or reset) the connection: noticed now, not
+            // at the next heartbeat; the connect worker reconnects.
+            CloseLocked();
+            m_connected = false;
+            m_loggedIn = false;
+        }
+    }
+    if (n == 0) {
+        m_log.Write("连接断开，服务器主动断开！");
+        return true;
+    }
+    if (n < 0) {
+        if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)
+            m_log.Write("接收数据失败,连接已关闭,错误码:%d", error);
+        return true;
+    }
+
+    if (generation != m_assemblerGeneration) {
+        m_assembler.Reset();
+        m_assemblerGeneration = generation;
+    }
+    m_log.Dump("接收到的数据", buffer, static_cast<size_t>(n));
+    std::vector<std::string> packets;
+    if (!m_assembler.Feed(buffer, static_cast<size_t>(n), packets)) {
+        m_log.Write("数据包头错误,断开连接后重连!");
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        if (generation == m_generation) {
+            CloseLocked();
+            m_connected = false;
+            m_loggedIn = false;
+        }
+    }
+    for (const std::string& packet : packets) {
+        HandlePacket(packet);
+        // A packet handled after the connection was replaced belongs to the old one.
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        if (generation != m_generation)
+            break;
+    }
+    return true;
+}
+
+void SocketOps::HandlePacket(const std::string& packet)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(packet.data());
+    const uint8_t origin = bytes[2];
+    const uint8_t type = bytes[3];
+    const std::string payload = packet.substr(kPushHeaderSize);
+    if (origin == kPushOriginServer && type == kPushTypeLogin) {
+        m_log.Write("收到登录回应包,回应:%s!\n", TextOf(payload).c_str());
+        std::string answer = payload;
+        PushCrypt(reinterpret_cast<unsigned char*>(answer.data()), answer.size());
+        std::string reason;
+        const int result = ParsePushLoginAnswer(answer, reason);
+        if (!reason.empty())
+            m_log.Write("%s", reason.c_str());
+        {
+            std::lock_guard<std::mutex> guard(m_fieldsLock);
+            m_lastAnswer = answer;
+        }
+        if (result == 0) {
+            // Only while the connection that carried the login is still ours.
+            std::lock_guard<std::mutex> guard(m_sockLock);
+            if (m_socket >= 0 && m_generation == m_assemblerGeneration) {
+                m_loginWanted = true;
+                m_loggedIn = true;
+            }
+        }
+    } else if (origin == kPushOriginServer && type == kPushTypeHeartbeat) {
+        m_log.Write("收到心跳包回应!\n");
+        return;
+    } else if (origin == kPushOriginServer && type == kPushTypeOffline) {
+        // The server ended this session (the account signed in elsewhere): no
+        // automatic re-login fighting it, and a later tcp_login is sent again.
+        m_log.Write("收到强制下线通知!\n");
+        m_loggedIn = false;
+        m_loginWanted = false;
+        return;
+    }
+    m_log.Write("接到其它数据包:%s!\n", TextOf(payload).c_str());
+    PushCallback callback;
+    {
+        std::lock_guard<std::mutex> guard(m_fieldsLock);
+        callback = m_callback;
+    }
+    if (callback)
+        callback(static_cast<int>(packet.size()), bytes);
+}
+
+// ---- the C-style interface -------------------------------------------------
+
+void tcp_configure(const PushConfig& config)
+{
+    std::lock_guard<std::mutex> guard(g_clientLock);
+    g_config = config;
+}
+
+int tcp_start(const char* server, const char* brand, int port, const char* version)
+{
+    if (!server || !IsPushServerAddress(server))
+        return kTcpBadServer;
+    if (port <= 1024 || port > 65535)
+        return kTcpBadPort;
+    // A running client is stopped first, so two never share the workers' work.
+    tcp_stop();
+    // The push key is a setting of the installation; without one the default stands.
+    std::string key;
+    zqappcfg_read("pc_push_key", key);
+    SetPushKey(key);
+    PushConfig config;
+    {
+        std::lock_guard<std::mutex> guard(g_clientLock);
+        config = g_config;
+    }
+    auto client = std::make_shared<SocketOps>(server, port, brand ? brand : "", version ? version : "", config);
+    if (client->StartWorkers() != 0)
+        return kTcpWorkerFailed;
+    std::shared_ptr<SocketOps> previous;
+    {
+        std::lock_guard<std::mutex> guard(g_clientLock);
+        previous = std::move(frmSocketOps);
+        frmSocketOps = std::move(client);
+    }
+    return 0; // previous (a client started meanwhile by another thread) ends here
+}
+
+void tcp_stop()
+{
+    std::shared_ptr<SocketOps> client;
+    {
+        std::lock_guard<std::mutex> guard(g_clientLock);
+        client = std::move(frmSocketOps);
+    }
+    // Joins its workers here (or where the last user lets go of it).
+}
+
+int tcp_login(const char* uid, const char* password)
+{
+    auto client = Client();
+    return client ? client->tcp_login(uid, password) : -1;
+}
+
+int tcp_logout()
+{
+    auto client = Client();
+    return client ? client->tcp_logout() : -1;
+}
+
+int tcp_is_connected()
+{
+    auto client = Client();
+    return client && client->IsConnected() ? 1 : 0;
+}
+
+int tcp_is_logged_in()
+{
+    auto client = Client();
+    return client && client->IsLoggedIn() ? 1 : 0;
+}
+
+int tcp_send_heartbeat()
+{
+    auto client = Client();
+    return client ? client->tcp_send_heartbeat() : -1;
+}
+
+void tcp_set_push_callback(PushCallback callback)
+{
+    auto client = Client();
+    if (client)
+        client->SetPushCallback(std::move(callback));
+}

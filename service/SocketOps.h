@@ -1,0 +1,81 @@
+// The push connection: a long-lived TCP connection to the operator's push
+// server. After a sign-in the program starts it ("TCPLink"), logs the account
+// in ("TCPLogin"), sends a heartbeat every 30 ticks, reconnects and logs in
+// again when the connection drops, and hands every pushed message to the
+// main window as the task name "TCPMsg" of WM_TASK_RESULT. Everything it does
+// is written to tcp.log in the program folder.
+//
+// One client exists at a time (frmSocketOps); its four workers (connect,
+// heartbeat, receive, and an idle datagram worker) are owned by it and
+// joined when it ends: at tcp_stop, or when tcp_start replaces it.
+// Every function here may be called from any thread.
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+#include <functional>
+#include <string>
+
+// Results (the socket failures are negative, as the program always had them).
+inline constexpr int kTcpBadServer = -4096;    // the server text is not an IPv4 address
+inline constexpr int kTcpBadPort = -4095;      // the port is not in 1025..65535
+inline constexpr int kTcpSocketLib = -4092;    // the socket library failed to start
+inline constexpr int kTcpWorkerFailed = -4097; // a worker failed to start
+inline constexpr int kTcpNoSocket = -4091;     // no TCP socket (not connected)
+inline constexpr int kTcpSendFailed = -4082;   // a send failed; the connection is dropped
+inline constexpr int kTcpServerClosed = -4078; // the server closed the connection during a send
+
+inline constexpr int kPushDefaultPort = 8098;
+
+// How long the workers wait. The defaults are the program's; tests shorten them.
+struct PushTiming {
+    int connectTickMs = 1000;      // connect worker: pause between passes
+    int connectPauseMs = 1000;     // connect worker: pause after a connect attempt or a re-login
+    int heartTickMs = 1000;        // heartbeat worker: one tick
+    int heartPauseMs = 100;        // heartbeat worker: pause after each tick
+    int heartbeatTicks = 30;       // ticks between two heartbeats (about 33 s)
+    int recvFirstPauseMs = 10000;  // receive worker: pause before its first receive
+    int recvWaitMs = 1000;         // receive worker: longest wait for the socket to become readable
+    int recvIdleMs = 1000;         // receive worker: pause while there is no socket
+    int socketTimeoutMs = 5000;    // a send that makes no progress for this long fails
+    int connectTimeoutMs = 5000;   // a connection not established within this fails
+};
+
+// Settings for the next tcp_start.
+struct PushConfig {
+    PushTiming timing;
+    std::string deviceId; // the login's deviceid; empty: GetMacAddress()
+    std::string logPath;  // tcp.log (GBK); empty: the program folder's tcp.log
+};
+void tcp_configure(const PushConfig& config);
+
+// Starts the client for that server (dotted IPv4 text), brand name, port and
+// version. A client that runs already is stopped first. 0 started, else one of
+// kTcpBadServer, kTcpBadPort, kTcpSocketLib, kTcpWorkerFailed.
+int tcp_start(const char* server, const char* brand, int port, const char* version);
+// Ends the client and joins its workers (sign-out of the program, shutdown).
+void tcp_stop();
+
+// Sends the login; 0 sent, 1 already logged in, -1 a text is missing or not
+// connected, or a negative socket result.
+int tcp_login(const char* uid, const char* password);
+// Sends the logout and closes the connection; the connect worker connects
+// again but does not log in. 0 done, -1 no socket.
+int tcp_logout();
+// 1 when a client exists and is connected, else 0.
+int tcp_is_connected();
+// 1 when a client exists and its login was answered with success, else 0.
+int tcp_is_logged_in();
+// Bytes sent (8), or -1.
+int tcp_send_heartbeat();
+
+// Called with every whole packet that is not a heartbeat answer or a
+// forced-offline notice, on the receive worker. "TCPLink" sets OnPushPacket.
+using PushCallback = std::function<void(int length, const unsigned char* packet)>;
+void tcp_set_push_callback(PushCallback callback);
+
+// The window that pushed messages are posted to ("TCPLink" stores its owner).
+void SetPushTargetWindow(HWND window);
+// A pushed message (origin 0x06, type 1) into gValue.mPushMsg, then
+// WM_TASK_RESULT ("TCPMsg", 1) posted to the target window. Other packets are ignored.
+void OnPushPacket(int length, const unsigned char* packet);

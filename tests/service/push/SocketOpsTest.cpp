@@ -1,0 +1,408 @@
+// The push connection against the operator double's push server: login,
+// heartbeats, pushed messages (whole, coalesced, split, long), forced
+// offline, a dropped connection, logout, and logout racing the workers.
+#include "service/PushPacket.h"
+#include "service/SocketOps.h"
+
+#include "app/ZQValue.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/UiThread.h"
+#include "tests/TempDir.h"
+#include "tests/service/push/OperatorDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using pushtest::OperatorDouble;
+using pushtest::WaitUntil;
+
+namespace {
+
+constexpr const char* kUid = "1001";
+constexpr const char* kPassword = "tarvo123"; // the double's demo account
+
+// Records every "TCPMsg" notice.
+class PushWindow : public CWnd {
+public:
+    std::vector<std::pair<std::string, LPARAM>> results;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_TASK_RESULT)
+            results.emplace_back(platform::ui::MessageText(wParam), lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// Pumps the UI queue until pred holds (bounded).
+bool PumpUntil(const std::function<bool()>& pred)
+{
+    return WaitUntil([&] {
+        platform::ui::PumpMessages();
+        return pred();
+    });
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+class PushConnection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(double_.ok()) << "the operator double did not start";
+        double_.Reset();
+        ASSERT_EQ(platform::ui::UiThreadStart(), 0);
+        ASSERT_TRUE(window_.Create());
+        SetPushTargetWindow(window_.m_hWnd);
+        config_.deviceId = "00-11-22-33-44-55";
+        config_.logPath = dir_.File("tcp.log");
+        PushTiming& t = config_.timing;
+        t.connectTickMs = 20;
+        t.connectPauseMs = 20;
+        t.heartTickMs = 10;
+        t.heartPauseMs = 0;
+        t.heartbeatTicks = 1000000; // no heartbeat unless a test asks for one
+        t.recvFirstPauseMs = 0;
+        t.recvWaitMs = 50;
+        t.recvIdleMs = 10;
+        t.socketTimeoutMs = 2000;
+        t.connectTimeoutMs = 2000;
+    }
+    void TearDown() override
+    {
+        tcp_stop();
+        tcp_configure({});
+        SetPushTargetWindow(nullptr);
+        platform::ui::UiThreadStop();
+    }
+
+    void Start()
+    {
+        tcp_configure(config_);
+        ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", double_.Port("push"), "1.0.0"), 0);
+        tcp_set_push_callback(OnPushPacket);
+        ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 1; }));
+    }
+    void StartAndLogin()
+    {
+        Start();
+        ASSERT_EQ(tcp_login(kUid, kPassword), 0);
+        ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    }
+    size_t CountTcpMsg() const
+    {
+        size_t n = 0;
+        for (const auto& r : window_.results)
+            n += r.first == "TCPMsg" && r.second == 1;
+        return n;
+    }
+    // Until the push server holds exactly n connections (those of earlier
+    // tests end, ours is registered).
+    bool WaitForServerConnections(Json::ArrayIndex n)
+    {
+        return WaitUntil([&] { return double_.Control("GET", "/push/connections").size() == n; });
+    }
+    void Push(Json::Value request) { double_.Control("POST", "/push/message", request); }
+    std::string TcpLogText() const { return ReadAll(dir_.File("tcp.log")); }
+
+    OperatorDouble& double_ = OperatorDouble::Get();
+    tarvo_test::TempDir dir_;
+    PushWindow window_;
+    PushConfig config_;
+};
+
+} // namespace
+
+TEST_F(PushConnection, LoginIsAcceptedAndTheLogNeverShowsItsBytes)
+{
+    StartAndLogin();
+    const Json::Value logins = double_.PushRecords("login");
+    ASSERT_EQ(logins.size(), 1u);
+    const Json::Value& login = logins[0];
+    EXPECT_TRUE(login["compact"].asBool());
+    EXPECT_TRUE(login["body"]["password_ok"].asBool());
+    EXPECT_EQ(login["body"]["deviceid"].asString(), "00-11-22-33-44-55");
+    EXPECT_EQ(login["body"]["brandid"].asString(), "2");
+    EXPECT_EQ(login["body"]["v"].asString(), "1.0.0");
+    EXPECT_EQ(login["result"].asInt(), 0);
+
+    const std::string log = TcpLogText();
+    EXPECT_NE(log.find("收到登录回应包"), std::string::npos);
+    EXPECT_NE(log.find("发送数据:" + std::to_string(8 + login["length"].asInt())), std::string::npos);
+    EXPECT_EQ(log.find("20 01 00 01"), std::string::npos) << "a login packet was dumped";
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+    EXPECT_EQ(tcp_login(kUid, kPassword), 1) << "already logged in";
+}
+
+TEST_F(PushConnection, ARefusedLoginLeavesTheClientLoggedOut)
+{
+    Start();
+    ASSERT_EQ(tcp_login(kUid, "wrong"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("错误码1:业务码/功能码不存在") != std::string::npos; }));
+    EXPECT_EQ(tcp_is_logged_in(), 0);
+}
+
+TEST_F(PushConnection, AHeartbeatGoesOutEveryInterval)
+{
+    config_.timing.heartbeatTicks = 5; // 5 ticks of at least 10 ms
+    StartAndLogin();
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("heartbeat") >= 4; }));
+    // Four heartbeats hold at least three whole intervals: never faster than that.
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(3 * 5 * 10));
+    for (const Json::Value& beat : double_.PushRecords("heartbeat"))
+        EXPECT_EQ(beat["length"].asInt(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("收到心跳包回应!") != std::string::npos; }));
+    const std::string log = TcpLogText();
+    EXPECT_NE(log.find("发送数据 8 ：20 01 00 02 00 00 00 00 "), std::string::npos);
+    EXPECT_NE(log.find("成功发送心跳包8"), std::string::npos);
+    EXPECT_EQ(tcp_is_logged_in(), 1);
+}
+
+TEST_F(PushConnection, APushedMessagePostsTCPMsgWithTheMessageInGlobalValues)
+{
+    StartAndLogin();
+    Json::Value message;
+    message["title"] = Utf8(u8"新消息");
+    message["content"] = std::string(3000, 'c'); // far over one receive of the old client
+    message["button_text"] = Utf8(u8"查看");
+    message["redirect_type"] = "out";
+    message["redirect_target"] = "http://127.0.0.1/page";
+    message["push_id"] = "42";
+    Json::Value request;
+    request["message"] = message;
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 1; }));
+    TPushMsg got = gValue.mPushMsg.Get();
+    EXPECT_EQ(got.title, "新消息");
+    EXPECT_EQ(got.content, std::string(3000, 'c'));
+    EXPECT_EQ(got.buttonText, "查看");
+    EXPECT_EQ(got.targetType, "out");
+    EXPECT_EQ(got.target, "http://127.0.0.1/page");
+    EXPECT_EQ(got.pushId, "42");
+    EXPECT_EQ(got.kind, 3);
+
+    // An in-program target: the page of the in-app link.
+    Json::Value inApp;
+    inApp["title"] = "t";
+    inApp["redirect_type"] = "in";
+    inApp["url"] = "tarvo://inline?param=%7B%22page%22%3A%223010%22%7D";
+    request["message"] = inApp;
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 2; }));
+    got = gValue.mPushMsg.Get();
+    EXPECT_EQ(got.target, "3010");
+    EXPECT_EQ(got.content, std::string(3000, 'c')) << "members the message lacks keep their value";
+}
+
+TEST_F(PushConnection, CoalescedAndSplitPacketsEachGiveOneMessage)
+{
+    StartAndLogin();
+    Json::Value request;
+    request["message"]["title"] = "many";
+    request["coalesce"] = true;
+    request["repeat"] = 3;
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 3; }));
+
+    Json::Value split;
+    split["message"]["title"] = "split";
+    split["message"]["content"] = std::string(1500, 's');
+    split["split_ms"] = 100;
+    Push(split);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 4; }));
+    EXPECT_EQ(gValue.mPushMsg.Get().title, "split");
+    EXPECT_EQ(gValue.mPushMsg.Get().content.size(), 1500u);
+    EXPECT_EQ(tcp_is_logged_in(), 1) << "the stream stayed in step";
+}
+
+TEST_F(PushConnection, ForcedOfflineEndsTheSessionWithoutAnAutomaticLogin)
+{
+    StartAndLogin();
+    double_.Control("POST", "/push/offline", Json::Value(Json::objectValue));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 0; }));
+    EXPECT_NE(TcpLogText().find("收到强制下线通知!"), std::string::npos);
+    EXPECT_EQ(tcp_is_connected(), 1);
+    // Several connect-worker passes later still no second login...
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(double_.CountPush("login"), 1);
+    // ...but the next explicit one is sent and answered.
+    ASSERT_EQ(tcp_login(kUid, kPassword), 0);
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    EXPECT_EQ(double_.CountPush("login"), 2);
+}
+
+TEST_F(PushConnection, ADroppedConnectionIsNoticedAtOnceAndLoggedInAgain)
+{
+    // No heartbeat runs: only the receive worker can notice the drop.
+    StartAndLogin();
+    ASSERT_TRUE(WaitForServerConnections(1));
+    EXPECT_EQ(double_.Control("POST", "/push/drop", Json::Value(Json::objectValue))["connections"].asInt(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("connect") == 2 && double_.CountPush("login") == 2; }));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    const std::string log = TcpLogText();
+    EXPECT_NE(log.find("连接断开，服务器主动断开！"), std::string::npos);
+    EXPECT_NE(log.find("tcp重新登录!"), std::string::npos);
+    EXPECT_EQ(double_.PushRecords("login")[1]["result"].asInt(), 0);
+
+    // Messages reach the window over the new connection.
+    Json::Value request;
+    request["message"]["title"] = "after";
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 1; }));
+}
+
+TEST_F(PushConnection, LogoutClosesAndTheClientReconnectsWithoutLogin)
+{
+    StartAndLogin();
+    EXPECT_EQ(tcp_logout(), 0);
+    EXPECT_EQ(tcp_is_logged_in(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("logout") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("connect") == 2 && tcp_is_connected() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(double_.CountPush("login"), 1);
+    EXPECT_EQ(tcp_is_logged_in(), 0);
+}
+
+TEST_F(PushConnection, LogoutRacingReceiveAndHeartbeatStaysConsistent)
+{
+    config_.timing.heartbeatTicks = 1;
+    config_.timing.heartTickMs = 1;
+    StartAndLogin();
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+        Json::Value request;
+        request["message"]["title"] = "race";
+        request["repeat"] = 5;
+        request["coalesce"] = true;
+        request["logged_in_only"] = false;
+        while (!done)
+            Push(request);
+    });
+    std::thread beater([&] {
+        while (!done)
+            tcp_send_heartbeat();
+    });
+    int loginsAnswered = 0;
+    int logouts = 0;
+    for (int round = 0; round < 15; ++round) {
+        if (!WaitUntil([] { return tcp_is_connected() == 1; }))
+            break;
+        tcp_login(kUid, kPassword);
+        loginsAnswered += WaitUntil([] { return tcp_is_logged_in() == 1; }, std::chrono::milliseconds(2000));
+        logouts += tcp_logout() == 0;
+        platform::ui::PumpMessages();
+    }
+    done = true;
+    pusher.join();
+    beater.join();
+    EXPECT_EQ(tcp_is_logged_in(), 0);
+    // The heartbeats flood the double's record list: its counters tell.
+    const Json::Value counters = double_.Control("GET", "/counters");
+    EXPECT_GE(counters["push_connections"].asInt(), 10);
+    EXPECT_GE(counters["push_heartbeats"].asInt(), 10);
+    EXPECT_GE(loginsAnswered, 10);
+    EXPECT_GE(logouts, 10);
+    tcp_stop();
+    EXPECT_EQ(tcp_is_connected(), 0);
+}
+
+TEST_F(PushConnection, ASendOnAConnectionTheServerClosedFailsQuietlyAndTheClientReconnects)
+{
+    // The receive worker waits long here, so only the send can find the close;
+    // SIGPIPE's default action would end this test program.
+    config_.timing.recvFirstPauseMs = 3600 * 1000;
+    Start();
+    ASSERT_TRUE(WaitForServerConnections(1));
+    ASSERT_EQ(double_.Control("POST", "/push/drop", Json::Value(Json::objectValue))["connections"].asInt(), 1);
+    ASSERT_TRUE(WaitUntil([] { return tcp_send_heartbeat() == -1; }));
+    EXPECT_NE(TcpLogText().find("可能网络断开,发送心跳包异常...-1"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return double_.Control("GET", "/counters")["push_connections"].asInt() == 2; }));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 1; }));
+}
+
+TEST_F(PushConnection, AConnectionThatIsNotAcceptedTimesOut)
+{
+    // A listener whose queue is full: the system drops further connection
+    // requests, so a connect neither succeeds nor fails by itself.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    config_.timing.connectTimeoutMs = 300;
+    tcp_configure(config_);
+    ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", ntohs(addr.sin_port), "1.0.0"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("连接路由服务器失败,错误码:110") != std::string::npos; }));
+    EXPECT_EQ(tcp_is_connected(), 0);
+    tcp_stop();
+    for (int fd : fillers)
+        close(fd);
+    close(listener);
+}
+
+TEST(PushLoginAgainstTheDouble, ThePacketIsTheOneTheDoubleBuildsItself)
+{
+    // The double codes RC4, the compact JSON and the framing on its own.
+    struct Case {
+        const char* brand;
+        const char* uid;
+        const char* password;
+    } cases[] = {{"tarvo", "1001", "abc"}, {"lumor", "13800000001", "tarvo123"}, {"other", "u", "p"}};
+    for (const Case& c : cases) {
+        const std::string command = std::string("python3 -c \"import sys; sys.path.insert(0, '") + TARVO_SOURCE_ROOT +
+                                    "/tools/operator'); import wire; print(wire.push_login_packet('" + c.brand +
+                                    "', '00-11-22-33-44-55', '1.0.0', '" + c.uid + "', '" + c.password +
+                                    "').hex())\"";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[4096] = {};
+        const bool read = fgets(line, sizeof line, pipe) != nullptr;
+        pclose(pipe);
+        ASSERT_TRUE(read) << c.brand;
+        std::string hex;
+        for (unsigned char b : BuildPushLoginPacket({"00-11-22-33-44-55", c.brand, "1.0.0"}, c.uid, c.password)) {
+            char two[3];
+            snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        EXPECT_EQ(hex + "\n", line) << c.brand;
+        if (std::string(c.password) == "abc") {
+            EXPECT_EQ(hex.substr(0, 32), "2001000100000079b035e48c9a035c44");
+        }
+    }
+}
