@@ -51,7 +51,8 @@ int ZQDetectSelectBest(const std::vector<TSipServer>& c)
         if (better)
             best = static_cast<int>(i);
     }
-    return best;
+    // Nobody answered: the first listed server, not whichever timed out a moment sooner.
+    return c[best].replies == 0 ? 0 : best;
 }
 
 ZQDetect::ZQDetect() = default;

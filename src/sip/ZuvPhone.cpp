@@ -186,11 +186,13 @@ private:
                 e = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            Deliver(e);
             if (e.type == kZuvCallEnded && e.code == 2) {
+                // Ended before the application hears of it: a call it places in
+                // answer to this event must not be the one terminated here.
                 m_core->TerminateAll();
                 zqlog_write_vps("RTP recv timeout!!\n");
             }
+            Deliver(e);
         }
         zqlog_write_vps("event thread end\n");
     }
