@@ -9,6 +9,7 @@
 // A failure while REGISTERED raises no text: the UA's next refresh tries again.
 #include "src/sip/CallControl_internal.h"
 
+#include "src/sip/CallControlTransport.h"
 #include "src/sip/SipCodecs.h"
 #include "src/sip/SipUdpTransport.h"
 
@@ -16,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <random>
 #include <sys/socket.h>
@@ -110,8 +112,10 @@ int CallCore::Init(const SipClientInfo& client)
         port = SipUdpTransport::RandomPort(rd());
     }
     zqlog_write_vps("udp port = %i\n", port);
-    auto transport = std::make_unique<SipUdpTransport>(m_config.framed);
-    transport->SetLoopbackOnly(m_config.loopbackOnly);
+    auto udp = std::make_unique<SipUdpTransport>(m_config.framed);
+    udp->SetLoopbackOnly(m_config.loopbackOnly);
+    auto transport = std::make_unique<ServerBoundTransport>(std::move(udp));
+    m_transport = transport.get();
     UaOptions options;
     options.port = port;
     options.localHost = m_config.localIp;
@@ -123,6 +127,7 @@ int CallCore::Init(const SipClientInfo& client)
     if (UaCreate(std::move(transport), options, &m_ua) != kUaOk) {
         zqlog_write_vps("Could not start %s transport on port %i, maybe this port is already used.\n", "udp", port);
         m_ua = nullptr;
+        m_transport = nullptr;
         m_globalState = 0;
         return -1;
     }
@@ -213,6 +218,12 @@ int CallCore::SetupRegistration(const std::string& proxyText, const std::string&
         std::string ip = LocalAddressTowards(host);
         if (!ip.empty())
             m_localIp = ip;
+    }
+    if (m_transport) {
+        std::string hostPort = proxyText.compare(0, 4, "sip:") == 0 ? proxyText.substr(4) : proxyText;
+        size_t colon = hostPort.rfind(':');
+        int port = colon == std::string::npos ? 5060 : std::atoi(hostPort.c_str() + colon + 1);
+        m_transport->SetServer(host, port > 0 ? port : 5060);
     }
     if (!password.empty()) {
         std::string realm = "\"" + host + "\"";
@@ -420,6 +431,7 @@ void CallCore::Uninit()
     // The UA's thread stops first so that no event refers to a freed operation.
     UaDestroy(m_ua);
     m_ua = nullptr;
+    m_transport = nullptr;
     m_sal.reset();
     m_changes.reset();
     m_globalState = 0;

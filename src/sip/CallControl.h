@@ -26,6 +26,7 @@
 #include <vector>
 
 class SipMessageChanges;
+class ServerBoundTransport;
 
 struct CallCoreConfig {
     std::string localIp;     // address put in Contact and SDP; "" : the local address of the route to the server
@@ -117,6 +118,7 @@ private:
     int m_globalState = 0;  // 0 off, 1 starting up, 2 ready, 3 shutting down
     std::unique_ptr<SipMessageChanges> m_changes;
     SipUa* m_ua = nullptr;
+    ServerBoundTransport* m_transport = nullptr;  // owned by the UA
     std::unique_ptr<SipSignalling> m_sal;
     std::vector<SdpPayload> m_audioCodecs;
     std::list<std::unique_ptr<PhoneCall>> m_calls;    // the call list (at most one)
