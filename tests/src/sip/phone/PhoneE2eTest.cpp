@@ -239,6 +239,7 @@ TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
     // A wrong password: kamailio challenges every REGISTER; the fourth challenge ends it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the unREGISTER's own challenge and answer
     d.Control("POST", "/sip/reset");
     ASSERT_EQ(zqphone_register("127.0.0.1", uid.c_str(), "wrong-password", OnUi), 0);
     ASSERT_TRUE(g_ui.Wait(PHONE_REG_FORBIDDEN)) << g_ui.Dump();
