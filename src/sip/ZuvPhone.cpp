@@ -320,7 +320,8 @@ int Zuv_register(const char* server, const char* uid, const char* password, cons
 {
     flow_buffer_reset();
     std::lock_guard<std::mutex> g(g_apiLock);
-    const char* nullName = !server ? "server is NULL" : !uid ? "uid is NULL" : !password ? "password is NULL" : nullptr;
+    // The argument named is the last one missing, as the checks run server, uid, password.
+    const char* nullName = nullptr;
     if (!password)
         nullName = "password is NULL";
     else if (!uid)

@@ -178,7 +178,17 @@ std::string FirstLines(const OperatorDouble& d)
     std::string out = "\n";
     for (const Json::Value& m : sip["messages"])
         out += m["dir"].asString() + " " + m["peer"].asString() + " " + m["first_line"].asString() + "\n";
-    return out + d.Control("GET", "/sip/calls");
+    out += d.Control("GET", "/sip/calls");
+    if (std::getenv("PHONE_E2E_LOGS")) {
+        for (const std::string& name : d.state["logs"].getMemberNames()) {
+            std::ifstream in(d.state["logs"][name].asString());
+            std::stringstream s;
+            s << in.rdbuf();
+            std::string t = s.str();
+            out += "\n--- " + name + "\n" + t.substr(t.size() > 3000 ? t.size() - 3000 : 0);
+        }
+    }
+    return out;
 }
 
 void StartPhone()
@@ -244,6 +254,90 @@ TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
     ASSERT_EQ(zqphone_register("127.0.0.1", uid.c_str(), "wrong-password", OnUi), 0);
     ASSERT_TRUE(g_ui.Wait(PHONE_REG_FORBIDDEN)) << g_ui.Dump();
     EXPECT_EQ(CountFromClient(d, "REGISTER "), 4);
+    EXPECT_EQ(zqphone_uninit(), 0);
+}
+
+int FreeUdpPort()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Runs sipp in the foreground (bounded by its own -timeout); true when it ended as scripted.
+bool RunSipp(const std::string& args, const std::string& log = "/dev/null")
+{
+    std::string cmd = "sipp " + args + " -nostdin -timeout 20s -timeout_error -max_recv_loops 100 > " + log + " 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// The operator's failure answers, from a far end behind kamailio, to their
+// application codes. The far end is a sipp that took over the account's
+// registration at kamailio, so the phone's INVITE to the account reaches it.
+TEST(PhoneEndToEnd, FailureAnswersBehindKamailioMapToApplicationCodes)
+{
+    OperatorDouble d;
+    ASSERT_TRUE(d.Started()) << d.Log();
+    int relay = d.Port("sip_relay"), kamailio = d.Port("kamailio");
+    std::string uid = d.state["account"]["uid"].asString();
+    std::string password = d.state["account"]["password"].asString();
+    std::string digest = d.state["account"]["password_md5"].asString();
+    StartPhone();
+    gValue.mBest.Set(TBestServer{"127.0.0.1", relay});
+    ASSERT_EQ(zqphone_register("127.0.0.1", uid.c_str(), password.c_str(), OnUi), 0);
+    ASSERT_TRUE(g_ui.Wait(PHONE_REG_OK)) << g_ui.Dump();
+
+    struct Row {
+        int status;
+        const char* phrase;
+        int code;
+    } rows[] = {
+        {403, "Forbidden", PHONE_CALL_AUTH_FAILED},
+        {403, "Forbidden caller binding number", PHONE_CALL_BARRED},
+        {403, "balance is not enough", PHONE_CALL_NO_BALANCE},
+        {486, "Busy Here", PHONE_CALL_BUSY},
+        {487, "User Invalid", PHONE_CALL_ACCOUNT_EXPIRED},
+        {488, "User Freeze", PHONE_CALL_ACCOUNT_FROZEN},
+        {404, "Not Found", PHONE_CALL_NOT_FOUND},
+        {603, "Decline", PHONE_CALL_DECLINED},
+        // A 503 cannot be shown here: kamailio, as any proxy, passes a 503 from behind it on as 500.
+    };
+    std::string dir = TARVO_SOURCE_ROOT "/tests/src/sip/phone/sipp/";
+    tarvo_test::TempDir scratch;
+    for (const Row& row : rows) {
+        int port = FreeUdpPort();
+        std::string common = " -i 127.0.0.1 -p " + std::to_string(port) + " -m 1";
+        ASSERT_TRUE(RunSipp("127.0.0.1:" + std::to_string(kamailio) + " -sf " + dir + "register.xml -s " + uid +
+                            " -au " + uid + " -ap " + digest + common))
+            << row.status;
+        // sipp reads the status line when it loads the scenario: write one per row.
+        std::ifstream in(dir + "answer_failure.xml");
+        std::stringstream xml;
+        xml << in.rdbuf();
+        std::string scenario = xml.str();
+        scenario.replace(scenario.find("STATUS_LINE"), 11, std::to_string(row.status) + " " + row.phrase);
+        std::string file = scratch.File("answer_" + std::to_string(port) + ".xml");
+        std::ofstream(file) << scenario;
+        std::string farLog = scratch.File("far_" + std::to_string(port) + ".log");
+        std::thread far([&] { RunSipp("-sf " + file + common + " -trace_err -error_file " + farLog + ".err", farLog); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(Zuv_call(uid.c_str()), 0);
+        bool got = g_ui.Wait(row.code, 10000);
+        far.join();
+        if (!got) {
+            std::ifstream l(farLog + ".err");
+            std::stringstream t;
+            t << l.rdbuf();
+            ADD_FAILURE() << t.str();
+        }
+        ASSERT_TRUE(got) << row.status << " " << row.phrase << ": " << g_ui.Dump() << FirstLines(d);
+    }
     EXPECT_EQ(zqphone_uninit(), 0);
 }
 
