@@ -197,7 +197,7 @@ void Loop(SipUa* ua, std::stop_token stop)
 
 int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, SipUa** out)
 {
-    if (!transport || !out)
+    if (!transport || !out || !UaSafeText(options.userAgent) || !UaSafeText(options.localHost))
         return kUaErrArgument;
     auto ua = std::make_unique<SipUa>();
     ua->options = options;
@@ -258,7 +258,9 @@ void UaWake(SipUa* ua)
 
 int UaAddCredentials(SipUa* ua, const UaCredentials& credentials)
 {
-    if (credentials.username.empty())
+    // Username and realm are written between quotes in the Authorization header.
+    auto quotable = [](const std::string& s) { return UaSafeText(s) && s.find_first_of("\"\\") == std::string::npos; };
+    if (credentials.username.empty() || !quotable(credentials.username) || !quotable(credentials.realm))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     for (auto& c : ua->credentials) {

@@ -1,6 +1,8 @@
 #include "SipTestPeer.h"
 #include "UaTestSupport.h"
 
+#include "src/sip/ua/UaDigest.h"
+
 namespace {
 
 const char kOffer[] = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
@@ -104,6 +106,28 @@ TEST_F(TwoUas, BusyAnswerReachesTheCallerAsRequestFailure)
     EXPECT_EQ(e.status, 486);
     EXPECT_EQ(e.reasonPhrase, "Busy Here");
     ASSERT_TRUE(WaitFor(a.get(), UaEventType::CallReleased, &e));
+}
+
+TEST_F(TwoUas, TextsThatWouldStartAHeaderOfTheirOwnAreRefused)
+{
+    UaInviteParams p;
+    p.to = BUri() + "\r\nX-Injected: 1";
+    p.from = "sip:10001@127.0.0.1";
+    EXPECT_EQ(UaCallInvite(a.get(), p), kUaErrArgument);
+    p.to = BUri();
+    p.subject = "hi\r\nX-Injected: 1";
+    EXPECT_EQ(UaCallInvite(a.get(), p), kUaErrArgument);
+    p.subject.clear();
+    p.headers = {{"X-Ok", "1\nX-Injected: 1"}};
+    EXPECT_EQ(UaCallInvite(a.get(), p), kUaErrArgument);
+    EXPECT_EQ(UaAddCredentials(a.get(), {"10001\", response=\"x", "", "pw", ""}), kUaErrArgument);
+    UaChallenge c;
+    EXPECT_FALSE(UaParseChallenge("Digest realm=\"a\\\"b\", nonce=\"n\"", &c));
+    UaRegisterParams r;
+    r.registrar = "sip:127.0.0.1:5060";
+    r.aor = "sip:10001@127.0.0.1";
+    r.contact = "sip:x@y\r\nX-Injected: 1";
+    EXPECT_EQ(UaRegister(a.get(), r), kUaErrArgument);
 }
 
 TEST_F(TwoUas, OptionsOutsideADialog)
