@@ -212,6 +212,13 @@ int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, S
         ua->transport->Close();
         return kUaErrTransport;
     }
+    // The library's own trace has no sink in this program: keep it off stdout.
+    // Once, before any UA thread parses (the levels are process-wide).
+    static std::once_flag traceOff;
+    std::call_once(traceOff, [] {
+        for (int level = 0; level < END_TRACE_LEVEL; ++level)
+            osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
+    });
     osip_set_application_context(ua->osip, ua.get());
     UaInstallCallbacks(ua.get());
     ua->nextKeepAliveMs = UaSteadyMs() + options.keepAliveMs;
