@@ -96,6 +96,8 @@ void UaMessageDeleter::operator()(osip_message* message) const
 
 namespace {
 
+void NoTrace(const char*, int, osip_trace_level_t, const char*, va_list) {}
+
 void FreeKilled(SipUa* ua)
 {
     for (osip_transaction_t* tr : ua->killed) {
@@ -216,6 +218,7 @@ int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, S
     // Once, before any UA thread parses (the levels are process-wide).
     static std::once_flag traceOff;
     std::call_once(traceOff, [] {
+        osip_trace_initialize_func(OSIP_FATAL, &NoTrace);
         for (int level = 0; level < END_TRACE_LEVEL; ++level)
             osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
     });
@@ -261,6 +264,22 @@ void UaWake(SipUa* ua)
 {
     uint64_t one = 1;
     (void)!write(ua->wakeFd, &one, sizeof one);
+}
+
+int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port)
+{
+    if (!ua)
+        return kUaErrArgument;
+    std::unique_lock<std::mutex> g(ua->lock);
+    auto done = std::make_shared<bool>(false);
+    UaPost(ua, [ua, text, host, port, done] {
+        UaIntake(ua, text, host, port);
+        *done = true;
+        ua->eventCv.notify_all();
+    });
+    if (!ua->eventCv.wait_for(g, std::chrono::seconds(2), [done] { return *done; }))
+        return kUaErrState;
+    return kUaOk;
 }
 
 int UaAddCredentials(SipUa* ua, const UaCredentials& credentials)
