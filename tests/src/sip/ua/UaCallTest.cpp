@@ -313,4 +313,44 @@ TEST_F(UaAndPeer, ByeKeepsItsReasonHeader)
     ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallReleased, &e));
 }
 
+// The far end changes the call: the UA's 200 to the re-INVITE is repeated until the ACK.
+TEST_F(UaAndPeer, ReinviteIsAnsweredAndItsOkRepeatedUntilTheAck)
+{
+    int cid = Invite();
+    std::string invite = peer.ReceiveStarting("INVITE");
+    peer.Reply(SipTestPeer::Answer(invite, 200, "OK", "t3", "Contact: <" + peer.Uri() + ">\r\n", kAnswer));
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallAnswered, &e));
+    ASSERT_EQ(UaCallAck(ua.get(), cid, ""), kUaOk);
+    std::string ack = peer.ReceiveStarting("ACK");
+    ASSERT_FALSE(ack.empty());
+
+    std::string dialog = "From: " + SipTestPeer::Header(ack, "To") + "\r\nTo: " + SipTestPeer::Header(ack, "From") +
+                         "\r\nCall-ID: " + SipTestPeer::Header(ack, "Call-ID") + "\r\n";
+    std::string target = "sip:10001@127.0.0.1:" + std::to_string(UaPort());
+    std::string via = "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.Port());
+    std::string reinvite = "INVITE " + target + " SIP/2.0\r\n" + via + ";branch=z9hG4bKre1\r\n" + dialog +
+                           "CSeq: 2 INVITE\r\nContact: <" + peer.Uri() + ">\r\nContent-Type: application/sdp\r\n"
+                           "Content-Length: " + std::to_string(sizeof kOffer - 1) + "\r\n\r\n" + kOffer;
+    peer.SendTo(reinvite, UaPort());
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallReinvite, &e));
+    EXPECT_EQ(e.cid, cid);
+    EXPECT_EQ(e.body, kOffer);
+    ASSERT_EQ(UaCallAnswer(ua.get(), cid, 200, kAnswer), kUaOk);
+    std::string ok1 = peer.ReceiveStarting("SIP/2.0 200");
+    ASSERT_FALSE(ok1.empty());
+    EXPECT_EQ(SipTestPeer::Header(ok1, "CSeq"), "2 INVITE");
+    EXPECT_EQ(SipTestPeer::Body(ok1), kAnswer);
+    std::string ok2 = peer.ReceiveStarting("SIP/2.0 200", 2000);
+    ASSERT_FALSE(ok2.empty());  // repeated: no ACK yet
+    std::string ack2 = "ACK " + target + " SIP/2.0\r\n" + via + ";branch=z9hG4bKre2\r\n" + dialog +
+                       "CSeq: 2 ACK\r\nContent-Length: 0\r\n\r\n";
+    peer.SendTo(ack2, UaPort());
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallAck, &e));
+    EXPECT_EQ(e.cid, cid);
+    // Quiet after the ACK (one repeat may already have been on its way).
+    peer.ReceiveStarting("SIP/2.0 200", 300);
+    EXPECT_TRUE(peer.ReceiveStarting("SIP/2.0 200", 1500).empty());
+}
+
 } // namespace
