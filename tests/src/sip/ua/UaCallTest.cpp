@@ -353,4 +353,27 @@ TEST_F(UaAndPeer, ReinviteIsAnsweredAndItsOkRepeatedUntilTheAck)
     EXPECT_TRUE(peer.ReceiveStarting("SIP/2.0 200", 1500).empty());
 }
 
+TEST_F(UaAndPeer, RouteSendsTheInviteThroughTheProxyAndByeFollowsRecordRoute)
+{
+    UaInviteParams p;
+    p.to = "sip:20002@127.0.0.2:5999";  // never reached: the proxy is the next hop
+    p.from = "sip:10001@127.0.0.1";
+    p.route = peer.Uri();
+    int cid = UaCallInvite(ua.get(), p);
+    std::string invite = peer.ReceiveStarting("INVITE");
+    ASSERT_FALSE(invite.empty());
+    EXPECT_EQ(invite.compare(0, 32, "INVITE sip:20002@127.0.0.2:5999 "), 0);
+    EXPECT_NE(SipTestPeer::Header(invite, "Route").find(peer.Uri()), std::string::npos);
+    std::string rr = "Record-Route: <" + peer.Uri() + ";lr>\r\nContact: <sip:20002@127.0.0.2:5999>\r\n";
+    peer.Reply(SipTestPeer::Answer(invite, 200, "OK", "t4", rr, kAnswer));
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallAnswered, &e));
+    ASSERT_EQ(UaCallAck(ua.get(), cid, ""), kUaOk);
+    EXPECT_EQ(peer.ReceiveStarting("ACK").compare(0, 29, "ACK sip:20002@127.0.0.2:5999 "), 0);
+    ASSERT_EQ(UaCallTerminate(ua.get(), cid), kUaOk);
+    std::string bye = peer.ReceiveStarting("BYE");
+    ASSERT_FALSE(bye.empty());
+    EXPECT_NE(SipTestPeer::Header(bye, "Route").find(peer.Uri()), std::string::npos);
+}
+
 } // namespace
