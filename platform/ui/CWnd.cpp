@@ -14,7 +14,27 @@ using namespace platform::ui;
 using namespace platform::ui::detail;
 
 CWnd::~CWnd() {
-  if (m_hWnd != nullptr && IsUiThread()) ::DestroyWindow(m_hWnd);
+  if (m_hWnd == nullptr) return;
+  if (IsUiThread()) {
+    ::DestroyWindow(m_hWnd);
+    return;
+  }
+  // Destroyed on another thread (a fault of the caller): no handler can run
+  // here, but the handle must not keep pointing at a dead object.
+  UiState& s = State();
+  std::deque<std::shared_ptr<PendingCall>> released;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.windows.find(Id(m_hWnd));
+    if (it != s.windows.end() && it->second.wnd == this) {
+      s.windows.erase(it);
+      for (auto t = s.timers.begin(); t != s.timers.end();) {
+        t = t->first.first == Id(m_hWnd) ? s.timers.erase(t) : std::next(t);
+      }
+      ReleaseSendsToLocked(s, m_hWnd, released);
+    }
+  }
+  m_hWnd = nullptr;
 }
 
 BOOL CWnd::Create(HWND owner) {

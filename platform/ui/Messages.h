@@ -1,28 +1,12 @@
-// Window message numbers and the integer types that travel with them.
-// Stands in for the message part of the Win32 headers: HWND, WPARAM, LPARAM,
-// LRESULT, the WM_* numbers the program uses, dialog result codes and the
-// parameter-packing helpers.
+// Window message numbers. Stands in for the message part of the Win32
+// headers: the WM_* numbers the program uses, dialog result codes and the
+// WM_COPYDATA record.
 //
 // Windows' numeric values are kept, because the program compares and stores
 // them as numbers. The program's own messages start at WM_USER + 1000 (2024).
 #pragma once
 
-#include <cstdint>
-
-// A window handle is an id in the window registry, shaped as an opaque pointer
-// so that code written for Windows (`if (!hwnd)`, casts to WPARAM) keeps
-// working. It is never dereferenced; ids are never reused.
-struct HWND__;
-using HWND = HWND__*;
-
-using UINT = unsigned int;
-using DWORD = std::uint32_t;
-using BOOL = int;
-using UINT_PTR = std::uintptr_t;
-using ULONG_PTR = std::uintptr_t;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
+#include "platform/ui/WinTypes.h"
 
 // Standard messages (Windows values).
 inline constexpr UINT WM_NULL = 0x0000;
@@ -153,19 +137,6 @@ struct COPYDATASTRUCT {
   DWORD cbData;      // bytes at lpData
   void* lpData;      // the copied bytes; valid only during the handler
 };
-
-// Parameter packing, as the Windows macros do it.
-constexpr std::uint16_t LOWORD(std::uintptr_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
-constexpr std::uint16_t HIWORD(std::uintptr_t v) { return static_cast<std::uint16_t>((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(std::uint16_t lo, std::uint16_t hi) {
-  return static_cast<WPARAM>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16));
-}
-constexpr LPARAM MAKELPARAM(std::uint16_t lo, std::uint16_t hi) {
-  return static_cast<LPARAM>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16));
-}
-// Signed coordinates of mouse messages.
-constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lp))); }
-constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lp))); }
 
 namespace platform::ui {
 

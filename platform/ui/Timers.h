@@ -4,7 +4,8 @@
 // A timer belongs to a window and an id. WM_TIMER (wParam the id, lParam 0)
 // is delivered after the posts that were waiting when its turn came, at most
 // once per loop pass however late the loop is; the next one is due one
-// interval after it fired. A window's timers die with it.
+// interval after it fired. A window's timers die with it. Timers may be set
+// and killed from any thread (unlike on Windows); they fire on the UI thread.
 #pragma once
 
 #include <cstdint>

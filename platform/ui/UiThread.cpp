@@ -53,7 +53,12 @@ gboolean SourceCheck(GSource*) {
 }
 
 gboolean SourceDispatch(GSource*, GSourceFunc, gpointer) {
-  PumpPass();
+  // A handler's exception must not unwind through GLib's C frames; the
+  // message that threw is lost, the queue goes on.
+  try {
+    PumpPass();
+  } catch (...) {
+  }
   return G_SOURCE_CONTINUE;
 }
 

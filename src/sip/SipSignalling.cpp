@@ -212,6 +212,7 @@ int SipSignalling::CallDecline(SipOp* op, SipDeclineReason reason, const std::st
         status = redirect.compare(0, 4, "sip:") == 0 ? 302 : 380;
         break;
     }
+    op->terminated = true;  // our own ending: its release reports no failure
     return UaCallAnswer(m_ua, op->cid, status, "", status == 302 ? redirect : "");
 }
 

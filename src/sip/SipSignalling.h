@@ -76,6 +76,8 @@ public:
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
 
+    // A new operation, the layer's until ReleaseOp. The layer makes one itself for
+    // each incoming call (CallReceived); call control releases it after CallReleased.
     SipOp* NewOp();
     // Frees the operation ("Cleaning cid %i"); its pointer is invalid afterwards.
     void ReleaseOp(SipOp* op);

@@ -96,6 +96,8 @@ void UaMessageDeleter::operator()(osip_message* message) const
 
 namespace {
 
+void NoTrace(const char*, int, osip_trace_level_t, const char*, va_list) {}
+
 void FreeKilled(SipUa* ua)
 {
     for (osip_transaction_t* tr : ua->killed) {
@@ -197,7 +199,7 @@ void Loop(SipUa* ua, std::stop_token stop)
 
 int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, SipUa** out)
 {
-    if (!transport || !out)
+    if (!transport || !out || !UaSafeText(options.userAgent) || !UaSafeText(options.localHost))
         return kUaErrArgument;
     auto ua = std::make_unique<SipUa>();
     ua->options = options;
@@ -212,6 +214,14 @@ int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, S
         ua->transport->Close();
         return kUaErrTransport;
     }
+    // The library's own trace has no sink in this program: keep it off stdout.
+    // Once, before any UA thread parses (the levels are process-wide).
+    static std::once_flag traceOff;
+    std::call_once(traceOff, [] {
+        osip_trace_initialize_func(OSIP_FATAL, &NoTrace);
+        for (int level = 0; level < END_TRACE_LEVEL; ++level)
+            osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
+    });
     osip_set_application_context(ua->osip, ua.get());
     UaInstallCallbacks(ua.get());
     ua->nextKeepAliveMs = UaSteadyMs() + options.keepAliveMs;
@@ -256,9 +266,27 @@ void UaWake(SipUa* ua)
     (void)!write(ua->wakeFd, &one, sizeof one);
 }
 
+int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port)
+{
+    if (!ua)
+        return kUaErrArgument;
+    std::unique_lock<std::mutex> g(ua->lock);
+    auto done = std::make_shared<bool>(false);
+    UaPost(ua, [ua, text, host, port, done] {
+        UaIntake(ua, text, host, port);
+        *done = true;
+        ua->eventCv.notify_all();
+    });
+    if (!ua->eventCv.wait_for(g, std::chrono::seconds(2), [done] { return *done; }))
+        return kUaErrState;
+    return kUaOk;
+}
+
 int UaAddCredentials(SipUa* ua, const UaCredentials& credentials)
 {
-    if (credentials.username.empty())
+    // Username and realm are written between quotes in the Authorization header.
+    auto quotable = [](const std::string& s) { return UaSafeText(s) && s.find_first_of("\"\\") == std::string::npos; };
+    if (credentials.username.empty() || !quotable(credentials.username) || !quotable(credentials.realm))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     for (auto& c : ua->credentials) {

@@ -83,6 +83,9 @@ void UaDestroy(SipUa* ua);
 int UaLocalPort(SipUa* ua);
 // Makes the thread look at its timers now (after a fake clock moved).
 void UaWake(SipUa* ua);
+// Hands a message to the UA as if its transport had received it from host:port,
+// and returns once the UA's thread has taken it in (at most 2 s). For tests and fuzzing.
+int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port);
 
 // ---- credentials and digest authentication ----
 struct UaCredentials {

@@ -141,6 +141,8 @@ void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int 
 
 // ---- UaBuild.cpp ----
 OsipMessagePtr UaParseMessage(const std::string& text);
+// A text that goes into a header: no CR, LF or NUL (they would start a header of their own).
+bool UaSafeText(const std::string& text);
 std::string UaViaLine(SipUa* ua);
 std::string UaLocalHost(SipUa* ua);
 std::string UaDefaultContact(SipUa* ua, const std::string& user);

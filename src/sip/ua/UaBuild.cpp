@@ -18,6 +18,11 @@ OsipMessagePtr UaParseMessage(const std::string& text)
     return OsipMessagePtr(m);
 }
 
+bool UaSafeText(const std::string& text)
+{
+    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 std::string UaLocalHost(SipUa* ua)
 {
     return ua->options.localHost.empty() ? std::string("127.0.0.1") : ua->options.localHost;
@@ -66,6 +71,8 @@ std::string UaUserOf(const std::string& uri)
 
 bool UaHostPortOf(const std::string& uriText, std::string* host, int* port)
 {
+    if (!UaSafeText(uriText))
+        return false;
     std::string u = UaUriOf(uriText);
     osip_uri_t* uri = nullptr;
     if (osip_uri_init(&uri) != 0)

@@ -514,8 +514,12 @@ int UaCallInvite(SipUa* ua, const UaInviteParams& params)
     std::string host;
     int port = 0;
     if (!UaHostPortOf(params.to, &host, &port) || !UaHostPortOf(params.from, &host, &port) ||
-        (!params.route.empty() && !UaHostPortOf(params.route, &host, &port)))
+        (!params.route.empty() && !UaHostPortOf(params.route, &host, &port)) || !UaSafeText(params.contact) ||
+        !UaSafeText(params.subject))
         return kUaErrArgument;
+    for (const auto& [name, value] : params.headers)
+        if (name.empty() || !UaSafeText(name) || !UaSafeText(value) || name.find(':') != std::string::npos)
+            return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     int cid = UaNewId(ua);
     UaCall call;
@@ -550,7 +554,7 @@ int UaCallInvite(SipUa* ua, const UaInviteParams& params)
 
 int UaCallAnswer(SipUa* ua, int cid, int status, const std::string& sdp, const std::string& contact)
 {
-    if (!ua || status < 101 || status > 699)
+    if (!ua || status < 101 || status > 699 || !UaSafeText(contact))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     UaCall* call = Find(ua, cid);

@@ -108,6 +108,10 @@ bool UaParseChallenge(const std::string& value, UaChallenge* out)
     }
     if (c.nonce.empty())
         return false;
+    // These go back between quotes in our Authorization header.
+    for (const std::string* v : {&c.realm, &c.nonce, &c.opaque})
+        if (v->find_first_of(std::string("\"\\\r\n\0", 5)) != std::string::npos)
+            return false;
     if (!c.algorithm.empty() && strcasecmp(c.algorithm.c_str(), "MD5") != 0)
         return false;
     *out = c;

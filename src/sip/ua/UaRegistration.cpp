@@ -156,7 +156,8 @@ int UaRegister(SipUa* ua, const UaRegisterParams& params)
         return kUaErrArgument;
     std::string host;
     int port = 0;
-    if (!UaHostPortOf(params.registrar, &host, &port) || !UaHostPortOf(params.aor, &host, &port))
+    if (!UaHostPortOf(params.registrar, &host, &port) || !UaHostPortOf(params.aor, &host, &port) ||
+        !UaSafeText(params.contact))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     int rid = UaNewId(ua);

@@ -238,7 +238,7 @@ int UaCallRequest(SipUa* ua, int cid, const std::string& method, const std::stri
                   const std::string& body)
 {
     if (!ua || method.empty() || method == "INVITE" || method == "ACK" || method == "CANCEL" ||
-        method.find_first_of(" \r\n") != std::string::npos)
+        method.find_first_of(" \r\n") != std::string::npos || !UaSafeText(contentType))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     auto it = ua->calls.find(cid);
@@ -282,7 +282,7 @@ int UaRequest(SipUa* ua, const UaRequestParams& params)
     std::string host;
     int port = 0;
     if (!UaHostPortOf(params.to, &host, &port) || !UaHostPortOf(params.from, &host, &port) ||
-        (!params.route.empty() && !UaHostPortOf(params.route, &host, &port)))
+        (!params.route.empty() && !UaHostPortOf(params.route, &host, &port)) || !UaSafeText(params.contentType))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     int tid = UaNewId(ua);
@@ -324,7 +324,7 @@ int UaRequest(SipUa* ua, const UaRequestParams& params)
 
 int UaAnswerRequest(SipUa* ua, int tid, int status, const std::string& contentType, const std::string& body)
 {
-    if (!ua || status < 100 || status > 699)
+    if (!ua || status < 100 || status > 699 || !UaSafeText(contentType))
         return kUaErrArgument;
     std::lock_guard<std::mutex> g(ua->lock);
     if (ua->incoming.find(tid) == ua->incoming.end())

@@ -2,6 +2,8 @@
 // destruction, including a window that destroys and deletes itself from its
 // own handler.
 
+#include <glib.h>
+
 #include <memory>
 #include <string>
 
@@ -178,6 +180,46 @@ TEST_F(WindowTest, WindowsAreMadeAndDestroyedOnlyOnTheUiThread) {
     EXPECT_TRUE(IsWindow(wnd.m_hWnd));
   }).join();
   EXPECT_TRUE(IsWindow(wnd.m_hWnd));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, AWindowObjectDeletedOnAnotherThreadLeavesNoHandleBehind) {
+  auto wnd = std::make_unique<RecordingWindow>();
+  ASSERT_TRUE(wnd->Create());
+  const HWND hwnd = wnd->m_hWnd;
+  ASSERT_TRUE(PostMessage(hwnd, WM_USER + 1, 0, 0));
+  SetTimer(hwnd, 1, 0);
+  std::thread([&] { wnd.reset(); }).join();
+  EXPECT_FALSE(IsWindow(hwnd));
+  PumpMessages();  // must not reach the deleted object
+  EXPECT_EQ(PendingPostCount(), 0u);
+}
+
+TEST_F(WindowTest, HandlerExceptionDoesNotEscapeIntoTheMainLoop) {
+  RecordingWindow wnd;
+  ASSERT_TRUE(wnd.Create());
+  wnd.onMessage = [](UINT message, WPARAM, LPARAM) {
+    if (message == WM_USER + 1) throw 1;
+  };
+  ASSERT_TRUE(PostMessage(wnd.m_hWnd, WM_USER + 1, 0, 0));
+  ASSERT_TRUE(PostMessage(wnd.m_hWnd, WM_USER + 2, 0, 0));
+  for (int i = 0; i < 10 && wnd.Count(WM_USER + 2) == 0; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(wnd.Count(WM_USER + 2), 1u);
+  EXPECT_EQ(GetCurrentMessage(), nullptr);
+
+  // A worker's send whose handler throws still gets its answer (0).
+  auto sent = std::async(std::launch::async, [hwnd = wnd.m_hWnd] {
+    return SendMessageEx(hwnd, WM_USER + 1, 0, 0, nullptr, {}, kInfinite, nullptr);
+  });
+  const auto deadline = Clock::now() + kBound;
+  while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && Clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  ASSERT_EQ(sent.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  EXPECT_EQ(sent.get(), kSendHandled);
 }
 
 }  // namespace

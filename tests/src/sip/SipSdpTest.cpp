@@ -150,8 +150,9 @@ TEST(SipOfferAnswer, AnsweringOffers)
             numbers.push_back(p.number);
         EXPECT_EQ(numbers, c.numbers) << c.name;
         EXPECT_EQ(ans.streams[0].direction, c.direction) << c.name;
-        if (c.usable)
+        if (c.usable) {
             EXPECT_EQ(ans.streams[0].port, 15004) << c.name;
+        }
     }
     // An offered stream we have nothing for is declined with port 0.
     MediaDescription ans = SipAnswerOffer(local, Offer("m=video 6000 RTP/AVP 120", "a=rtpmap:120 VP8/90000\r\n"));

@@ -1,6 +1,8 @@
 #include "SipTestPeer.h"
 #include "UaTestSupport.h"
 
+#include "src/sip/ua/UaDigest.h"
+
 namespace {
 
 const char kOffer[] = "v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
@@ -104,6 +106,28 @@ TEST_F(TwoUas, BusyAnswerReachesTheCallerAsRequestFailure)
     EXPECT_EQ(e.status, 486);
     EXPECT_EQ(e.reasonPhrase, "Busy Here");
     ASSERT_TRUE(WaitFor(a.get(), UaEventType::CallReleased, &e));
+}
+
+TEST_F(TwoUas, TextsThatWouldStartAHeaderOfTheirOwnAreRefused)
+{
+    UaInviteParams p;
+    p.to = BUri() + "\r\nX-Injected: 1";
+    p.from = "sip:10001@127.0.0.1";
+    EXPECT_EQ(UaCallInvite(a.get(), p), kUaErrArgument);
+    p.to = BUri();
+    p.subject = "hi\r\nX-Injected: 1";
+    EXPECT_EQ(UaCallInvite(a.get(), p), kUaErrArgument);
+    p.subject.clear();
+    p.headers = {{"X-Ok", "1\nX-Injected: 1"}};
+    EXPECT_EQ(UaCallInvite(a.get(), p), kUaErrArgument);
+    EXPECT_EQ(UaAddCredentials(a.get(), {"10001\", response=\"x", "", "pw", ""}), kUaErrArgument);
+    UaChallenge c;
+    EXPECT_FALSE(UaParseChallenge("Digest realm=\"a\\\"b\", nonce=\"n\"", &c));
+    UaRegisterParams r;
+    r.registrar = "sip:127.0.0.1:5060";
+    r.aor = "sip:10001@127.0.0.1";
+    r.contact = "sip:x@y\r\nX-Injected: 1";
+    EXPECT_EQ(UaRegister(a.get(), r), kUaErrArgument);
 }
 
 TEST_F(TwoUas, OptionsOutsideADialog)
@@ -287,6 +311,69 @@ TEST_F(UaAndPeer, ByeKeepsItsReasonHeader)
     ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallClosed, &e));
     EXPECT_EQ(UaEventHeader(e, "reason"), "SIP;cause=550;text=\"No balance\"");
     ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallReleased, &e));
+}
+
+// The far end changes the call: the UA's 200 to the re-INVITE is repeated until the ACK.
+TEST_F(UaAndPeer, ReinviteIsAnsweredAndItsOkRepeatedUntilTheAck)
+{
+    int cid = Invite();
+    std::string invite = peer.ReceiveStarting("INVITE");
+    peer.Reply(SipTestPeer::Answer(invite, 200, "OK", "t3", "Contact: <" + peer.Uri() + ">\r\n", kAnswer));
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallAnswered, &e));
+    ASSERT_EQ(UaCallAck(ua.get(), cid, ""), kUaOk);
+    std::string ack = peer.ReceiveStarting("ACK");
+    ASSERT_FALSE(ack.empty());
+
+    std::string dialog = "From: " + SipTestPeer::Header(ack, "To") + "\r\nTo: " + SipTestPeer::Header(ack, "From") +
+                         "\r\nCall-ID: " + SipTestPeer::Header(ack, "Call-ID") + "\r\n";
+    std::string target = "sip:10001@127.0.0.1:" + std::to_string(UaPort());
+    std::string via = "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peer.Port());
+    std::string reinvite = "INVITE " + target + " SIP/2.0\r\n" + via + ";branch=z9hG4bKre1\r\n" + dialog +
+                           "CSeq: 2 INVITE\r\nContact: <" + peer.Uri() + ">\r\nContent-Type: application/sdp\r\n"
+                           "Content-Length: " + std::to_string(sizeof kOffer - 1) + "\r\n\r\n" + kOffer;
+    peer.SendTo(reinvite, UaPort());
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallReinvite, &e));
+    EXPECT_EQ(e.cid, cid);
+    EXPECT_EQ(e.body, kOffer);
+    ASSERT_EQ(UaCallAnswer(ua.get(), cid, 200, kAnswer), kUaOk);
+    std::string ok1 = peer.ReceiveStarting("SIP/2.0 200");
+    ASSERT_FALSE(ok1.empty());
+    EXPECT_EQ(SipTestPeer::Header(ok1, "CSeq"), "2 INVITE");
+    EXPECT_EQ(SipTestPeer::Body(ok1), kAnswer);
+    std::string ok2 = peer.ReceiveStarting("SIP/2.0 200", 2000);
+    ASSERT_FALSE(ok2.empty());  // repeated: no ACK yet
+    std::string ack2 = "ACK " + target + " SIP/2.0\r\n" + via + ";branch=z9hG4bKre2\r\n" + dialog +
+                       "CSeq: 2 ACK\r\nContent-Length: 0\r\n\r\n";
+    peer.SendTo(ack2, UaPort());
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallAck, &e));
+    EXPECT_EQ(e.cid, cid);
+    // Quiet after the ACK (one repeat may already have been on its way).
+    peer.ReceiveStarting("SIP/2.0 200", 300);
+    EXPECT_TRUE(peer.ReceiveStarting("SIP/2.0 200", 1500).empty());
+}
+
+TEST_F(UaAndPeer, RouteSendsTheInviteThroughTheProxyAndByeFollowsRecordRoute)
+{
+    UaInviteParams p;
+    p.to = "sip:20002@127.0.0.2:5999";  // never reached: the proxy is the next hop
+    p.from = "sip:10001@127.0.0.1";
+    p.route = peer.Uri();
+    int cid = UaCallInvite(ua.get(), p);
+    std::string invite = peer.ReceiveStarting("INVITE");
+    ASSERT_FALSE(invite.empty());
+    EXPECT_EQ(invite.compare(0, 32, "INVITE sip:20002@127.0.0.2:5999 "), 0);
+    EXPECT_NE(SipTestPeer::Header(invite, "Route").find(peer.Uri()), std::string::npos);
+    std::string rr = "Record-Route: <" + peer.Uri() + ";lr>\r\nContact: <sip:20002@127.0.0.2:5999>\r\n";
+    peer.Reply(SipTestPeer::Answer(invite, 200, "OK", "t4", rr, kAnswer));
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallAnswered, &e));
+    ASSERT_EQ(UaCallAck(ua.get(), cid, ""), kUaOk);
+    EXPECT_EQ(peer.ReceiveStarting("ACK").compare(0, 29, "ACK sip:20002@127.0.0.2:5999 "), 0);
+    ASSERT_EQ(UaCallTerminate(ua.get(), cid), kUaOk);
+    std::string bye = peer.ReceiveStarting("BYE");
+    ASSERT_FALSE(bye.empty());
+    EXPECT_NE(SipTestPeer::Header(bye, "Route").find(peer.Uri()), std::string::npos);
 }
 
 } // namespace
