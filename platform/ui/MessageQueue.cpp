@@ -1,0 +1,316 @@
+// The UI thread's message queue: PostMessage, SendMessage and one pump pass.
+//
+// Posts wait in one FIFO; sends and UI-thread calls wait in a second queue
+// that the pump serves first, as Windows delivers sent messages before
+// posted ones. The pump takes one item at a time under the lock and runs it
+// outside: a handler may run a nested modal loop, which then continues with
+// the very next item, so the order of posts holds across nesting.
+
+#include "platform/ui/MessageQueue.h"
+
+// steady_clock comes with <condition_variable>: <chrono> itself holds a "\u00b5s"
+// literal that the GBK execution character set cannot encode.
+#include <condition_variable>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/UiState_internal.h"
+#include "platform/ui/UiThread.h"
+
+namespace platform::ui::detail {
+
+namespace {
+
+// The message being handled; only the UI thread touches it.
+const MSG* g_current = nullptr;
+
+bool Finished(const PendingCall& call) {
+  return call.state == PendingCall::State::kDone || call.state == PendingCall::State::kReleased;
+}
+
+// Marks a call released and wakes its waiter. Lock held.
+void ReleaseLocked(PendingCall& call, int reason) {
+  call.state = PendingCall::State::kReleased;
+  call.releaseReason = reason;
+  call.changed.notify_all();
+}
+
+// Runs a send or UI-thread call taken from the queue (state kRunning).
+void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
+  UiState& s = State();
+  LRESULT result = 0;
+  bool ran = false;
+  if (call->hwnd == nullptr) {
+    // A UI-thread call: nothing may escape into GLib's C frames.
+    try {
+      call->fn();
+    } catch (...) {
+    }
+    ran = true;
+  } else {
+    CWnd* wnd = nullptr;
+    {
+      std::lock_guard lock(s.mutex);
+      wnd = LookupLocked(s, call->hwnd);
+    }
+    if (wnd != nullptr) {
+      WPARAM wParam = call->wParam;
+      LPARAM lParam = call->lParam;
+      if (call->payload) call->payload->Bind(wParam, lParam);
+      result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam);
+      ran = true;
+    }
+  }
+  PayloadPtr payload;
+  std::function<void()> fn;
+  {
+    std::lock_guard lock(s.mutex);
+    if (call->state == PendingCall::State::kRunning) {
+      if (ran) {
+        call->state = PendingCall::State::kDone;
+        call->result = result;
+        call->changed.notify_all();
+      } else {
+        ReleaseLocked(*call, kSendTargetGone);
+      }
+    }
+    payload = std::move(call->payload);
+    fn = std::move(call->fn);
+  }
+  // payload and fn are freed here, outside the lock.
+}
+
+void DeliverPost(PostedMessage& post) {
+  if (!post.hwnd) {
+    try {
+      if (post.fn) post.fn();
+    } catch (...) {
+    }
+    return;
+  }
+  UiState& s = State();
+  CWnd* wnd = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    wnd = LookupLocked(s, post.hwnd);
+  }
+  if (wnd == nullptr) return;  // the window died after the post: dropped
+  WPARAM wParam = post.wParam;
+  LPARAM lParam = post.lParam;
+  if (post.payload) post.payload->Bind(wParam, lParam);
+  Dispatch(wnd, post.hwnd, post.message, wParam, lParam);
+}
+
+}  // namespace
+
+CWnd* LookupLocked(UiState& s, HWND hwnd) {
+  auto it = s.windows.find(Id(hwnd));
+  return it == s.windows.end() ? nullptr : it->second.wnd;
+}
+
+LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const MSG msg{hwnd, message, wParam, lParam};
+  struct Restore {
+    const MSG* saved;
+    ~Restore() { g_current = saved; }
+  } restore{g_current};
+  g_current = &msg;
+  // Nothing may touch wnd after this call: the handler may have deleted it.
+  return wnd->WindowProc(message, wParam, lParam);
+}
+
+void ReleaseSendsToLocked(UiState& s, HWND hwnd, std::deque<std::shared_ptr<PendingCall>>& out) {
+  for (auto it = s.sends.begin(); it != s.sends.end();) {
+    if ((*it)->hwnd == hwnd) {
+      if ((*it)->state == PendingCall::State::kQueued) ReleaseLocked(**it, kSendTargetGone);
+      out.push_back(std::move(*it));
+      it = s.sends.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int QueueAndWait(std::shared_ptr<PendingCall> call, std::stop_token stop, UINT timeoutMs) {
+  UiState& s = State();
+  std::unique_lock lock(s.mutex);
+  if (!s.running) return kSendNoUiThread;
+  if (stop.stop_requested()) return kSendCancelled;
+  if (call->hwnd != nullptr && LookupLocked(s, call->hwnd) == nullptr) return kSendTargetGone;
+  s.sends.push_back(call);
+  lock.unlock();
+  Wake();
+  lock.lock();
+  const auto done = [&] { return Finished(*call); };
+  bool finished;
+  if (timeoutMs == kInfinite) {
+    finished = call->changed.wait(lock, stop, done);
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    finished = call->changed.wait_until(lock, stop, deadline, done);
+  }
+  if (finished) {
+    return call->state == PendingCall::State::kDone ? kSendHandled : call->releaseReason;
+  }
+  // Cancelled or timed out. A queued call is skipped by the pump; a running
+  // one finishes on the UI thread with the data it owns.
+  const int reason = stop.stop_requested() ? kSendCancelled : kSendTimedOut;
+  const bool wasQueued = call->state == PendingCall::State::kQueued;
+  call->state = PendingCall::State::kReleased;
+  call->releaseReason = reason;
+  PayloadPtr payload;
+  std::function<void()> fn;
+  if (wasQueued) {
+    payload = std::move(call->payload);
+    fn = std::move(call->fn);
+  }
+  lock.unlock();
+  return reason;
+}
+
+int PumpPass() {
+  UiState& s = State();
+  std::size_t budget;
+  {
+    std::lock_guard lock(s.mutex);
+    ++s.pass;
+    budget = s.posts.size();
+  }
+  int delivered = 0;
+  for (;;) {
+    std::shared_ptr<PendingCall> call;
+    PostedMessage post;
+    bool havePost = false;
+    {
+      std::lock_guard lock(s.mutex);
+      while (!s.sends.empty() && !call) {
+        std::shared_ptr<PendingCall> next = std::move(s.sends.front());
+        s.sends.pop_front();
+        if (next->state == PendingCall::State::kQueued) {
+          next->state = PendingCall::State::kRunning;
+          call = std::move(next);
+        }
+        // A released call leaves here; its waiter already freed its data.
+      }
+      if (!call && budget > 0 && !s.posts.empty()) {
+        post = std::move(s.posts.front());
+        s.posts.pop_front();
+        --budget;
+        havePost = true;
+      }
+    }
+    if (call) {
+      RunPendingCall(call);
+    } else if (havePost) {
+      DeliverPost(post);
+    } else {
+      break;
+    }
+    ++delivered;
+  }
+  return delivered + FireDueTimers();
+}
+
+}  // namespace platform::ui::detail
+
+namespace platform::ui {
+
+using namespace detail;
+
+int SendMessageEx(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PayloadPtr payload,
+                  std::stop_token stop, UINT timeoutMs, LRESULT* result) {
+  if (result) *result = 0;
+  if (IsUiThread()) {
+    // Direct call, as Windows does for a window of the calling thread.
+    UiState& s = State();
+    CWnd* wnd;
+    {
+      std::lock_guard lock(s.mutex);
+      wnd = LookupLocked(s, hwnd);
+    }
+    if (wnd == nullptr) return kSendTargetGone;
+    if (payload) payload->Bind(wParam, lParam);
+    const LRESULT r = Dispatch(wnd, hwnd, message, wParam, lParam);
+    if (result) *result = r;
+    return kSendHandled;
+  }
+  auto call = std::make_shared<PendingCall>();
+  call->hwnd = hwnd;
+  call->message = message;
+  call->wParam = wParam;
+  call->lParam = lParam;
+  call->payload = std::move(payload);
+  if (hwnd == nullptr) return kSendTargetGone;
+  const int rc = QueueAndWait(call, std::move(stop), timeoutMs);
+  if (rc == kSendHandled && result) {
+    std::lock_guard lock(State().mutex);
+    *result = call->result;
+  }
+  return rc;
+}
+
+const MSG* GetCurrentMessage() { return g_current; }
+
+std::size_t PendingPostCount() {
+  UiState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.posts.size();
+}
+
+std::size_t PendingSendCount() {
+  UiState& s = State();
+  std::lock_guard lock(s.mutex);
+  std::size_t n = 0;
+  for (const auto& call : s.sends) n += call->state == PendingCall::State::kQueued;
+  return n;
+}
+
+}  // namespace platform::ui
+
+using namespace platform::ui;
+using namespace platform::ui::detail;
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessage(hwnd, message, wParam, lParam, nullptr);
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PayloadPtr payload) {
+  UiState& s = State();
+  bool wake;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.running || LookupLocked(s, hwnd) == nullptr || s.posts.size() >= kMaxPostedMessages) {
+      // payload is freed on return: a refused post is a dropped message.
+      return 0;
+    }
+    wake = s.posts.empty();
+    s.posts.push_back(PostedMessage{hwnd, message, wParam, lParam, std::move(payload), {}});
+  }
+  // A non-empty queue has already woken the loop, which drains it all.
+  if (wake) Wake();
+  return 1;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = 0;
+  SendMessageEx(hwnd, message, wParam, lParam, nullptr, {}, kInfinite, &r);
+  return r;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::stop_token stop) {
+  LRESULT r = 0;
+  SendMessageEx(hwnd, message, wParam, lParam, nullptr, std::move(stop), kInfinite, &r);
+  return r;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PayloadPtr payload,
+                    std::stop_token stop) {
+  LRESULT r = 0;
+  SendMessageEx(hwnd, message, wParam, lParam, std::move(payload), std::move(stop), kInfinite, &r);
+  return r;
+}
+
+BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+                        LRESULT* result) {
+  return SendMessageEx(hwnd, message, wParam, lParam, nullptr, {}, timeoutMs, result) == kSendHandled;
+}

@@ -1,0 +1,124 @@
+// Window timers on a fake clock: due times, replacement, killing, 0 ms.
+
+#include "UiTestSupport.h"
+
+using namespace platform::ui;
+using namespace uitest;
+
+namespace {
+
+class TimersTest : public UiThreadTest {
+ protected:
+  void SetUp() override {
+    UiThreadTest::SetUp();
+    clock = std::make_unique<FakeClock>();
+    ASSERT_TRUE(wnd.Create());
+  }
+  void TearDown() override {
+    wnd.DestroyWindow();
+    UiThreadTest::TearDown();
+  }
+  // WM_TIMER ids seen since the last call.
+  std::vector<WPARAM> Fired() {
+    std::vector<WPARAM> ids;
+    for (const auto& r : wnd.received) {
+      if (r.message == WM_TIMER) ids.push_back(r.wParam);
+    }
+    wnd.received.clear();
+    return ids;
+  }
+  std::unique_ptr<FakeClock> clock;
+  RecordingWindow wnd;
+};
+
+TEST_F(TimersTest, FiresWhenDueAndOncePerPassHoweverLate) {
+  ASSERT_EQ(SetTimer(wnd.m_hWnd, 98, 1000), 98u);
+  clock->Advance(999);
+  PumpMessages();
+  EXPECT_TRUE(Fired().empty());
+  clock->Advance(1);
+  PumpMessages();
+  EXPECT_EQ(Fired(), std::vector<WPARAM>{98});
+  // A loop held up for 3.5 intervals sees one WM_TIMER, the next one interval later.
+  clock->Advance(3500);
+  PumpMessages();
+  PumpMessages();
+  EXPECT_EQ(Fired(), std::vector<WPARAM>{98});
+  clock->Advance(999);
+  PumpMessages();
+  EXPECT_TRUE(Fired().empty());
+  clock->Advance(1);
+  PumpMessages();
+  EXPECT_EQ(Fired(), std::vector<WPARAM>{98});
+}
+
+TEST_F(TimersTest, SetTimerWithAnExistingIdReplacesIt) {
+  SetTimer(wnd.m_hWnd, 130, 100);
+  clock->Advance(50);
+  SetTimer(wnd.m_hWnd, 130, 10000);  // restart, as the advertisement page switch does
+  clock->Advance(100);
+  PumpMessages();
+  EXPECT_TRUE(Fired().empty());
+  clock->Advance(9950);
+  PumpMessages();
+  EXPECT_EQ(Fired(), std::vector<WPARAM>{130});
+}
+
+TEST_F(TimersTest, ZeroMsFiresOnTheNextPassAndKeepsFiringUntilKilled) {
+  SetTimer(wnd.m_hWnd, 102, 0);
+  PumpMessages();
+  EXPECT_EQ(Fired(), std::vector<WPARAM>{102});
+  PumpMessages();
+  EXPECT_EQ(Fired(), std::vector<WPARAM>{102});
+  EXPECT_TRUE(KillTimer(wnd.m_hWnd, 102));
+  EXPECT_FALSE(KillTimer(wnd.m_hWnd, 102));  // idempotent
+  EXPECT_FALSE(KillTimer(wnd.m_hWnd, 777));  // never set
+  PumpMessages();
+  EXPECT_TRUE(Fired().empty());
+}
+
+TEST_F(TimersTest, OneShotTimerKilledInItsOwnHandlerAndRestartedZeroMsDoesNotSpin) {
+  int fires = 0;
+  wnd.onMessage = [&](UINT message, WPARAM id, LPARAM) {
+    if (message != WM_TIMER) return;
+    ++fires;
+    if (id == 132) KillTimer(wnd.m_hWnd, 132);  // "once" timers
+    if (id == 5) SetTimer(wnd.m_hWnd, 5, 0);    // re-armed from its handler
+  };
+  SetTimer(wnd.m_hWnd, 132, 4000);
+  SetTimer(wnd.m_hWnd, 5, 0);
+  clock->Advance(4000);
+  PumpMessages();
+  EXPECT_EQ(fires, 2);
+  clock->Advance(4000);
+  PumpMessages();
+  EXPECT_EQ(fires, 3);  // only timer 5 again
+}
+
+TEST_F(TimersTest, DueTimersFireInDueOrderAfterWaitingPosts) {
+  SetTimer(wnd.m_hWnd, 2, 20);
+  SetTimer(wnd.m_hWnd, 1, 10);
+  PostMessage(wnd.m_hWnd, WM_USER + 1, 0, 0);
+  clock->Advance(30);
+  wnd.received.clear();
+  PumpMessages();
+  ASSERT_EQ(wnd.received.size(), 3u);
+  EXPECT_EQ(wnd.received[0].message, WM_USER + 1);
+  EXPECT_EQ(wnd.received[1].wParam, 1u);
+  EXPECT_EQ(wnd.received[2].wParam, 2u);
+}
+
+TEST_F(TimersTest, TimersDieWithTheirWindowAndNeedALiveOne) {
+  RecordingWindow other;
+  ASSERT_TRUE(other.Create());
+  const HWND gone = other.m_hWnd;
+  SetTimer(gone, 1, 0);
+  other.DestroyWindow();
+  EXPECT_EQ(SetTimer(gone, 1, 0), 0u);
+  EXPECT_FALSE(KillTimer(gone, 1));
+  PumpMessages();
+  EXPECT_EQ(other.Count(WM_TIMER), 0u);
+  EXPECT_EQ(SetTimer(wnd.m_hWnd, 0, 10), 1u);  // id 0 is allowed and answers non-zero
+}
+
+}  // namespace
