@@ -1,0 +1,110 @@
+// Pictures through gdk-pixbuf: the four formats the program uses, and
+// files that do not decode.
+
+#include "DrawProbe.h"
+
+#include "platform/Paths.h"
+#include "platform/ui/Image.h"
+#include "tests/TempDir.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// Writes a 4 x 2 picture (left half red, right half blue) in a format
+// gdk-pixbuf can save.
+std::string SaveSample(const tarvo_test::TempDir& dir, const char* type, const char* name)
+{
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 2);
+    guchar* px = gdk_pixbuf_get_pixels(pb);
+    int stride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            guchar* p = px + y * stride + x * 3;
+            p[0] = x < 2 ? 255 : 0;
+            p[1] = 0;
+            p[2] = x < 2 ? 0 : 255;
+        }
+    std::string path = dir.File(name);
+    gboolean ok = gdk_pixbuf_save(pb, path.c_str(), type, nullptr, "quality", "100", nullptr);
+    if (std::string(type) != "jpeg")
+        ok = gdk_pixbuf_save(pb, path.c_str(), type, nullptr, nullptr);
+    g_object_unref(pb);
+    return ok ? path : "";
+}
+
+TEST(Image, DecodesPngBmpAndJpeg)
+{
+    tarvo_test::TempDir dir;
+    for (auto [type, name] : {std::pair{"png", "a.png"}, {"bmp", "a.bmp"}, {"jpeg", "a.jpg"}}) {
+        std::string path = SaveSample(dir, type, name);
+        ASSERT_FALSE(path.empty()) << type;
+        auto img = Image::FromFile(path);
+        ASSERT_TRUE(img->Ok()) << type;
+        EXPECT_EQ(img->Width(), 4);
+        EXPECT_EQ(img->Height(), 2);
+        uint32_t left = img->PixelArgb(0, 0), right = img->PixelArgb(3, 1);
+        // JPEG is lossy: compare loosely.
+        EXPECT_GT((left >> 16) & 0xFF, 200u) << type;
+        EXPECT_LT(left & 0xFF, 60u) << type;
+        EXPECT_GT(right & 0xFF, 200u) << type;
+        EXPECT_LT((right >> 16) & 0xFF, 60u) << type;
+    }
+}
+
+TEST(Image, DecodesGifFromFileAndMemory)
+{
+    // A 1 x 1 GIF whose one pixel is red.
+    const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
+                                 0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                 2, 2, 0x44, 1, 0, 0x3B};
+    auto mem = Image::FromMemory(gif, sizeof gif);
+    ASSERT_TRUE(mem->Ok());
+    EXPECT_EQ(mem->PixelArgb(0, 0), 0xFFFF0000u);
+
+    tarvo_test::TempDir dir;
+    std::string path = dir.File("dot.gif");
+    ASSERT_TRUE(WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(gif), sizeof gif)));
+    auto file = Image::FromFile(path);
+    ASSERT_TRUE(file->Ok());
+    EXPECT_EQ(file->Width(), 1);
+}
+
+TEST(Image, FilesThatDoNotDecodeGiveAnEmptyPicture)
+{
+    tarvo_test::TempDir dir;
+    std::string junk = dir.File("junk.png");
+    ASSERT_TRUE(WriteFileAtomic(junk, "not a picture"));
+    std::string cut = dir.File("cut.png");
+    std::string png = SaveSample(dir, "png", "whole.png");
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(png, bytes));
+    ASSERT_TRUE(WriteFileAtomic(cut, bytes.substr(0, bytes.size() / 2)));
+
+    for (const std::string& path : {junk, cut, dir.Path(), dir.File("missing.png")}) {
+        auto img = Image::FromFile(path);
+        ASSERT_NE(img, nullptr) << path;
+        EXPECT_FALSE(img->Ok()) << path;
+        EXPECT_EQ(img->Width(), 0);
+        EXPECT_EQ(img->PixelArgb(0, 0), 0u);
+    }
+    EXPECT_FALSE(Image::FromMemory("", 0)->Ok());
+}
+
+TEST(Image, ReadsPathsGivenInGbk)
+{
+    tarvo_test::TempDir dir;
+    std::string png = SaveSample(dir, "png", "whole.png");
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(png, bytes));
+    std::string gbkPath = dir.Path() + "/图片.png"; // GBK in the program
+    ASSERT_TRUE(WriteFileAtomic(gbkPath, bytes));
+    EXPECT_TRUE(Image::FromFile(gbkPath)->Ok());
+}
+
+} // namespace
