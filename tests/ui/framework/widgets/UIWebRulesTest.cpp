@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/zqlog.h"
+#include "platform/Paths.h"
 #include "platform/ui/WebView.h"
+#include "tests/TempDir.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "ui/framework/UIWeb.h"
 
@@ -109,6 +112,19 @@ TEST_F(UIWebRulesTest, ErrorFlagSilencesCompletionsUntilANonWebNavigation) {
     EXPECT_EQ(heardFirst, (std::vector<Heard>{{WM_UI_WEBCOMPLETE, "http://127.0.0.1/ok", 0},
                                               {WM_UI_WEBNAVIGATE, "http://127.0.0.1/again", Self()},
                                               {WM_UI_WEBCOMPLETE, "about:blank", 0}}));
+}
+
+TEST_F(UIWebRulesTest, FailedNavigationIsLoggedWithoutTheSessionKey) {
+    tarvo_test::TempDir dir;
+    zqlog_init((dir.Path() + "/").c_str());
+    web.OnNavigateError("http://127.0.0.1/quickLogin.act?uid=7&sessionKey=S3CR3T&sessionKeyType=pwd", 404);
+    zqlog_uninit();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFile(dir.File("log.log"), log));
+    EXPECT_NE(log.find("网页错误：http://127.0.0.1/quickLogin.act?uid=7&sessionKey=***&sessionKeyType=pwd"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("S3CR3T"), std::string::npos);
 }
 
 TEST_F(UIWebRulesTest, OwnersMayRenumberTheMessages) {
