@@ -17,6 +17,13 @@ else()
   set(TARVO_COMMON_FLAGS -Wall -Wextra -finput-charset=UTF-8 -fexec-charset=GB18030)
 endif()
 
+if(TARVO_FUZZ)
+  # Every library is instrumented for coverage, so libFuzzer sees the
+  # branches of the parsers that a fuzz target calls through a library.
+  list(APPEND TARVO_COMMON_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(TARVO_SANITIZE STREQUAL "address")
   list(APPEND TARVO_COMMON_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -12,6 +12,7 @@
 // literal that the GBK execution character set cannot encode.
 #include <condition_variable>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/UiState_internal.h"
@@ -35,32 +36,12 @@ void ReleaseLocked(PendingCall& call, int reason) {
   call.changed.notify_all();
 }
 
-// Runs a send or UI-thread call taken from the queue (state kRunning).
-void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
+}  // namespace
+
+// Settles a call that the UI thread took: done with the answer, or released
+// when its window was gone; frees its data outside the lock.
+static void FinishPendingCall(const std::shared_ptr<PendingCall>& call, bool ran, LRESULT result) {
   UiState& s = State();
-  LRESULT result = 0;
-  bool ran = false;
-  if (call->hwnd == nullptr) {
-    // A UI-thread call: nothing may escape into GLib's C frames.
-    try {
-      call->fn();
-    } catch (...) {
-    }
-    ran = true;
-  } else {
-    CWnd* wnd = nullptr;
-    {
-      std::lock_guard lock(s.mutex);
-      wnd = LookupLocked(s, call->hwnd);
-    }
-    if (wnd != nullptr) {
-      WPARAM wParam = call->wParam;
-      LPARAM lParam = call->lParam;
-      if (call->payload) call->payload->Bind(wParam, lParam);
-      result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam);
-      ran = true;
-    }
-  }
   PayloadPtr payload;
   std::function<void()> fn;
   {
@@ -79,6 +60,43 @@ void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
   }
   // payload and fn are freed here, outside the lock.
 }
+
+// Runs a send or UI-thread call taken from the queue (state kRunning).
+void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
+  UiState& s = State();
+  if (call->hwnd == nullptr) {
+    // A UI-thread call: nothing may escape into GLib's C frames.
+    try {
+      call->fn();
+    } catch (...) {
+    }
+    FinishPendingCall(call, true, 0);
+    return;
+  }
+  CWnd* wnd = nullptr;
+  {
+    std::lock_guard lock(s.mutex);
+    wnd = LookupLocked(s, call->hwnd);
+  }
+  if (wnd == nullptr) {
+    FinishPendingCall(call, false, 0);
+    return;
+  }
+  WPARAM wParam = call->wParam;
+  LPARAM lParam = call->lParam;
+  if (call->payload) call->payload->Bind(wParam, lParam);
+  LRESULT result;
+  try {
+    result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam);
+  } catch (...) {
+    // The sender must not wait for an answer that will never come.
+    FinishPendingCall(call, true, 0);
+    throw;
+  }
+  FinishPendingCall(call, true, result);
+}
+
+namespace {
 
 void DeliverPost(PostedMessage& post) {
   if (!post.hwnd) {
@@ -168,6 +186,19 @@ int QueueAndWait(std::shared_ptr<PendingCall> call, std::stop_token stop, UINT t
   return reason;
 }
 
+std::shared_ptr<PendingCall> TakeQueuedSendLocked(UiState& s) {
+  while (!s.sends.empty()) {
+    std::shared_ptr<PendingCall> next = std::move(s.sends.front());
+    s.sends.pop_front();
+    if (next->state == PendingCall::State::kQueued) {
+      next->state = PendingCall::State::kRunning;
+      return next;
+    }
+    // A released call leaves here; its waiter already freed its data.
+  }
+  return nullptr;
+}
+
 int PumpPass() {
   UiState& s = State();
   std::size_t budget;
@@ -183,15 +214,7 @@ int PumpPass() {
     bool havePost = false;
     {
       std::lock_guard lock(s.mutex);
-      while (!s.sends.empty() && !call) {
-        std::shared_ptr<PendingCall> next = std::move(s.sends.front());
-        s.sends.pop_front();
-        if (next->state == PendingCall::State::kQueued) {
-          next->state = PendingCall::State::kRunning;
-          call = std::move(next);
-        }
-        // A released call leaves here; its waiter already freed its data.
-      }
+      call = TakeQueuedSendLocked(s);
       if (!call && budget > 0 && !s.posts.empty()) {
         post = std::move(s.posts.front());
         s.posts.pop_front();
@@ -290,6 +313,31 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PayloadP
   if (wake) Wake();
   return 1;
 }
+
+namespace platform::ui {
+
+bool WaitServingSends(const std::function<bool()>& done, UINT timeoutMs) {
+  if (!IsUiThread()) return done();
+  UiState& s = State();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done()) return true;
+    std::shared_ptr<PendingCall> call;
+    {
+      std::lock_guard lock(s.mutex);
+      call = TakeQueuedSendLocked(s);
+    }
+    if (call) {
+      RunPendingCall(call);
+      continue;
+    }
+    if (timeoutMs != kInfinite && std::chrono::steady_clock::now() >= deadline) return done();
+    // done() has no signal of its own: look again after a short pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace platform::ui
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT r = 0;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stop_token>
 
 #include "platform/ui/MessagePayload.h"
@@ -64,6 +65,13 @@ enum SendResult {
 // The general form behind every SendMessage above.
 int SendMessageEx(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PayloadPtr payload,
                   std::stop_token stop, UINT timeoutMs, LRESULT* result);
+
+// A wait on the UI thread that lets sent messages and UI-thread calls
+// through (not posts or timers), as MsgWaitForMultipleObjects with
+// QS_SENDMESSAGE does: for waiting on a worker that may be sending to a
+// window without a stop_token. Returns done() at the end; gives up after
+// timeoutMs (kInfinite: never). Off the UI thread it only asks done() once.
+bool WaitServingSends(const std::function<bool()>& done, UINT timeoutMs);
 
 // The message being handled (as MFC's GetCurrentMessage), or nullptr outside
 // a handler. UI thread only.

@@ -115,6 +115,12 @@ int QueueAndWait(std::shared_ptr<PendingCall> call, std::stop_token stop, UINT t
 // released calls go to `out` so that their payloads are freed after unlocking.
 void ReleaseSendsToLocked(UiState& s, HWND hwnd, std::deque<std::shared_ptr<PendingCall>>& out);
 
+// The next send or call still queued, marked running; nullptr when none. Lock held.
+std::shared_ptr<PendingCall> TakeQueuedSendLocked(UiState& s);
+
+// Runs a call taken by TakeQueuedSendLocked and releases its waiter. No lock held.
+void RunPendingCall(const std::shared_ptr<PendingCall>& call);
+
 // One pass over the queue (see PumpMessages). UI thread, no lock held.
 int PumpPass();
 

@@ -244,6 +244,27 @@ TEST_F(MessageQueueTest, DestroyingAWorkerThatWaitsInASendCompletes) {
   EXPECT_EQ(wnd.Count(WM_USER), 0u);
 }
 
+// A worker that sends without a stop_token, waited for on the UI thread: the
+// wait serves its send, so the worker can finish; posts wait for the loop.
+TEST_F(MessageQueueTest, WaitServingSendsLetsAWorkersSendThroughButNotPosts) {
+  RecordingWindow wnd;
+  ASSERT_TRUE(wnd.Create());
+  ASSERT_TRUE(PostMessage(wnd.m_hWnd, WM_USER + 1, 0, 0));
+  std::atomic<bool> finished{false};
+  LRESULT answer = 0;
+  std::jthread worker([&, hwnd = wnd.m_hWnd] {
+    answer = SendMessage(hwnd, WM_USER, 0, 9);
+    finished = true;
+  });
+  EXPECT_TRUE(WaitServingSends([&] { return finished.load(); }, 5000));
+  worker.join();
+  EXPECT_EQ(answer, 10);
+  EXPECT_EQ(wnd.Count(WM_USER + 1), 0u);
+  EXPECT_FALSE(WaitServingSends([] { return false; }, 5));  // bounded
+  PumpMessages();
+  EXPECT_EQ(wnd.Count(WM_USER + 1), 1u);
+}
+
 TEST_F(MessageQueueTest, StoppingTheUiThreadReleasesSendersAndFreesQueuedPayloads) {
   RecordingWindow wnd;
   ASSERT_TRUE(wnd.Create());

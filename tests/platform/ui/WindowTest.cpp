@@ -209,6 +209,17 @@ TEST_F(WindowTest, HandlerExceptionDoesNotEscapeIntoTheMainLoop) {
   for (int i = 0; i < 10 && wnd.Count(WM_USER + 2) == 0; ++i) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(wnd.Count(WM_USER + 2), 1u);
   EXPECT_EQ(GetCurrentMessage(), nullptr);
+
+  // A worker's send whose handler throws still gets its answer (0).
+  auto sent = std::async(std::launch::async, [hwnd = wnd.m_hWnd] {
+    return SendMessageEx(hwnd, WM_USER + 1, 0, 0, nullptr, {}, kInfinite, nullptr);
+  });
+  const auto deadline = Clock::now() + kBound;
+  while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && Clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  ASSERT_EQ(sent.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  EXPECT_EQ(sent.get(), kSendHandled);
 }
 
 }  // namespace

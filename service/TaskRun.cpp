@@ -1,0 +1,82 @@
+#include "service/TaskRun.h"
+
+#include "app/zqlog.h"
+#include "app/zqutil.h"
+#include "platform/ui/MessageQueue.h"
+#include "service/Redact.h"
+#include "service/ServiceSettings.h"
+#include "service/WinHttp.h"
+#include "service/ZQNet.h"
+
+#include <chrono>
+
+TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop)
+    : m_owner(owner), m_name(std::move(name)), m_stop(std::move(stop))
+{
+}
+
+int TaskRun::Send(bool post, const std::string& url, bool https)
+{
+    const int pauseMs = GetServiceTiming().retryPauseMs;
+    WinHttp secure(m_stop);
+    ZQNet plain(m_stop);
+    auto attempt = [&] { return https ? secure.Request(url, post) : plain.Request(mRecvBuffer, post, url, mSendBuffer); };
+
+    int rc = attempt();
+    for (int retries = 0; rc != 0 && retries < kMaxRetries && !StopRequested(); ++retries) {
+        zqlog_write("ZQmobrv重连:nRet=%d, url=%s\n", rc, mInterface.c_str());
+        rc = attempt();
+        // The pause follows every retry, the one that succeeded too.
+        if (!Pause(pauseMs))
+            break;
+    }
+    if (https)
+        mRecvBuffer = rc == 0 ? secure.Answer() : std::string();
+    else if (rc != 0)
+        mRecvBuffer.clear();
+
+    const std::string decoded = DecodeUnicodeEscapes(mRecvBuffer);
+    if (https)
+        zqlog_write("https:nRet=%d, interface=%s\n", rc, mInterface.c_str());
+    else
+        zqlog_write("ZQNet:nRet=%d, url=%s\n", rc, RedactUrl(url).c_str());
+    zqlog_write("ZQmobrv:send=%s\n", RedactForm(mSendBuffer).c_str());
+    zqlog_write("ZQmobrv:recv=%s\n", RedactAnswer(decoded).c_str());
+    return rc != 0 ? 100 : 0;
+}
+
+void TaskRun::PostResult(int code)
+{
+    if (!m_owner || m_name.empty() || StopRequested())
+        return;
+    // The name goes by value: the window may read it after this run is gone.
+    PostMessage(m_owner, WM_TASK_RESULT, 0, code, platform::ui::MakeTextPayload(m_name));
+}
+
+bool TaskRun::Pause(int ms)
+{
+    if (ms <= 0)
+        return !StopRequested();
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_cv.wait_for(lock, m_stop, std::chrono::milliseconds(ms), [] { return false; });
+    return !StopRequested();
+}
+
+void TaskRun::MarkFinished()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    m_finished = true;
+    m_cv.notify_all();
+}
+
+bool TaskRun::WaitFinished(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_finished; });
+}
+
+bool TaskRun::Finished()
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_finished;
+}

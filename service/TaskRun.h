@@ -1,0 +1,57 @@
+// One run of a server task: what a request operation works on.
+//
+// ZQmobrv::Start makes a new run for every task it starts, so a worker that
+// outlives the wait of the next start, or the task object itself, never
+// touches the object's buffers, name or owner: it holds its own. The task
+// name travels to the window by value.
+#pragma once
+
+#include "platform/ui/Messages.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <string>
+
+class TaskRun {
+public:
+    TaskRun(HWND owner, std::string name, std::stop_token stop);
+
+    std::string mSendBuffer; // request body (bytes); only the error-log upload posts one
+    std::string mRecvBuffer; // raw answer of the last request (bytes as the server sent them)
+    std::string mInterface;  // request path of the running request, for log lines only
+
+    const std::string& Name() const { return m_name; }
+    HWND Owner() const { return m_owner; }
+    const std::stop_token& StopToken() const { return m_stop; }
+    bool StopRequested() const { return m_stop.stop_requested(); }
+
+    // One request with retries: up to 11 attempts, a pause after every retry.
+    // https chooses the HTTPS transport (the answer is then copied into the
+    // receive buffer), else the plain one. 0 when the last attempt succeeded,
+    // 100 when none did. A stop ends the retries at once.
+    int Send(bool post, const std::string& url, bool https);
+
+    // Posts WM_TASK_RESULT (wParam the task name, by value; lParam the code)
+    // to the owner; nothing when the owner is 0, the name empty, or the run
+    // was stopped (its task object is gone or going).
+    void PostResult(int code);
+
+    // Sleeps ms unless stopped first; false when stopped.
+    bool Pause(int ms);
+
+    // Marks the run finished (the worker's last act) and waits for that.
+    void MarkFinished();
+    bool WaitFinished(int ms);
+    bool Finished();
+
+    static constexpr int kMaxRetries = 10; // retries after the first attempt
+
+private:
+    HWND m_owner;          // window told the result; nullptr tells nobody
+    std::string m_name;    // task name, GBK
+    std::stop_token m_stop;
+    std::mutex m_lock;
+    std::condition_variable_any m_cv;
+    bool m_finished = false; // guarded by m_lock
+};

@@ -1,0 +1,32 @@
+// The table of server tasks: every name ZQmobrv::Start accepts and the request
+// operation its worker runs.
+//
+// A request operation runs on the worker thread, sends its request(s) through
+// SignedRequest.h, stores what the answer carries in gValue and returns the
+// code that the worker posts (0, 101 or the service's code). Tasks whose
+// operation is not built yet are still accepted: their worker posts 101, as
+// for an unreachable service. Adding a task's operation = pointing its row at
+// the function (TaskTable.cpp).
+//
+// The task object's destruction joins its workers, usually on the UI thread:
+// an operation that must wait for the UI thread (SendMessage, RunOnUiThread)
+// passes run.StopToken() so that the wait ends when the owner goes.
+#pragma once
+
+#include "service/TaskRun.h"
+
+#include <string_view>
+
+using TaskOperation = int (*)(TaskRun& run);
+
+struct TaskEntry {
+    const char* name;   // task name as the screens spell it (case-sensitive)
+    TaskOperation op;   // request operation; nullptr while not built (posts 101)
+    bool postsResult;   // false: the worker never posts (the push login task)
+};
+
+// The entry of that name, or nullptr. Names are compared byte for byte.
+const TaskEntry* FindTask(std::string_view name);
+// Every entry, in table order.
+const TaskEntry* TaskTableBegin();
+const TaskEntry* TaskTableEnd();

@@ -1,0 +1,52 @@
+// Server tasks: every exchange with the operator's service is a named task
+// that runs on a worker thread and posts WM_TASK_RESULT to its owner window
+// (wParam the task name as a text carried by value, lParam 0 on success, 101
+// when the answer was empty or not JSON, else the service's code).
+//
+// A window keeps one ZQmobrv per task it runs in parallel; one object runs one
+// task at a time. Start waits a little for the previous worker and lets one
+// that is still busy finish on its own (it holds its own buffers and result
+// target). Destruction stops every worker: their network waits and retry
+// pauses are cancelled, they post nothing more, and they are joined — no
+// thread is ever killed.
+#pragma once
+
+#include "platform/ui/Messages.h"
+#include "service/TaskRun.h"
+
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ZQmobrv {
+public:
+    ZQmobrv() = default;
+    ~ZQmobrv();
+    ZQmobrv(const ZQmobrv&) = delete;
+    ZQmobrv& operator=(const ZQmobrv&) = delete;
+
+    // Starts the named task (case-sensitive, TaskTable.h) for owner (nullptr:
+    // run, tell nobody). A name not in the table starts and posts nothing.
+    void Start(HWND owner, const char* name);
+    // Stops and joins every worker of this object; later results are not posted.
+    void Stop();
+
+    // The name given to the last Start.
+    const std::string& TaskName() const { return m_name; }
+    // True while the last started worker has not finished.
+    bool Running();
+
+private:
+    struct Worker {
+        std::shared_ptr<TaskRun> run; // shared with the worker: its buffers and result target
+        std::stop_source stop;        // cancels the run's network waits and pauses
+        std::jthread thread;
+    };
+
+    std::string m_name;                // GBK: the last task name started
+    HWND m_owner = nullptr;            // owner of the last start
+    std::unique_ptr<Worker> m_current; // worker of the last start, finished or not
+    std::vector<Worker> m_late;        // earlier workers still busy after Start's wait
+};

@@ -1,0 +1,99 @@
+// The PulseAudio device against a private sound server with a null sink and
+// a null source, started by the test and stopped by its process id.
+#include "VoeTestUtil.h"
+
+#include "../../TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+class PrivateSoundServer {
+public:
+    PrivateSoundServer()
+    {
+        m_socket = m_dir.File("pa.sock");
+        std::string proto = "module-native-protocol-unix socket=" + m_socket + " auth-anonymous=1";
+        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                         "--disable-shm=yes", "-L", proto, "-L", "module-null-sink sink_name=tarvo_out",
+                                         "-L", "module-null-source source_name=tarvo_in"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
+        setenv("HOME", m_dir.Path().c_str(), 1);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Wait up to 5 s for the socket.
+        for (int i = 0; i < 100 && m_pid > 0 && access(m_socket.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        setenv("PULSE_SERVER", ("unix:" + m_socket).c_str(), 1);
+    }
+    ~PrivateSoundServer()
+    {
+        unsetenv("PULSE_SERVER");
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    bool Running() const { return m_pid > 0 && access(m_socket.c_str(), F_OK) == 0; }
+
+private:
+    tarvo_test::TempDir m_dir;
+    std::string m_socket;
+    pid_t m_pid = -1;
+};
+
+TEST(PulseDevice, RunsTheEngineOnTheServersDevices)
+{
+    PrivateSoundServer server;
+    if (!server.Running()) GTEST_SKIP() << "pulseaudio could not start";
+    voe_test::Side far;
+    auto engine = voe::VoiceEngine::Create({});
+    ASSERT_EQ(0, engine->Base().Init());
+    EXPECT_STREQ("pulse", engine->Hardware().DeviceKind());
+    int recording = 0, playout = 0;
+    engine->Hardware().GetNumOfRecordingDevices(recording);
+    engine->Hardware().GetNumOfPlayoutDevices(playout);
+    EXPECT_GE(recording, 1);
+    EXPECT_GE(playout, 1);
+    std::string name;
+    EXPECT_EQ(0, engine->Hardware().GetPlayoutDeviceName(0, name));
+    int ch = engine->Base().CreateChannel();
+    ASSERT_EQ(0, engine->Base().SetLocalReceiver(ch, 0, -1, "127.0.0.1"));
+    ASSERT_EQ(0, engine->Base().SetSendDestination(ch, far.port, "127.0.0.1"));
+    ASSERT_EQ(0, engine->Codec().SetSendCodec(ch, voe_test::Row(0)));
+    ASSERT_EQ(0, engine->Base().StartSend(ch));
+    // The playback stream paces the engine: about 50 packets a second, once
+    // the null sink has taken its first (long) buffer.
+    voe::CallStatistics before, after;
+    for (int i = 0; i < 200 && before.packets_sent < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine->RtpRtcp().GetRTCPStatistics(ch, before);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    engine->RtpRtcp().GetRTCPStatistics(ch, after);
+    uint64_t sent = after.packets_sent - before.packets_sent;
+    EXPECT_GE(sent, 100u);
+    EXPECT_LE(sent, 200u);
+    EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
+    EXPECT_EQ(0, engine->Base().Terminate());
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// The sign-in and account tasks against the operator double on loopback:
+// real signatures, HTTPS with the double's test authority, token renewal,
+// faults and the task objects' lifetime.
+#include "service/AccountTasks.h"
+#include "service/SignedRequest.h"
+#include "service/TaskTable.h"
+#include "service/ZQmobrv.h"
+
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/service/OperatorDouble.h"
+#include "tests/service/ServiceTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+class ResultWindow : public CWnd {
+public:
+    std::vector<std::pair<std::string, LPARAM>> results;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_TASK_RESULT)
+            results.emplace_back(platform::ui::MessageText(wParam), lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class OperatorE2E : public servicetest::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(m_double.Start()) << "the operator double did not start";
+        const Json::Value& s = m_double.State();
+        gValue.mAgwHttp = m_double.Url("api_http");
+        gValue.mAgwHttps = m_double.Url("api_https");
+        gValue.mBrandId = s["brand"].asString();
+        gValue.mUid = "";
+        gValue.mMobile = "";
+        gValue.mEmail = "";
+        gValue.mAccountType = "mobile";
+        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mPassword = s["account"]["password"].asString();
+        gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
+        SetHttpsCaFile(s["ca_file"].asString());
+        zqlog_init((m_dir.Path() + "/").c_str());
+        ASSERT_EQ(platform::ui::UiThreadStart(), 0);
+        ASSERT_TRUE(m_window.Create());
+    }
+    void TearDown() override
+    {
+        platform::ui::UiThreadStop();
+        zqlog_uninit();
+        SetHttpsCaFile("");
+        m_double.Stop();
+        ServiceTest::TearDown();
+    }
+
+    // Runs one task through a task object and returns its posted result.
+    LPARAM RunTask(const char* name)
+    {
+        const size_t before = m_window.results.size();
+        ZQmobrv task;
+        task.Start(m_window.m_hWnd, name);
+        if (!uitest::PumpUntil([&] { return m_window.results.size() > before; }))
+            return -999;
+        EXPECT_EQ(m_window.results.back().first, name);
+        return m_window.results.back().second;
+    }
+    std::string LogText()
+    {
+        std::ifstream in(m_dir.File("log.log"), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    servicetest::OperatorDouble m_double;
+    ResultWindow m_window;
+};
+
+TEST_F(OperatorE2E, LoginOverHttpsFillsTheAccount)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mEmail, "demo@tarvo.test");
+    EXPECT_EQ(gValue.mBalance.Get(), "12.50");
+    EXPECT_EQ(PersonMoney(), "12.50");
+    Json::Value recs = m_double.Requests("/account/login");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["scheme"].asString(), "https");
+    EXPECT_TRUE(recs[0]["sign_ok"].asBool());
+    EXPECT_EQ(recs[0]["data"]["account"].asString(), "13800000001");
+
+    // Nothing secret reached the log, though the requests were logged.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("https:nRet=0, interface=/account/login"), std::string::npos);
+    EXPECT_EQ(log.find(gValue.mPasswordMd5), std::string::npos);
+    EXPECT_EQ(log.find(gValue.mPassword), std::string::npos);
+}
+
+TEST_F(OperatorE2E, EveryAccountTaskIsAnsweredAndFillsItsValues)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    gValue.mBindMobile = "13900000009";
+    gValue.mBindCode = "1234";
+    gValue.mBindEmail = "new@tarvo.test";
+    gValue.mNewPassword = gValue.mPassword; // the double keeps its account as it is
+    for (const char* name : {"Balance", "Quertinter", "CheckQQVIP", "GetAtvMnyStatus", "SendBindMobile",
+                             "BindMobile", "SendBindEmail", "QueryShowNum", "OpenShowNum", "CloseShowNum",
+                             "GetTotalCallTime", "QueryLeftTime", "checkinSignOn", "ChangePassword"})
+        EXPECT_EQ(RunTask(name), 0) << name << " " << gValue.mLastReason.Get();
+    EXPECT_EQ(gValue.mCredits, 320);
+    EXPECT_EQ(gValue.mMobile, "13900000009");
+    for (const char* path : {"/user/wallet", "/user/change_pwd", "/check_in"}) {
+        Json::Value recs = m_double.Requests(path);
+        ASSERT_EQ(recs.size(), 1u) << path;
+        EXPECT_EQ(recs[0]["scheme"].asString(), "http") << path;
+        EXPECT_TRUE(recs[0]["sign_ok"].asBool()) << path;
+        EXPECT_EQ(recs[0]["outcome"].asString(), "ok") << path;
+    }
+}
+
+TEST_F(OperatorE2E, A403RenewsTheTokenAndTheRetryIsSignedWithIt)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    ASSERT_TRUE(m_double.Knobs(R"({"token_403": {"count": 1, "tk": "T1", "an": 2, "kn": 9}})"));
+    ASSERT_EQ(RunTask("Balance"), 0);
+    const TSignToken grant = gValue.mSign.Get();
+    EXPECT_EQ(grant.mToken, "T1");
+    EXPECT_EQ(grant.mSignType, 2);
+    EXPECT_EQ(grant.mKeyNo, 9);
+    Json::Value recs = m_double.Requests("/user/wallet");
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0]["outcome"].asString(), "token renewed");
+    EXPECT_EQ(recs[1]["outcome"].asString(), "ok");
+    EXPECT_TRUE(recs[1]["sign_ok"].asBool());
+    EXPECT_NE(recs[0]["params"]["nonce"], recs[1]["params"]["nonce"]);
+    // The plain requests were logged with their addresses, signatures and token blanked out.
+    const std::string log = LogText();
+    EXPECT_NE(log.find("sign=***"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(log, std::regex("sign=[0-9a-f]{32}")));
+    EXPECT_EQ(log.find("T1"), std::string::npos);
+}
+
+TEST_F(OperatorE2E, TwoRefusedSignaturesOnLoginFallBackToPlain)
+{
+    ASSERT_TRUE(m_double.Knobs(R"({"token_403": {"count": 2, "tk": "T2", "an": 1, "kn": 3}})"));
+    ASSERT_EQ(RunTask("Login"), 0);
+    EXPECT_EQ(gValue.mUid, "1001");
+    Json::Value recs = m_double.Requests("/account/login");
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0]["scheme"].asString(), "https");
+    EXPECT_EQ(recs[1]["scheme"].asString(), "https");
+    EXPECT_EQ(recs[2]["scheme"].asString(), "http");
+    EXPECT_EQ(recs[2]["outcome"].asString(), "ok");
+
+    // The plain request renews once more on its own; a fourth refusal is the result.
+    ASSERT_TRUE(m_double.Knobs(R"({"token_403": {"count": 4, "tk": "T3"}})"));
+    EXPECT_EQ(RunTask("Login"), 403);
+    EXPECT_EQ(m_double.Requests("/account/login").size(), 3u + 4u);
+}
+
+TEST_F(OperatorE2E, AttemptCounts)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    // Three lost answers, then one: four attempts.
+    ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/user/wallet": {"mode": "close_before_head", "count": 3}}})"));
+    EXPECT_EQ(RunTask("Balance"), 0);
+    EXPECT_EQ(m_double.Requests("/user/wallet").size(), 4u);
+    // Never an answer: eleven attempts, then 101.
+    ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/user/credits": {"mode": "close_before_head"}}})"));
+    EXPECT_EQ(RunTask("Quertinter"), 101);
+    EXPECT_EQ(m_double.Requests("/user/credits").size(), 11u);
+    // HTTPS that times out is retried too: eleven attempts.
+    ServiceTiming t = GetServiceTiming();
+    t.httpsTotalTimeoutMs = 300;
+    SetServiceTiming(t);
+    ASSERT_TRUE(m_double.Knobs(
+        R"({"api_faults": {"/account/login": {"mode": "no_answer", "delay_ms": 1000, "scheme": "https"}}})"));
+    EXPECT_EQ(RunTask("Login"), 101);
+    EXPECT_EQ(m_double.Requests("/account/login").size(), 1u + 11u);
+}
+
+TEST_F(OperatorE2E, AnUntrustedCertificateIsRefused)
+{
+    // The system's authorities do not know the double's test authority.
+    SetHttpsCaFile("/etc/ssl/certs/ca-certificates.crt");
+    EXPECT_EQ(RunTask("Login"), 101);
+    EXPECT_EQ(gValue.mUid, "");
+    EXPECT_EQ(m_double.Requests("/account/login").size(), 0u);
+}
+
+TEST_F(OperatorE2E, ADestroyedOwnerGetsNothingAndDestructionIsPrompt)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    ServiceTiming t = GetServiceTiming();
+    t.receiveTimeoutMs = 60000;
+    t.retryPauseMs = 1000;
+    SetServiceTiming(t);
+    ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/user/wallet": {"mode": "no_answer", "delay_ms": 30000}}})"));
+    const size_t before = m_window.results.size();
+    auto task = std::make_unique<ZQmobrv>();
+    task->Start(m_window.m_hWnd, "Balance");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = Steady::now();
+    task.reset();
+    EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(1000));
+    const auto end = Steady::now() + std::chrono::milliseconds(200);
+    while (Steady::now() < end)
+        platform::ui::PumpMessages();
+    EXPECT_EQ(m_window.results.size(), before);
+}
+
+} // namespace

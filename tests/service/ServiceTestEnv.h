@@ -1,0 +1,58 @@
+// Common set-up of the task tests: the fixture key table, short retry pauses
+// and a gValue pointing the API at a scripted loopback server.
+#pragma once
+
+#include "app/ZQValue.h"
+#include "app/zqsettings.h"
+#include "service/ServiceSettings.h"
+#include "store/request_sign.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace servicetest {
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSignKeyFile(TARVO_SOURCE_ROOT "/tests/fixtures/signkeys.txt");
+        ServiceTiming t;
+        t.retryPauseMs = 1;
+        t.connectTimeoutMs = 2000;
+        t.receiveTimeoutMs = 2000;
+        t.httpsConnectTimeoutMs = 2000;
+        t.httpsTotalTimeoutMs = 2000;
+        SetServiceTiming(t);
+        zqperson_init(m_dir.File("person.ini").c_str());
+        gValue.mBrandId = "tarvo";
+        gValue.mVersion = "1.0.0";
+        gValue.mUserAgent = "UA";
+        gValue.mAccountType = "uid";
+        gValue.mUid = "1001";
+        gValue.mPassword = "tarvo123";
+        gValue.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
+        gValue.mSign.Set(TSignToken {});
+        gValue.mLastReason.Set("");
+    }
+    void TearDown() override
+    {
+        SetServiceTiming(ServiceTiming {});
+        zqperson_init("");
+    }
+    void PointAt(const std::string& base)
+    {
+        gValue.mAgwHttp = base;
+        gValue.mAgwHttps = base;
+    }
+    std::string PersonMoney()
+    {
+        std::string money;
+        zqperson_read("money", money);
+        return money;
+    }
+
+    tarvo_test::TempDir m_dir;
+};
+
+} // namespace servicetest
