@@ -37,7 +37,7 @@ gboolean OnDrawArea(GtkWidget*, cairo_t* cr, gpointer self) {
 gboolean OnAreaButton(GtkWidget*, GdkEventButton* ev, gpointer self) {
     auto* pic = static_cast<UIPicture*>(self);
     if (ev->type != GDK_BUTTON_PRESS || ev->button != 1) return FALSE;
-    if (pic->SendMessage(WM_NCHITTEST) == HTTRANSPARENT) return FALSE;
+    if (pic->SendMessage(WM_NCHITTEST) == UIPicture::kHitTransparent) return FALSE;
     pic->SendMessage(WM_LBUTTONDOWN, 1, MAKELPARAM(static_cast<uint16_t>(ev->x), static_cast<uint16_t>(ev->y)));
     return TRUE;
 }
@@ -284,7 +284,7 @@ LRESULT UIPicture::OnLButtonDown(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT UIPicture::OnNcHitTest(WPARAM, LPARAM) { return m_bClickNotify ? HTCLIENT : HTTRANSPARENT; }
+LRESULT UIPicture::OnNcHitTest(WPARAM, LPARAM) { return m_bClickNotify ? kHitClient : kHitTransparent; }
 
 LRESULT UIPicture::OnSetCursor(WPARAM, LPARAM) {
     if (!m_bClickNotify) return 0;

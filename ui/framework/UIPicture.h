@@ -29,15 +29,14 @@
 typedef struct _cairo cairo_t;
 typedef struct _GtkWidget GtkWidget;
 
-// Hit-test answers of WM_NCHITTEST (Windows values).
-inline constexpr LRESULT HTTRANSPARENT = -1;
-inline constexpr LRESULT HTCLIENT = 1;
-
 class UIPicture : public CWnd {
 public:
     // The system colours a prepared picture uses (Windows' defaults).
     static constexpr platform::COLORREF kButtonFaceColor = 0xF0F0F0;  // COLOR_BTNFACE: background of cleared areas
     static constexpr platform::COLORREF kMenuColor = 0xF0F0F0;        // COLOR_MENU: first fill of the picture
+    // Its WM_NCHITTEST answers (Windows' HTTRANSPARENT and HTCLIENT).
+    static constexpr LRESULT kHitTransparent = -1;  // the mouse goes through to what lies below
+    static constexpr LRESULT kHitClient = 1;
     // Pictures larger than this on either side are refused (pixels).
     static constexpr int kMaxSide = 4096;
 

@@ -238,7 +238,7 @@ TEST_F(UIPictureWindowTest, ReportsClicksAndHoverToItsParentWhenAsked) {
     ASSERT_EQ(pic.Load(gif.data(), gif.size()), 1);
 
     // Without the flags: nothing reaches the parent and the mouse goes through.
-    EXPECT_EQ(pic.SendMessage(WM_NCHITTEST), HTTRANSPARENT);
+    EXPECT_EQ(pic.SendMessage(WM_NCHITTEST), UIPicture::kHitTransparent);
     EXPECT_EQ(pic.SendMessage(WM_SETCURSOR), 0);
     pic.SendMessage(WM_LBUTTONDOWN, 1, MAKELPARAM(3, 3));
     pic.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
@@ -246,7 +246,7 @@ TEST_F(UIPictureWindowTest, ReportsClicksAndHoverToItsParentWhenAsked) {
 
     pic.m_bClickNotify = 1;
     pic.m_bHoverNotify = 1;
-    EXPECT_EQ(pic.SendMessage(WM_NCHITTEST), HTCLIENT);
+    EXPECT_EQ(pic.SendMessage(WM_NCHITTEST), UIPicture::kHitClient);
     EXPECT_EQ(pic.SendMessage(WM_SETCURSOR), 1);
     pic.SendMessage(WM_LBUTTONDOWN, 1, MAKELPARAM(3, 3));
     pic.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));

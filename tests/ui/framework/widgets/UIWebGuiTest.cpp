@@ -63,6 +63,9 @@ protected:
         server.Page("/style.html",
                     "<html><body style='height:5000px'><script>"
                     "document.title = getComputedStyle(document.documentElement).overflow;</script></body></html>");
+        server.Page("/scripterror.html",
+                    "<html><body><script>noSuchFunction();</script>"
+                    "<script>document.title = 'still running';</script></body></html>");
         server.Page("/links.html",
                     "<html><body>"
                     "<a id='ext' href='" + server.Url("/b.html") + "' target='_blank'>b</a>"
@@ -226,13 +229,21 @@ TEST_F(UIWebGuiTest, NewWindowsOpenInTheDesktopBrowserAndShiftClickDoesNothing) 
     for (const auto& path : server.Requests()) EXPECT_NE(path, "/free.htm");  // the fake shell fetched nothing
 }
 
-TEST_F(UIWebGuiTest, PagesGetNoScrollBarsAndNoContextMenu) {
+TEST_F(UIWebGuiTest, PagesGetNoScrollBarsNoContextMenuAndNoScriptErrorPrompt) {
     const std::string page = server.Url("/style.html");
     web->Navigate(page);
     ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, page) == 1; }));
     ASSERT_TRUE(Pump([&] {
         const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web->Browser()->Widget()));
         return t && std::string(t) == "hidden";
+    }));
+    // A script error neither stops the page's other scripts nor asks anything.
+    const std::string broken = server.Url("/scripterror.html");
+    web->Navigate(broken);
+    ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, broken) == 1; }));
+    ASSERT_TRUE(Pump([&] {
+        const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web->Browser()->Widget()));
+        return t && std::string(t) == "still running";
     }));
     EXPECT_TRUE(g_signal_has_handler_pending(web->Browser()->Widget(), g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW),
                                              0, FALSE));
