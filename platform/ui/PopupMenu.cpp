@@ -1,0 +1,141 @@
+#include "platform/ui/PopupMenu.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/Text.h"
+
+namespace platform::ui {
+namespace {
+
+MenuChooser& Chooser() {
+    static MenuChooser chooser;  // UI thread only
+    return chooser;
+}
+MenuShownHook& ShownHook() {
+    static MenuShownHook hook;  // UI thread only
+    return hook;
+}
+
+struct TrackState {
+    UINT chosen = 0;        // command id picked, 0 none
+    GMainLoop* loop = nullptr;
+};
+
+constexpr char kCommandKey[] = "tarvo-command";
+
+// Ends the loop from idle: "deactivate" comes before the chosen item's "activate".
+void QuitSoon(TrackState* state) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        g_main_loop_ref(state->loop), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+}
+
+void OnItemActivate(GtkMenuItem* item, gpointer p) {
+    auto* state = static_cast<TrackState*>(p);
+    state->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), kCommandKey));
+    QuitSoon(state);
+}
+
+void OnMenuDone(GtkMenuShell*, gpointer p) { QuitSoon(static_cast<TrackState*>(p)); }
+
+// Shows the menu at the pointer's position on its screen, as TrackPopupMenu
+// at the cursor does; needs no triggering event (a timer or a posted message
+// may open a menu too). False when it could not be shown.
+bool PopupAtPointer(GtkWidget* menu) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkScreen* screen = nullptr;
+    int x = 0;
+    int y = 0;
+    if (pointer) gdk_device_get_position(pointer, &screen, &x, &y);
+    if (!screen) screen = gdk_display_get_default_screen(display);
+    GdkRectangle at{x, y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk_screen_get_root_window(screen), &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
+    return gtk_widget_get_visible(menu);
+}
+
+GtkWidget* Build(const PopupMenu& menu, TrackState& state) {
+    GtkWidget* gtkMenu = gtk_menu_new();
+    for (const auto& item : menu.Items()) {
+        GtkWidget* w = nullptr;
+        if (item.kind == PopupMenu::Kind::kSeparator) {
+            w = gtk_separator_menu_item_new();
+        } else {
+            w = gtk_menu_item_new_with_label(platform::GbkToUtf8(item.text).c_str());
+            if (item.kind == PopupMenu::Kind::kSubMenu) {
+                gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), Build(*item.sub, state));
+            } else {
+                g_object_set_data(G_OBJECT(w), kCommandKey, GUINT_TO_POINTER(item.id));
+                g_signal_connect(w, "activate", G_CALLBACK(OnItemActivate), &state);
+            }
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(gtkMenu), w);
+    }
+    gtk_widget_show_all(gtkMenu);
+    return gtkMenu;
+}
+
+}  // namespace
+
+void PopupMenu::AppendItem(UINT id, std::string text) {
+    m_items.push_back({Kind::kItem, id, std::move(text), nullptr});
+}
+
+void PopupMenu::AppendSeparator() { m_items.push_back({Kind::kSeparator, 0, {}, nullptr}); }
+
+PopupMenu& PopupMenu::AppendSubMenu(std::string text) {
+    m_items.push_back({Kind::kSubMenu, 0, std::move(text), std::make_unique<PopupMenu>()});
+    return *m_items.back().sub;
+}
+
+std::vector<UINT> PopupMenu::Commands() const {
+    std::vector<UINT> ids;
+    for (const auto& item : m_items) {
+        if (item.kind == Kind::kItem) ids.push_back(item.id);
+        if (item.kind == Kind::kSubMenu) {
+            const auto sub = item.sub->Commands();
+            ids.insert(ids.end(), sub.begin(), sub.end());
+        }
+    }
+    return ids;
+}
+
+UINT PopupMenu::FindCommand(const std::string& text) const {
+    for (const auto& item : m_items) {
+        if (item.kind == Kind::kItem && item.text == text) return item.id;
+        if (item.kind == Kind::kSubMenu) {
+            if (UINT id = item.sub->FindCommand(text)) return id;
+        }
+    }
+    return 0;
+}
+
+UINT PopupMenu::Track(HWND /*owner*/) {
+    if (Chooser()) return Chooser()(*this);
+    TrackState state;
+    state.loop = g_main_loop_new(nullptr, FALSE);
+    GtkWidget* gtkMenu = Build(*this, state);
+    g_object_ref_sink(gtkMenu);
+    g_signal_connect(gtkMenu, "deactivate", G_CALLBACK(OnMenuDone), &state);
+    // The menu ends the loop when it closes, by a choice or by dismissal.
+    if (PopupAtPointer(gtkMenu)) {
+        if (ShownHook()) ShownHook()(gtkMenu);
+        g_main_loop_run(state.loop);
+    }
+    g_signal_handlers_disconnect_by_data(gtkMenu, &state);
+    gtk_widget_destroy(gtkMenu);
+    g_object_unref(gtkMenu);
+    g_main_loop_unref(state.loop);
+    return state.chosen;
+}
+
+void SetMenuChooserForTesting(MenuChooser chooser) { Chooser() = std::move(chooser); }
+void SetMenuShownHookForTesting(MenuShownHook hook) { ShownHook() = std::move(hook); }
+
+}  // namespace platform::ui

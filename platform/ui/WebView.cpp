@@ -1,0 +1,163 @@
+#include "platform/ui/WebView.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace platform::ui {
+namespace {
+
+std::string ToGbk(const char* utf8) { return utf8 ? platform::Utf8ToGbk(utf8) : std::string(); }
+
+// Opens a window of its own for a page whose new-window request nobody handled.
+GtkWidget* OpenOwnWindow(WebKitWebView* related) {
+    GtkWidget* view = webkit_web_view_new_with_related_view(related);
+    g_signal_connect(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                         GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+                         gtk_window_set_default_size(GTK_WINDOW(top), 800, 600);
+                         gtk_container_add(GTK_CONTAINER(top), GTK_WIDGET(v));
+                         gtk_widget_show_all(top);
+                     }),
+                     nullptr);
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                         gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
+                     }),
+                     nullptr);
+    return view;
+}
+
+}  // namespace
+
+WebView::WebView(WebViewEvents& events) : m_events(events) {
+    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    g_object_ref_sink(m_view);
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&WebView::OnDecidePolicy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(&WebView::OnCreate), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&WebView::OnLoadChanged), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(&WebView::OnLoadFailed), this);
+}
+
+WebView::~WebView() {
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    webkit_web_view_stop_loading(m_view);
+    gtk_widget_destroy(GTK_WIDGET(m_view));
+    g_object_unref(m_view);
+}
+
+GtkWidget* WebView::Widget() const { return GTK_WIDGET(m_view); }
+
+void WebView::Navigate(const std::string& address) {
+    const std::string utf8 = address.empty() ? std::string("about:blank") : platform::GbkToUtf8(address);
+    webkit_web_view_load_uri(m_view, utf8.c_str());
+}
+
+std::string WebView::Address() const { return ToGbk(webkit_web_view_get_uri(m_view)); }
+
+void WebView::RunScript(const std::string& script_utf8) {
+    webkit_web_view_evaluate_javascript(m_view, script_utf8.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+int WebView::OnDecidePolicy(WebKitWebView*, void* decisionPtr, int type, void* selfPtr) {
+    auto* self = static_cast<WebView*>(selfPtr);
+    auto* decision = static_cast<WebKitPolicyDecision*>(decisionPtr);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    // Shift+click on a link would open a new browser window: it does nothing.
+    const unsigned mods = webkit_navigation_action_get_modifiers(action) &
+                          (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        mods == GDK_SHIFT_MASK && webkit_navigation_action_get_mouse_button(action) <= 1) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !webkit_navigation_action_is_redirect(action)) {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        self->m_events.OnBeforeNavigate(ToGbk(webkit_uri_request_get_uri(request)));
+    }
+    return FALSE;  // WebKit's default: go ahead (a new-window action then reaches "create")
+}
+
+GtkWidget* WebView::OnCreate(WebKitWebView* view, void* actionPtr, void* selfPtr) {
+    auto* self = static_cast<WebView*>(selfPtr);
+    auto* action = static_cast<WebKitNavigationAction*>(actionPtr);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (self->m_events.OnNewWindow(ToGbk(uri))) return nullptr;
+    return OpenOwnWindow(view);
+}
+
+void WebView::OnLoadChanged(WebKitWebView* view, int event, void* selfPtr) {
+    auto* self = static_cast<WebView*>(selfPtr);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->m_failed = false;
+            self->m_events.OnDownloadBegin();
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            // The browser control reported HTTP error answers as navigation errors.
+            WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+            WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+            const unsigned status = response ? webkit_uri_response_get_status_code(response) : 0;
+            if (status >= 400 && !self->m_failed) {
+                self->m_failed = true;
+                self->m_events.OnNavigateError(ToGbk(webkit_web_view_get_uri(view)), static_cast<int>(status));
+            }
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            self->m_events.OnDownloadComplete();
+            self->m_events.OnDocumentComplete(ToGbk(webkit_web_view_get_uri(view)));
+            break;
+        default:
+            break;
+    }
+}
+
+int WebView::OnLoadFailed(WebKitWebView*, int, const char* uri, void* errorPtr, void* selfPtr) {
+    auto* self = static_cast<WebView*>(selfPtr);
+    auto* error = static_cast<GError*>(errorPtr);
+    const bool cancelled =
+        error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                  (error->domain == WEBKIT_POLICY_ERROR &&
+                   error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
+    if (!cancelled && !self->m_failed) {
+        self->m_failed = true;
+        self->m_events.OnNavigateError(ToGbk(uri), 0);
+    }
+    return TRUE;  // no error page
+}
+
+bool IsBrowserAddress(std::string_view address) {
+    auto startsNoCase = [&](std::string_view prefix) {
+        if (address.size() < prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            char c = address[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    return (startsNoCase("http://") && address.size() > 7) || (startsNoCase("https://") && address.size() > 8);
+}
+
+int OpenInDesktopBrowser(const std::string& address) {
+    if (!IsBrowserAddress(address)) return EINVAL;
+    // A control character could end the address early in the browser's eyes.
+    for (unsigned char c : address) {
+        if (c < 0x20 || c == 0x7F) return EINVAL;
+    }
+    return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
+}
+
+}  // namespace platform::ui

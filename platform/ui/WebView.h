@@ -1,0 +1,76 @@
+// The embedded browser. Stands in for the web browser control hosted by an
+// HTML view with a custom control site, over WebKitGTK 4.1: one WebKitWebView
+// whose events reach a listener as the browser control's events did (before
+// navigation, document complete, navigation error, new window, download
+// begin and complete).
+//
+// The host's own answers (context menu, scroll bars) are applied by its
+// control site (ui/framework/ZQControlSite.h). Here: Shift+click on a link
+// does not open a new browser window, and a failed navigation shows no error
+// page: the view keeps what it showed. GPU compositing is never used.
+//
+// Addresses are GBK at this interface and UTF-8 inside WebKit. UI thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform::ui {
+
+class WebViewEvents {
+public:
+    virtual ~WebViewEvents() = default;
+    // Before the view starts loading address (not for server redirects).
+    virtual void OnBeforeNavigate(const std::string& address) = 0;
+    // The main document finished loading (also after a failure).
+    virtual void OnDocumentComplete(const std::string& address) = 0;
+    // A navigation failed; status is the HTTP status (400 and up) or 0 for a
+    // network failure. Navigations cancelled by another one are not failures.
+    virtual void OnNavigateError(const std::string& address, int status) = 0;
+    // Web content asks for a new window showing address (empty when it gave
+    // none). Return true when handled: the view then opens no window itself.
+    virtual bool OnNewWindow(const std::string& address) = 0;
+    virtual void OnDownloadBegin() = 0;
+    virtual void OnDownloadComplete() = 0;
+};
+
+class WebView {
+public:
+    // events must outlive the view.
+    explicit WebView(WebViewEvents& events);
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    GtkWidget* Widget() const;
+    // Loads address; the empty text loads an empty page.
+    void Navigate(const std::string& address);
+    // The address shown, GBK.
+    std::string Address() const;
+    // Runs a script in the page, without waiting for its result (tests drive pages so).
+    void RunScript(const std::string& script_utf8);
+
+private:
+    static int OnDecidePolicy(WebKitWebView*, void* decision, int type, void* self);
+    static GtkWidget* OnCreate(WebKitWebView*, void* action, void* self);
+    static void OnLoadChanged(WebKitWebView*, int event, void* self);
+    static int OnLoadFailed(WebKitWebView*, int event, const char* uri, void* error, void* self);
+
+    WebViewEvents& m_events;
+    WebKitWebView* m_view = nullptr;  // owned reference (ref-sunk)
+    bool m_failed = false;            // the current load has reported its failure
+};
+
+// True for addresses that the desktop's browser may be asked to open:
+// http:// and https:// (any case), nothing else.
+bool IsBrowserAddress(std::string_view address);
+
+// Opens an http or https address in the desktop's default browser (xdg-open,
+// started directly, no shell). 0 when started; EINVAL for any other address
+// (nothing started); else the error of the process start.
+int OpenInDesktopBrowser(const std::string& address);
+
+}  // namespace platform::ui

@@ -1,0 +1,196 @@
+// Navigation rules, by the address about to be loaded:
+//   contains "http://" or "ftp://" anywhere -> announced to every registered
+//       window unless the one-shot suppress flag is set; the flag is cleared
+//   the browser's own error pages -> nothing at all
+//   anything else (a blank page, https:, file:) -> clears the error flag
+// So after a failed navigation completions stay silent, through later HTTP
+// navigations too, until a navigation of the third kind.
+#include "ui/framework/UIWeb.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+#include <gtk/gtk.h>
+
+#include "app/zqlog.h"
+#include "platform/ui/MessageMap.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/NativeHost.h"
+#include "platform/ui/WindowRegistry.h"
+#include "ui/framework/ZQControlSite.h"
+
+using platform::ui::OnMessage;
+
+namespace {
+
+// The old browser's error pages; WebKit shows none (see WebView.h), but an
+// address of that form still changes nothing.
+constexpr char kBrowserErrorPage[] = "res://ieframe.dll";
+
+std::mutex g_shellLock;
+UIWeb::ShellOpen& ShellOpenFn() {
+    static UIWeb::ShellOpen fn = [](const std::string& address) { return platform::ui::OpenInDesktopBrowser(address); };
+    return fn;
+}
+
+bool IsCredentialName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const char* const kNames[] = {"password", "passwd", "pwd",        "pass",      "psw",
+                                         "sessionkey", "session", "token",  "accesstoken", "access_token",
+                                         "refresh_token", "sign",  "signature", "secret",  "key",
+                                         "auth",      "ticket"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* k) { return name == k; });
+}
+
+// Redacts name=value pairs of a query or fragment part.
+std::string RedactPairs(const std::string& part) {
+    std::string out;
+    size_t pos = 0;
+    while (pos <= part.size()) {
+        size_t amp = part.find('&', pos);
+        if (amp == std::string::npos) amp = part.size();
+        const std::string pair = part.substr(pos, amp - pos);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos && IsCredentialName(pair.substr(0, eq))) {
+            out += pair.substr(0, eq + 1) + "***";
+        } else {
+            out += pair;
+        }
+        if (amp < part.size()) out += '&';
+        pos = amp + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string RedactWebAddress(const std::string& address) {
+    std::string out = address;
+    // user:password@ in the authority.
+    const size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const size_t start = scheme + 3;
+        const size_t authEnd = out.find_first_of("/?#", start);
+        const size_t at = out.rfind('@', authEnd == std::string::npos ? std::string::npos : authEnd);
+        if (at != std::string::npos && at >= start) {
+            const size_t colon = out.find(':', start);
+            if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+        }
+    }
+    const size_t q = out.find_first_of("?#");
+    if (q == std::string::npos) return out;
+    std::string result = out.substr(0, q + 1);
+    std::string rest = out.substr(q + 1);
+    // A fragment after the query is redacted the same way.
+    const size_t hash = out[q] == '?' ? rest.find('#') : std::string::npos;
+    if (hash != std::string::npos) {
+        result += RedactPairs(rest.substr(0, hash)) + "#" + RedactPairs(rest.substr(hash + 1));
+    } else {
+        result += RedactPairs(rest);
+    }
+    return result;
+}
+
+const platform::ui::MessageMap* UIWeb::ClassMessageMap() {
+    static constexpr platform::ui::MessageMapEntry kEntries[] = {
+        OnMessage<&UIWeb::OnCreate>(WM_CREATE),
+    };
+    static const platform::ui::MessageMap kMap(CWnd::ClassMessageMap(), kEntries);
+    return &kMap;
+}
+
+UIWeb::UIWeb() : m_uCompleteMsg(WM_UI_WEBCOMPLETE), m_uNavigateMsg(WM_UI_WEBNAVIGATE) {}
+
+UIWeb::~UIWeb() {
+    m_browser.reset();  // no browser event may reach a half-destroyed view
+    DestroyWindow();
+}
+
+void UIWeb::SetShellOpen(ShellOpen open) {
+    std::lock_guard lock(g_shellLock);
+    ShellOpenFn() = open ? std::move(open)
+                         : ShellOpen([](const std::string& a) { return platform::ui::OpenInDesktopBrowser(a); });
+}
+
+LRESULT UIWeb::OnCreate(WPARAM, LPARAM) {
+    m_uCompleteMsg = WM_UI_WEBCOMPLETE;
+    m_uNavigateMsg = WM_UI_WEBNAVIGATE;
+    m_registered.clear();
+    m_bSuppressNext = 0;
+    m_bOpenExternal = 1;
+    m_bNavError = 0;
+    return 0;
+}
+
+BOOL UIWeb::Create(HWND parent, const platform::RECT& rc, UINT id) {
+    m_id = id;
+    if (!CWnd::Create(parent)) return 0;
+    if (platform::ui::GetNativeContainer(parent)) {
+        m_browser = std::make_unique<platform::ui::WebView>(*this);
+        ZQControlSite::Attach(*m_browser);
+        platform::ui::PlaceNativeChild(parent, m_browser->Widget(), rc);
+        gtk_widget_show(m_browser->Widget());
+    }
+    return 1;
+}
+
+void UIWeb::MoveWindow(const platform::RECT& rc) {
+    if (m_browser) platform::ui::PlaceNativeChild(GetWindow(m_hWnd, GW_OWNER), m_browser->Widget(), rc);
+}
+
+void UIWeb::Navigate(const std::string& address) {
+    if (m_browser) m_browser->Navigate(address);
+}
+
+void UIWeb::SetNewWindowTarget(const std::string& address, unsigned char useLink) {
+    m_strNewWindowUrl = address;
+    m_bUseLink = useLink;
+}
+
+void UIWeb::SendToRegistered(UINT message, const std::string& address, LPARAM lParam) {
+    // A copy: a receiver may register another window meanwhile.
+    const std::vector<HWND> receivers = m_registered;
+    for (HWND hwnd : receivers) {
+        ::SendMessage(hwnd, message, reinterpret_cast<WPARAM>(address.c_str()), lParam);
+    }
+}
+
+void UIWeb::OnBeforeNavigate(const std::string& address) {
+    if (address.find("http://") != std::string::npos || address.find("ftp://") != std::string::npos) {
+        if (!m_bSuppressNext) SendToRegistered(m_uNavigateMsg, address, reinterpret_cast<LPARAM>(this));
+        m_bSuppressNext = 0;
+    } else if (address.find(kBrowserErrorPage) != std::string::npos) {
+        // the browser's own error page: nothing
+    } else {
+        m_bNavError = 0;
+    }
+}
+
+void UIWeb::OnDocumentComplete(const std::string& address) {
+    if (m_bNavError) return;
+    SendToRegistered(m_uCompleteMsg, address, 0);
+}
+
+void UIWeb::OnNavigateError(const std::string& address, int /*status*/) {
+    m_bNavError = 1;
+    zqlog_write("网页错误：%s", RedactWebAddress(address).c_str());
+}
+
+bool UIWeb::OnNewWindow(const std::string& address) {
+    if (!m_bOpenExternal) return false;  // the browser opens its own window
+    if (address.empty()) return false;   // no link to read: nothing opened, nothing cancelled
+    const std::string target = m_bUseLink ? address : m_strNewWindowUrl;
+    if (!platform::ui::IsBrowserAddress(target)) {
+        // Web content may ask only for web pages; the request is cancelled all the same.
+        zqlog_write("网页新窗口地址不是网页地址，未打开：%s", RedactWebAddress(target).c_str());
+        return true;
+    }
+    UIWeb::ShellOpen open;
+    {
+        std::lock_guard lock(g_shellLock);
+        open = ShellOpenFn();
+    }
+    open(target);
+    return true;
+}
