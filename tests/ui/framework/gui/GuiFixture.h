@@ -20,6 +20,9 @@ namespace guitest {
 // Before fontconfig and the skin start: pictures and font aliases from the tree.
 inline const int kSharedDirSet = (setenv("TARVO_SHARED_DIR", TARVO_SOURCE_ROOT "/res/skin", 1), 0);
 
+// A UTF-8 literal as the toolkit takes it.
+inline const char* U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
 // Runs the toolkit's loop (and with it the window messages) until pred holds
 // or 5 s pass; returns pred().
 inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000) {
