@@ -18,6 +18,8 @@ int g_result = 1;  // 1: not yet tried
 constexpr const char* kCss =
     "entry, textview, combobox button, combobox entry { min-height: 0; padding: 1px 3px; "
     "border-radius: 0; box-shadow: none; }"
+    // An edit draws no border of its own: the window it sits in paints the box.
+    "entry, textview { border: none; outline: none; background-image: none; }"
     "combobox button { padding: 0 2px; }";
 }  // namespace
 
