@@ -490,6 +490,15 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return 1;
 }
 
+HWND FindWindow(const char*, std::string_view captionGbk) {
+  HWND found = nullptr;
+  for (const auto& [h, nw] : Windows()) {
+    // The oldest such window, as the first one made is the main window.
+    if (nw->top && nw->text == captionGbk && (found == nullptr || h < found)) found = h;
+  }
+  return found;
+}
+
 BOOL BringWindowToTop(HWND hwnd) {
   NativeWindow* nw = Native(hwnd);
   if (nw == nullptr) return 0;

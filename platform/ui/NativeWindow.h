@@ -45,6 +45,9 @@ HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);
 long GetWindowLong(HWND hwnd, int index);  // GWL_STYLE, GWL_EXSTYLE, GWL_ID
 BOOL SetForegroundWindow(HWND hwnd);
+// The top-level window whose text is the caption (GBK), or nullptr. The class
+// name is not kept and is ignored. Used to find a running main window.
+HWND FindWindow(const char* className, std::string_view captionGbk);
 BOOL BringWindowToTop(HWND hwnd);
 
 // ---- Text -----------------------------------------------------------------
