@@ -19,6 +19,7 @@
 
 #include "platform/Text.h"
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/GtkHost.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow_internal.h"
 #include "platform/ui/Screen.h"
@@ -244,7 +245,8 @@ bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
 // ---- CWnd ---------------------------------------------------------------
 
 BOOL CWnd::CreateEx(DWORD exStyle, DWORD style, const RECT& rc, CWnd* parent, UINT id, std::string_view text) {
-  if (m_hWnd != nullptr || !IsUiThread()) return 0;
+  // Without the toolkit (no display, or GtkInit not called) there is no native window to make.
+  if (m_hWnd != nullptr || !IsUiThread() || !GtkReady()) return 0;
   UiState& s = State();
   HWND hwnd;
   const HWND parentHwnd = parent ? parent->m_hWnd : nullptr;
