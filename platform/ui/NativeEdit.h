@@ -5,6 +5,9 @@
 // Texts in and out are GBK. The parent is told EN_CHANGE after every change
 // of the text (also one made by SetWindowText, as Windows does), and
 // EN_SETFOCUS/EN_KILLFOCUS. Positions (SetSel) count characters.
+// The edit's window also gets WM_KEYDOWN and WM_CHAR for the keys typed into
+// it, as a notice: the toolkit edits the text, so a subclass limits what may
+// be typed with ES_NUMBER and SetLimitText rather than by swallowing WM_CHAR.
 #pragma once
 
 #include <memory>

@@ -89,6 +89,13 @@ BOOL GetCursorPos(POINT* pt);  // screen coordinates
 // The layout of a window: the GtkLayout that its children (and a hosted
 // widget) live in. nullptr for a window without a native part.
 GtkWidget* NativeLayoutOf(HWND hwnd);
+// A control made of a native widget is a child window that hosts it:
+//
+//   BOOL CWebView::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+//     if (!CreateEx(0, style, rc, parent, id)) return 0;
+//     return HostNativeWidget(m_hWnd, webkit_web_view_new());
+//   }
+//
 // Puts a native widget into the window, filling its client area and resized
 // with it; the window takes ownership (it is destroyed with the window). Its
 // focus is reported as the window's WM_SETFOCUS/WM_KILLFOCUS. A window hosts
