@@ -46,6 +46,4 @@ private:
     int m_height = 0; // pixels
 };
 
-constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
-
 } // namespace platform

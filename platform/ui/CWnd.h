@@ -13,6 +13,10 @@
 // out again. Everything here runs on the UI thread.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "platform/ui/DCTypes.h"
 #include "platform/ui/MessageMap.h"
 #include "platform/ui/Messages.h"
 
@@ -37,7 +41,39 @@ class CWnd {
   // sends WM_CREATE; a WM_CREATE answer of -1 destroys it again. UI thread
   // only. Returns non-zero on success.
   BOOL Create(HWND owner = nullptr);
+  // Registers this object as a native window (NativeWindow.h): a child of
+  // parent with WS_CHILD (rc in the parent's client coordinates), else a
+  // top-level window owned by parent (rc in screen coordinates). Sends
+  // WM_CREATE, then shows the window when the style has WS_VISIBLE. The
+  // text is GBK. Returns non-zero on success.
+  BOOL CreateEx(DWORD exStyle, DWORD style, const RECT& rc, CWnd* parent, UINT id, std::string_view text = {});
   BOOL DestroyWindow();
+
+  // Member forms of the native window functions (NativeWindow.h).
+  BOOL ShowWindow(int cmd);
+  BOOL IsWindowVisible() const;
+  BOOL MoveWindow(int x, int y, int cx, int cy, BOOL repaint = 1);
+  BOOL MoveWindow(const RECT& rc, BOOL repaint = 1);
+  BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
+  void GetWindowRect(RECT* rc) const;
+  void GetClientRect(RECT* rc) const;
+  void ClientToScreen(POINT* pt) const;
+  void ScreenToClient(POINT* pt) const;
+  void SetWindowText(std::string_view gbk);
+  void GetWindowText(std::string& gbk) const;
+  std::string GetWindowText() const;
+  void Invalidate(BOOL erase = 1);
+  void InvalidateRect(const RECT* rc, BOOL erase = 1);
+  void UpdateWindow();
+  CWnd* SetFocus();
+  CWnd* GetParent() const;
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const;
+  DWORD GetStyle() const;
+  DWORD GetExStyle() const;
+  // Removes and adds style bits; SWP_FRAMECHANGED-like effects are immediate.
+  BOOL ModifyStyle(DWORD remove, DWORD add);
+  BOOL ModifyStyleEx(DWORD remove, DWORD add);
 
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

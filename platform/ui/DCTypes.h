@@ -2,13 +2,15 @@
 // numbers: rectangles, points, sizes, colour values, LOGFONT and the DrawText
 // format flags. Stands in for the GDI declarations of windows.h.
 //
-// They live in namespace platform so that they never clash with another
-// header's declarations of the same Windows names.
+// They are global, beside HWND and the message types of WinTypes.h, so that
+// window code names them unqualified as it does on Windows. No Windows or X11
+// header is included alongside them (X11's headers are kept to the .cpp files
+// that need them).
 #pragma once
 
 #include <cstdint>
 
-namespace platform {
+#include "platform/ui/WinTypes.h"
 
 // A Windows colour value 0x00BBGGRR; -1 (as int) means "none" where a field allows it.
 using COLORREF = uint32_t;
@@ -84,4 +86,5 @@ constexpr unsigned DT_WORD_ELLIPSIS = 0x40000;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 
-} // namespace platform
+// GetPixel's answer outside a bitmap.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;

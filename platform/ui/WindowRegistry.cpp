@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ui/NativeWindow_internal.h"
 #include "platform/ui/UiState_internal.h"
 #include "platform/ui/UiThread.h"
 
@@ -54,6 +55,7 @@ BOOL DestroyWindow(HWND hwnd) {
     ReleaseSendsToLocked(s, hwnd, released);
   }
   released.clear();  // their payloads are freed outside the lock
+  NativeDetach(hwnd);
   if (wnd->m_hWnd == hwnd) WindowAccess::Detach(wnd);
   // The object may delete itself here; nothing touches it afterwards.
   WindowAccess::PostNcDestroy(wnd);
@@ -93,7 +95,9 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   return it == s.windows.end() ? nullptr : it->second.owner;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) DestroyWindow(hwnd);
+  LRESULT result = 0;
+  if (NativeDefWindowProc(hwnd, message, wParam, lParam, &result)) return result;
   return 0;
 }

@@ -42,7 +42,7 @@ struct TSkinElement {
     int isCursor = 0;        // flag: hand cursor over the control
     int bCheck = 0;          // flag: check-box layout (picture left, text right)
     std::string TipText;     // tooltip (GBK)
-    platform::RECT rect;     // (X, Y, X + Width, Y + Higth)
+    RECT rect;     // (X, Y, X + Width, Y + Higth)
     int FontSize = 0;        // LOGFONT height, given unchanged (negative: character height)
     int FontWeight = 0;      // 400 normal, 700 bold
     std::string FontType;    // face name (GBK)

@@ -39,7 +39,7 @@ protected:
 bool IsDefault(const TSkinElement& e)
 {
     return !e.bgImage && !e.bgImage2 && e.bgImagePath.empty() && e.bgColor == -1 && e.underlinectrl == -1
-        && e.X == 0 && e.Width == 0 && e.rect == platform::RECT{} && e.DefText.empty() && e.FontSize == 0;
+        && e.X == 0 && e.Width == 0 && e.rect == RECT{} && e.DefText.empty() && e.FontSize == 0;
 }
 
 // The record an absent element gets: zeros, black, two failed pictures.
@@ -75,7 +75,7 @@ TEST_F(SkinTest, ShippedSkinFillsEveryRecordFromItsElement)
         EXPECT_EQ(e.Y, el.attribute("Y").as_int());
         EXPECT_EQ(e.Width, el.attribute("Width").as_int());
         EXPECT_EQ(e.Higth, el.attribute("Higth").as_int());
-        EXPECT_EQ(e.rect, (platform::RECT{e.X, e.Y, e.X + e.Width, e.Y + e.Higth}));
+        EXPECT_EQ(e.rect, (RECT{e.X, e.Y, e.X + e.Width, e.Y + e.Higth}));
         EXPECT_EQ(e.DefText, platform::Utf8ToGbk(el.attribute("DefText").value()));
         EXPECT_EQ(SkinElement(n.group, n.name), &e);
         ++filled;
@@ -176,7 +176,7 @@ TEST_F(SkinTest, AttributesConvertLikeAtoiAndStrtolAndSaturate)
     EXPECT_EQ(a.t, 0);
     EXPECT_EQ(a.r, 0);
     EXPECT_EQ(a.b, 2);
-    EXPECT_EQ(a.rect, (platform::RECT{12, 0, 5, INT_MAX})) << "the derived rectangle saturates too";
+    EXPECT_EQ(a.rect, (RECT{12, 0, 5, INT_MAX})) << "the derived rectangle saturates too";
     EXPECT_EQ(a.bgColor, 0xFFFFFF);
     EXPECT_EQ(a.fgCorlor, -1);
     EXPECT_EQ(a.fgCorlor2, 0x1A2B3C);

@@ -25,7 +25,7 @@ struct Ink {
 };
 
 // Pixels of the bitmap within (x0, y0)-(x1, y1) whose colour is not bg.
-inline Ink InkOf(const platform::Bitmap& bmp, platform::COLORREF bg, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1)
+inline Ink InkOf(const platform::Bitmap& bmp, COLORREF bg, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1)
 {
     if (x1 < 0)
         x1 = bmp.Width();
@@ -44,10 +44,10 @@ inline Ink InkOf(const platform::Bitmap& bmp, platform::COLORREF bg, int x0 = 0,
     return ink;
 }
 
-constexpr platform::COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kWhite = 0xFFFFFF;
 
 // A white bitmap of the given size.
-inline void Clear(platform::Bitmap& bmp, platform::COLORREF color = kWhite)
+inline void Clear(platform::Bitmap& bmp, COLORREF color = kWhite)
 {
     platform::DC dc(bmp);
     dc.FillSolidRect({0, 0, bmp.Width(), bmp.Height()}, color);

@@ -1,0 +1,81 @@
+// Dialogs on native windows and the modal loop.
+
+#include "platform/ui/Dialog.h"
+
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/Screen.h"
+
+using namespace platform::ui;
+
+const MessageMap* CDialog::ClassMessageMap() {
+  static constexpr MessageMapEntry kEntries[] = {
+      OnMessage<&CDialog::OnInitDialogMessage>(WM_INITDIALOG),
+      OnCommand<&CDialog::OnIdOk>(IDOK),
+      OnCommand<&CDialog::OnIdCancel>(IDCANCEL),
+      OnMessage<&CDialog::OnCloseMessage>(WM_CLOSE),
+  };
+  static const MessageMap kMap(CWnd::ClassMessageMap(), kEntries);
+  return &kMap;
+}
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+  // Handlers of this class must not run on a half-destroyed object.
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool visible) {
+  m_templateId = templateId;
+  m_pParentWnd = parent;
+  const DWORD kind = templateId == kDialogChildTemplate && parent != nullptr ? WS_CHILD : WS_POPUP;
+  if (!CreateEx(0, kind | WS_CLIPCHILDREN, RECT{}, parent, 0)) return 0;
+  SendMessage(WM_INITDIALOG, 0, 0);
+  if (m_hWnd == nullptr) return 0;
+  if (visible) ShowWindow(SW_SHOW);
+  return 1;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) { return CreateFromTemplate(templateId, parent, false); }
+
+int CDialog::DoModal() {
+  m_modal = true;
+  if (!CreateFromTemplate(m_templateId == kDialogChildTemplate ? kDialogPopupTemplate : m_templateId, m_pParentWnd,
+                          false)) {
+    m_modal = false;
+    return -1;
+  }
+  RECT rc;
+  GetWindowRect(&rc);
+  if (rc.left == 0 && rc.top == 0) {
+    // Centre over the owner, or on the work area.
+    RECT over = WorkArea();
+    if (m_pParentWnd && m_pParentWnd->m_hWnd) m_pParentWnd->GetWindowRect(&over);
+    const int x = over.left + (over.Width() - rc.Width()) / 2;
+    const int y = over.top + (over.Height() - rc.Height()) / 2;
+    SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  ShowWindow(SW_SHOW);
+  const int result = RunModalLoop();
+  if (m_hWnd != nullptr) DestroyWindow();
+  m_modal = false;
+  return result;
+}
+
+void CDialog::EndDialog(int result) {
+  if (m_hWnd == nullptr) return;
+  if (m_modal) {
+    EndModalLoop(result);
+  } else {
+    ShowWindow(SW_HIDE);
+  }
+}
+
+LRESULT CDialog::OnInitDialogMessage(WPARAM, LPARAM) { return OnInitDialog(); }
+
+void CDialog::OnIdOk(UINT) { OnOK(); }
+
+void CDialog::OnIdCancel(UINT) { OnCancel(); }
+
+void CDialog::OnCloseMessage() { OnCancel(); }

@@ -1,0 +1,60 @@
+// The native part of a window: its GTK widgets and the geometry, text and
+// shape kept for it. Shared by NativeWindow.cpp (windows), Input.cpp (events)
+// and the native controls. UI thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/CWnd.h"
+#include "platform/ui/Region.h"
+#include "platform/ui/WinStyles.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo cairo_t;
+
+namespace platform::ui::detail {
+
+struct NativeWindow {
+  HWND hwnd = nullptr;
+  DWORD style = 0;               // WS_*
+  DWORD exStyle = 0;             // WS_EX_*
+  UINT id = 0;                   // control id
+  HWND parent = nullptr;         // parent (WS_CHILD) or owner
+  GtkWidget* top = nullptr;      // the GtkWindow of a top-level window
+  GtkWidget* area = nullptr;     // the GtkLayout: paints, takes input, holds children
+  GtkWidget* hosted = nullptr;   // a native widget filling the area, or nullptr
+  RECT rect;                     // pixels: parent client coordinates (child), screen (top-level)
+  RECT restore;                  // rect before maximising
+  bool visible = false;          // own visibility flag
+  bool minimized = false;
+  bool maximized = false;
+  std::string text;              // window text, GBK
+  std::optional<Region> region;  // shape in window coordinates
+  void* cursor = nullptr;        // the window's own cursor (a GdkCursor*), nullptr: arrow
+  // Set by controls that keep their text in the hosted widget.
+  std::function<std::string()> getText;
+  std::function<void(std::string_view)> setText;
+};
+
+void NativeAttach(HWND hwnd, DWORD exStyle, DWORD style, const RECT& rc, HWND parent, UINT id,
+                  std::string_view text);
+void NativeDetach(HWND hwnd);
+NativeWindow* Native(HWND hwnd);
+HWND HwndOfWidget(GtkWidget* widget);
+// The top-level window that a window lies in (itself when top-level).
+HWND TopLevelOf(HWND hwnd);
+// Default handling of the messages that native windows answer. False when
+// the message is not one of them.
+bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Input.cpp
+void ConnectInput(NativeWindow& nw);
+void ConnectHostedInput(NativeWindow& nw, GtkWidget* widget);
+void InputForget(HWND hwnd);
+// The hwnd that last took a mouse message (for SetCursor).
+HWND PointerWindow();
+
+}  // namespace platform::ui::detail
