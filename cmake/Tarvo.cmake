@@ -99,8 +99,14 @@ function(tarvo_test name)
   foreach(pkg IN LISTS ARG_PKG)
     tarvo_pkg(${name} ${pkg})
   endforeach()
+  # GUI tests share one X display: a window of one test must never cover
+  # the screen that another one probes, so they run one at a time.
+  set(extra)
+  if(ARG_LABEL STREQUAL "gui")
+    set(extra RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${extra}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -37,7 +37,7 @@ GtkWidget* GetNativeContainer(HWND hwnd) {
     return it == map.end() ? nullptr : it->second;
 }
 
-bool PlaceNativeChild(HWND parent, GtkWidget* child, const platform::RECT& rc) {
+bool PlaceNativeChild(HWND parent, GtkWidget* child, const RECT& rc) {
     GtkWidget* fixed = GetNativeContainer(parent);
     if (!fixed || !child || !GTK_IS_FIXED(fixed)) return false;
     gtk_widget_set_size_request(child, rc.Width() > 0 ? rc.Width() : 1, rc.Height() > 0 ? rc.Height() : 1);

@@ -22,6 +22,6 @@ void SetNativeContainer(HWND hwnd, GtkWidget* fixed);
 GtkWidget* GetNativeContainer(HWND hwnd);
 // Puts child into the parent's container at rc (position and size request);
 // false when the parent has no container.
-bool PlaceNativeChild(HWND parent, GtkWidget* child, const platform::RECT& rc);
+bool PlaceNativeChild(HWND parent, GtkWidget* child, const RECT& rc);
 
 }  // namespace platform::ui

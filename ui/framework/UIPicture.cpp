@@ -77,7 +77,7 @@ UIPicture::~UIPicture() {
     DestroyWidget();
 }
 
-BOOL UIPicture::Create(HWND parent, const platform::RECT& rc, UINT id) {
+BOOL UIPicture::Create(HWND parent, const RECT& rc, UINT id) {
     m_id = id;
     if (!CWnd::Create(parent)) return 0;
     if (platform::ui::GetNativeContainer(parent)) {
@@ -111,8 +111,8 @@ bool UIPicture::Prepare(int width, int height) {
     if (m_widget) gtk_widget_set_size_request(m_widget, width, height);
     m_background = kButtonFaceColor;
     cairo_t* cr = cairo_create(canvas->Surface());
-    cairo_set_source_rgb(cr, platform::GetRValue(kMenuColor) / 255.0, platform::GetGValue(kMenuColor) / 255.0,
-                         platform::GetBValue(kMenuColor) / 255.0);
+    cairo_set_source_rgb(cr, GetRValue(kMenuColor) / 255.0, GetGValue(kMenuColor) / 255.0,
+                         GetBValue(kMenuColor) / 255.0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(canvas->Surface());
@@ -262,9 +262,9 @@ void UIPicture::Paint(cairo_t* cr) {
     cairo_restore(cr);
 }
 
-platform::COLORREF UIPicture::PixelAt(int x, int y) {
+COLORREF UIPicture::PixelAt(int x, int y) {
     std::lock_guard lock(m_lock);
-    return m_canvas ? m_canvas->GetPixel(x, y) : platform::CLR_INVALID;
+    return m_canvas ? m_canvas->GetPixel(x, y) : CLR_INVALID;
 }
 
 void UIPicture::OnDestroy() { Stop(); }

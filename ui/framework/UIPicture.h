@@ -32,8 +32,8 @@ typedef struct _GtkWidget GtkWidget;
 class UIPicture : public CWnd {
 public:
     // The system colours a prepared picture uses (Windows' defaults).
-    static constexpr platform::COLORREF kButtonFaceColor = 0xF0F0F0;  // COLOR_BTNFACE: background of cleared areas
-    static constexpr platform::COLORREF kMenuColor = 0xF0F0F0;        // COLOR_MENU: first fill of the picture
+    static constexpr COLORREF kButtonFaceColor = 0xF0F0F0;  // COLOR_BTNFACE: background of cleared areas
+    static constexpr COLORREF kMenuColor = 0xF0F0F0;        // COLOR_MENU: first fill of the picture
     // Its WM_NCHITTEST answers (Windows' HTTRANSPARENT and HTCLIENT).
     static constexpr LRESULT kHitTransparent = -1;  // the mouse goes through to what lies below
     static constexpr LRESULT kHitClient = 1;
@@ -45,7 +45,7 @@ public:
 
     // Creates the control hidden, as a child of parent with the control id.
     // When the parent has a native container the control gets a drawing area there.
-    BOOL Create(HWND parent, const platform::RECT& rc, UINT id);
+    BOOL Create(HWND parent, const RECT& rc, UINT id);
 
     // Unloads, then loads the picture. 1 on success, 0 on failure (the control stays empty).
     int Load(const void* data, size_t size);
@@ -64,18 +64,18 @@ public:
     // Set by owners directly.
     unsigned char m_bClickNotify = 0;  // report clicks to the parent, hand cursor, hit-testable
     unsigned char m_bHoverNotify = 0;  // report mouse moves as inside (5) / outside (6) to the parent
-    platform::RECT m_rcSource;         // part of the picture to show; empty = the whole picture
+    RECT m_rcSource;         // part of the picture to show; empty = the whole picture
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    platform::COLORREF BackgroundColor() const { return m_background; }
+    COLORREF BackgroundColor() const { return m_background; }
     bool IsPlaying() const { return m_playing.load(); }
     bool IsGif() const { return m_isGif; }
     size_t FrameCount() const { return m_frameCount; }
     UINT ControlId() const { return m_id; }
     GtkWidget* Widget() const { return m_widget; }
     // One pixel of the off-screen picture, or CLR_INVALID (tests and probes).
-    platform::COLORREF PixelAt(int x, int y);
+    COLORREF PixelAt(int x, int y);
 
     // How the play thread waits between frames: returns false when stopped.
     // Tests put a recorder here; the default waits on the stop token.
@@ -101,7 +101,7 @@ private:
     UINT m_id = 0;                                   // control id
     int m_width = 0;                                 // pixels
     int m_height = 0;                                // pixels
-    platform::COLORREF m_background = 0xFFFFFF;      // 0x00BBGGRR
+    COLORREF m_background = 0xFFFFFF;      // 0x00BBGGRR
     bool m_isGif = false;
     bool m_ready = false;                            // the off-screen picture exists
     size_t m_frameCount = 0;

@@ -7,7 +7,7 @@
 namespace uifw {
 
 void UIPictureAnimation::Reset(platform::Bitmap* canvas, std::vector<UIPictureFrame> frames,
-                               platform::COLORREF background) {
+                               COLORREF background) {
     m_canvas = canvas;
     m_frames = std::move(frames);
     m_background = background;
@@ -20,8 +20,8 @@ void UIPictureAnimation::Clear() { Reset(nullptr, {}, 0xFFFFFF); }
 void UIPictureAnimation::Fill(int x, int y, int w, int h) {
     if (!m_canvas || !m_canvas->Ok() || w <= 0 || h <= 0) return;
     cairo_t* cr = cairo_create(m_canvas->Surface());
-    cairo_set_source_rgb(cr, platform::GetRValue(m_background) / 255.0, platform::GetGValue(m_background) / 255.0,
-                         platform::GetBValue(m_background) / 255.0);
+    cairo_set_source_rgb(cr, GetRValue(m_background) / 255.0, GetGValue(m_background) / 255.0,
+                         GetBValue(m_background) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(cr, x, y, w, h);
     cairo_fill(cr);

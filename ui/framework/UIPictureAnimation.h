@@ -30,7 +30,7 @@ class UIPictureAnimation {
 public:
     // canvas: the off-screen picture, owned by the caller and kept alive while
     // this object is used. background: the fill of cleared areas (0x00BBGGRR).
-    void Reset(platform::Bitmap* canvas, std::vector<UIPictureFrame> frames, platform::COLORREF background);
+    void Reset(platform::Bitmap* canvas, std::vector<UIPictureFrame> frames, COLORREF background);
     void Clear();
 
     // Before the first frame: applies the current frame's disposal.
@@ -51,7 +51,7 @@ private:
 
     platform::Bitmap* m_canvas = nullptr;           // not owned
     std::vector<UIPictureFrame> m_frames;
-    platform::COLORREF m_background = 0xFFFFFF;     // 0x00BBGGRR
+    COLORREF m_background = 0xFFFFFF;     // 0x00BBGGRR
     unsigned m_current = 0;                         // index of the frame being shown
     std::unique_ptr<platform::Bitmap> m_saved;      // the area under a disposal-3 frame
     int m_savedX = 0;                               // pixels: where m_saved came from

@@ -123,7 +123,7 @@ LRESULT UIWeb::OnCreate(WPARAM, LPARAM) {
     return 0;
 }
 
-BOOL UIWeb::Create(HWND parent, const platform::RECT& rc, UINT id) {
+BOOL UIWeb::Create(HWND parent, const RECT& rc, UINT id) {
     m_id = id;
     if (!CWnd::Create(parent)) return 0;
     if (platform::ui::GetNativeContainer(parent)) {
@@ -135,7 +135,7 @@ BOOL UIWeb::Create(HWND parent, const platform::RECT& rc, UINT id) {
     return 1;
 }
 
-void UIWeb::MoveWindow(const platform::RECT& rc) {
+void UIWeb::MoveWindow(const RECT& rc) {
     if (m_browser) platform::ui::PlaceNativeChild(GetWindow(m_hWnd, GW_OWNER), m_browser->Widget(), rc);
 }
 

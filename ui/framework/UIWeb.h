@@ -29,9 +29,9 @@ public:
 
     // Creates the view as a visible child of parent at rc with the control id.
     // The browser itself exists when the parent has a native container.
-    BOOL Create(HWND parent, const platform::RECT& rc, UINT id);
+    BOOL Create(HWND parent, const RECT& rc, UINT id);
     // Places the view at rc in its parent.
-    void MoveWindow(const platform::RECT& rc);
+    void MoveWindow(const RECT& rc);
     // Loads the address; the empty text opens an empty page.
     void Navigate(const std::string& address);
     // Adds a window that receives both messages (no unregistering).

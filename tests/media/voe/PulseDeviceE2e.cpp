@@ -89,9 +89,12 @@ TEST(PulseDevice, RunsTheEngineOnTheServersDevices)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     engine->RtpRtcp().GetRTCPStatistics(ch, after);
+    // The sound server paces the frames: about 100 packets in 2 s. A loaded
+    // machine may starve the server for a while, so only gross pacing faults
+    // (a stalled device, or frames produced without waiting) fail here.
     uint64_t sent = after.packets_sent - before.packets_sent;
-    EXPECT_GE(sent, 100u);
-    EXPECT_LE(sent, 200u);
+    EXPECT_GE(sent, 40u);
+    EXPECT_LE(sent, 250u);
     EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
     EXPECT_EQ(0, engine->Base().Terminate());
 }

@@ -29,17 +29,17 @@ protected:
         UiThreadTest::TearDown();
     }
     // The colour (0x00BBGGRR) on screen at (x, y) of the window.
-    platform::COLORREF ScreenPixel(int x, int y) {
+    COLORREF ScreenPixel(int x, int y) {
         cairo_surface_t* s = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(top));
-        if (!s) return platform::CLR_INVALID;
+        if (!s) return CLR_INVALID;
         GdkPixbuf* pb = gdk_pixbuf_get_from_surface(s, x, y, 1, 1);
-        if (!pb) return platform::CLR_INVALID;
+        if (!pb) return CLR_INVALID;
         const guchar* p = gdk_pixbuf_read_pixels(pb);
-        const platform::COLORREF c = platform::RGB(p[0], p[1], p[2]);
+        const COLORREF c = RGB(p[0], p[1], p[2]);
         g_object_unref(pb);
         return c;
     }
-    bool PumpUntilPixel(int x, int y, platform::COLORREF want) {
+    bool PumpUntilPixel(int x, int y, COLORREF want) {
         return uitest::PumpUntil([&] {
             while (g_main_context_iteration(nullptr, FALSE)) {
             }

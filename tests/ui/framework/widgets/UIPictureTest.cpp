@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr platform::COLORREF kRed = 0x0000FF;
-constexpr platform::COLORREF kGreen = 0x00FF00;
-constexpr platform::COLORREF kBlue = 0xFF0000;
-constexpr platform::COLORREF kWhite = 0xFFFFFF;
-constexpr platform::COLORREF kBg = UIPicture::kButtonFaceColor;
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kGreen = 0x00FF00;
+constexpr COLORREF kBlue = 0xFF0000;
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBg = UIPicture::kButtonFaceColor;
 
 // Four frames over a 4 x 4 screen, one of each disposal that matters.
 std::string DisposalAnimation() {
@@ -33,7 +33,7 @@ std::string DisposalAnimation() {
 // What the play thread showed each time it waited.
 struct Shown {
     int ms;
-    platform::COLORREF p00, p11, p22, p33;
+    COLORREF p00, p11, p22, p33;
 };
 
 // Records every wait and the picture at that moment; stops the thread after `limit` waits.
@@ -113,7 +113,7 @@ TEST(UIPicture, DataThatIsNoPictureLeavesTheControlEmpty) {
         EXPECT_EQ(pic.Load(data.data(), data.size()), 0) << data.size();
         EXPECT_EQ(pic.Width(), 0);
         EXPECT_EQ(pic.BackgroundColor(), 0xFFFFFFu);
-        EXPECT_EQ(pic.PixelAt(0, 0), platform::CLR_INVALID);
+        EXPECT_EQ(pic.PixelAt(0, 0), CLR_INVALID);
         EXPECT_EQ(pic.Draw(), 0);
     }
 }
@@ -154,7 +154,7 @@ TEST(UIPicture, TransparentPixelsOfAFrameLeaveWhatIsUnder) {
         {{.w = 3, .h = 1, .color = giffix::kBlue, .delay = 10},
          {.w = 3, .h = 1, .delay = 10, .transparent = giffix::kRed, .pixels = {giffix::kWhite, giffix::kRed, giffix::kWhite}}});
     UIPicture pic;
-    std::vector<platform::COLORREF> middle;
+    std::vector<COLORREF> middle;
     pic.SetFrameWaitForTesting([&](std::stop_token, int) {
         middle.push_back(pic.PixelAt(1, 0));
         return middle.size() < 2;
@@ -163,7 +163,7 @@ TEST(UIPicture, TransparentPixelsOfAFrameLeaveWhatIsUnder) {
     pic.Draw();
     ASSERT_TRUE(WaitUntilStopped(pic));
     pic.UnLoad();
-    EXPECT_EQ(middle, (std::vector<platform::COLORREF>{kBlue, kBlue}));
+    EXPECT_EQ(middle, (std::vector<COLORREF>{kBlue, kBlue}));
 }
 
 TEST(UIPicture, TruncatedAnimationPlaysTheFramesBeforeTheCut) {
