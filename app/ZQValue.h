@@ -66,6 +66,16 @@ public:
     void Reset();
     void Reset(const TVersionBlock& version);
 
+    // --- web links (ZQValueLinks.cpp) ---
+    // The account text of the account type: mUid, mMobile or mEmail for
+    // "uid", "mobile", "email"; "" for any other type.
+    std::string GetAccount() const;
+    // The address of a page of the operator's web site (page starts with
+    // "/"): a quick-login link carrying the session key while signed in,
+    // else the plain page with the client's marks. Logged with the session
+    // key left out.
+    std::string GetWebLink(const std::string& page) const;
+
     // --- brand, version and folders ---
     std::string mVersion;          // client version: appconfig pc_software_version
     std::string mSipVersion;       // phone engine version, filled by zqphone_init

@@ -1,6 +1,10 @@
 #include "service/TaskTable.h"
 
 #include "service/AccountTasks.h"
+#include "service/ConfigTasks.h"
+#include "service/ContactTasks.h"
+#include "service/ErrorReport.h"
+#include "service/UploadTasks.h"
 
 #include <iterator>
 
@@ -8,22 +12,22 @@ namespace {
 
 // In the order ZQmobrv::Start compares names. The spellings ("Quertinter",
 // "checkinSignOn") are what the screens send and stay as they are.
-// FIXME: the configuration, contact, upload and push tasks get their
-// operations with those subsystems; until then they post 101.
+// FIXME: the push tasks get their operations with the push connection;
+// until then they post 101.
 constexpr TaskEntry kTasks[] = {
     {"Login", TaskLogin, true},
-    {"GetCPC", nullptr, true},
+    {"GetCPC", TaskGetCPC, true},
     {"Balance", TaskBalance, true},
-    {"CheckUpdate", nullptr, true},
-    {"SendInstallInfo", nullptr, true},
-    {"CheckContact", nullptr, true},
-    {"DownloadContact", nullptr, true},
-    {"UploadContact", nullptr, true},
+    {"CheckUpdate", TaskCheckUpdate, true},
+    {"SendInstallInfo", TaskSendInstallInfo, true},
+    {"CheckContact", TaskCheckContact, true},
+    {"DownloadContact", TaskDownloadContact, true},
+    {"UploadContact", TaskUploadContact, true},
     {"GetTotalCallTime", TaskGetTotalCallTime, true},
-    {"Recall", nullptr, true},
+    {"Recall", TaskRecall, true},
     {"GetAtvMnyStatus", TaskGetAtvMnyStatus, true},
-    {"GetSysNotice", nullptr, true},
-    {"GetStaticConf", nullptr, true},
+    {"GetSysNotice", TaskGetSysNotice, true},
+    {"GetStaticConf", TaskGetStaticConf, true},
     {"QueryLeftTime", TaskQueryLeftTime, true},
     {"CheckQQVIP", TaskCheckQQVIP, true},
     {"ChangePassword", TaskChangePassword, true},
@@ -35,21 +39,21 @@ constexpr TaskEntry kTasks[] = {
     {"CloseShowNum", TaskCloseShowNum, true},
     {"TCPLogin", nullptr, false},
     {"TCPLink", nullptr, true},
-    {"CheckFamilyNumber", nullptr, true},
-    {"AddFamilyNumber", nullptr, true},
-    {"ModifyFamilyNumber", nullptr, true},
-    {"UserAction", nullptr, true},
-    {"IdeaBack", nullptr, true},
+    {"CheckFamilyNumber", TaskCheckFamilyNumber, true},
+    {"AddFamilyNumber", TaskAddFamilyNumber, true},
+    {"ModifyFamilyNumber", TaskModifyFamilyNumber, true},
+    {"UserAction", TaskUserAction, true},
+    {"IdeaBack", TaskIdeaBack, true},
     {"Quertinter", TaskQuertinter, true},
-    {"ConfigMoreUI", nullptr, true},
+    {"ConfigMoreUI", TaskConfigMoreUI, true},
     {"checkinSignOn", TaskCheckinSignOn, true},
     // No log-out request exists: the name is accepted and runs what
     // "IdeaBack" runs, as it always has. No screen starts it.
-    {"LoginOut", nullptr, true},
-    {"GetErrorLogConfig", nullptr, true},
-    {"ErrorLogUpLoad", nullptr, true},
-    {"GetAdvertConf", nullptr, true},
-    {"PushReadFeedback", nullptr, true},
+    {"LoginOut", TaskIdeaBack, true},
+    {"GetErrorLogConfig", TaskGetErrorLogConfig, true},
+    {"ErrorLogUpLoad", TaskErrorLogUpLoad, true},
+    {"GetAdvertConf", TaskGetAdvertConf, true},
+    {"PushReadFeedback", TaskPushReadFeedback, true},
 };
 
 static_assert(std::size(kTasks) == 37);

@@ -1,0 +1,278 @@
+#include "service/ConfigTasks.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqsettings.h"
+#include "app/zqutil.h"
+#include "service/SignedRequest.h"
+
+#include <mutex>
+
+namespace {
+
+// The content of the last notice answer that carried "redirect_type": an
+// answer without it keeps showing that one.
+std::mutex gNoticeLock;
+std::string gNoticeContent; // GBK; guarded by gNoticeLock
+
+int Request(TaskRun& run, const char* auth, const std::string& data, const char* path, const char* logWord,
+            Json::Value& answer)
+{
+    run.mInterface = path;
+    SignedRequest(run, auth, data, path, false);
+    int head = PraseJsonHead(answer, run);
+    return head != 0 ? LogHeadFailure(logWord, head) : 0;
+}
+
+const Json::Value* Member(const Json::Value& obj, const char* key)
+{
+    if (!obj.isObject())
+        return nullptr;
+    return obj.find(key, key + std::char_traits<char>::length(key));
+}
+
+const Json::Value* Array(const Json::Value* obj, const char* key)
+{
+    const Json::Value* v = obj ? Member(*obj, key) : nullptr;
+    return v && v->isArray() ? v : nullptr;
+}
+
+bool IsInt(const Json::Value& v)
+{
+    return (v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt();
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+void EraseChar(std::string& text, char c)
+{
+    std::erase(text, c);
+}
+
+} // namespace
+
+std::string CutNoticeContent(std::string_view decoded, bool& found)
+{
+    const size_t redirect = decoded.find("redirect_type");
+    found = redirect != std::string_view::npos;
+    if (!found)
+        return "";
+    std::string_view before = decoded.substr(0, redirect);
+    const size_t content = before.find("content");
+    if (content == std::string_view::npos)
+        return "";
+    before.remove_prefix(content);
+    const size_t colon = before.find(':');
+    if (colon == std::string_view::npos)
+        return "";
+    before.remove_prefix(colon);
+    // `: "` before the text and `", "` after it.
+    if (before.size() < 7)
+        return "";
+    std::string text(before.substr(3, before.size() - 7));
+    ReplaceAll(text, "\\n", "\r\n");
+    return text;
+}
+
+int TaskGetStaticConf(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "key", "flag=0", "/config/app", "GetStaticConf", answer);
+    if (head != 0)
+        return head;
+    const Json::Value* config = Member(answer, "defaultconfig");
+    const Json::Value* boot = config ? Member(*config, "bootini") : nullptr;
+    if (!boot || !boot->isObject())
+        return 0;
+
+    // Arrays are read from the first element while the elements have the
+    // expected type; the first other one ends the reading.
+    const Json::Value* push = Member(*boot, "push_connect_url");
+    if (const Json::Value* ips = Array(push, "ip"))
+        for (const Json::Value& ip : *ips) {
+            if (!ip.isString())
+                break;
+            gValue.mPushServerIp = ip.asString();
+        }
+    if (const Json::Value* ports = Array(push, "port"))
+        for (const Json::Value& port : *ports) {
+            if (!IsInt(port))
+                break;
+            gValue.mPushServerPort = port.asInt();
+        }
+
+    const Json::Value* direct = Member(*boot, "driect_call"); // the service spells it so
+    if (direct && direct->isObject()) {
+        gValue.mSipIp.clear();
+        gValue.mSipPort.clear();
+        if (const Json::Value* addrs = Array(direct, "sip_addr"))
+            for (const Json::Value& addr : *addrs) {
+                if (!addr.isString())
+                    break;
+                gValue.mSipIp.push_back(UrlToIp(addr.asString()));
+            }
+        if (const Json::Value* ports = Array(direct, "sip_port"))
+            for (const Json::Value& port : *ports) {
+                if (!IsInt(port))
+                    break;
+                gValue.mSipPort.push_back(port.asInt());
+            }
+    }
+
+    const Json::Value* info = Member(*boot, "Info_url");
+    if (info && info->isObject()) {
+        std::string text;
+        int n = 0;
+        if (JsonString(*info, "url", text))
+            gValue.mInfoUrl = text;
+        if (JsonInt(*info, "width", n))
+            gValue.mInfoWidth = n;
+        if (JsonInt(*info, "highth", n)) // spelled so
+            gValue.mInfoHeight = n;
+        if (JsonString(*info, "on-off", text))
+            gValue.mInfoOn = text == "on" ? 1 : 0;
+        if (JsonInt(*info, "showtime", n))
+            gValue.mInfoShowTime = n;
+    }
+    std::string phone;
+    if (JsonString(*boot, "service_phone", phone)) {
+        EraseChar(phone, '-');
+        gValue.mServicePhoneNew = phone;
+    }
+    return 0;
+}
+
+int TaskGetSysNotice(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "uid", "flag=0", "/config/sysmsg", "GetSysNotice", answer);
+    if (head != 0)
+        return head;
+
+    std::string content;
+    {
+        bool found = false;
+        std::string cut = CutNoticeContent(DecodeUnicodeEscapes(run.mRecvBuffer), found);
+        std::lock_guard<std::mutex> g(gNoticeLock);
+        if (found)
+            gNoticeContent = cut;
+        content = gNoticeContent;
+    }
+
+    const Json::Value* list = Member(answer, "syslist");
+    if (!list || !list->isArray())
+        return 0;
+    TPushMsg& notice = gValue.mSysNotice;
+    for (const Json::Value& item : *list) {
+        if (!item.isObject())
+            break;
+        notice.kind = 0;
+        std::string text;
+        if (JsonString(item, "content", text))
+            notice.content = text;
+        if (JsonString(item, "title", text))
+            notice.title = text;
+        if (JsonString(item, "redirect_type", text))
+            notice.targetType = text;
+        if (JsonString(item, "redirect_target", text))
+            notice.target = text;
+        if (notice.targetType == "in" && JsonString(item, "url", text))
+            notice.target = ParseInlineLink(text);
+        if (JsonString(item, "redirect_btn_text", text))
+            notice.buttonText = text;
+        // The raw text keeps the notice's own line breaks as the service wrote them.
+        notice.content = content;
+    }
+    return 0;
+}
+
+int TaskGetAdvertConf(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "uid", "", "/config/ad_conf", "GetAdvertConf", answer);
+    if (head != 0)
+        return head;
+    const Json::Value* data = Member(answer, "data");
+    if (!data || !data->isObject())
+        return 0;
+    for (size_t i = 0; i < kAdvertPositions.size(); ++i) {
+        const Json::Value* items = Array(data, kAdvertPositions[i]);
+        if (!items)
+            continue;
+        TAdvertList& list = gValue.mAdverts[i];
+        // Appended: a list is not emptied by a new answer.
+        for (const Json::Value& item : *items) {
+            if (!item.isObject())
+                break;
+            TAdvert ad;
+            JsonString(item, "img", ad.img);
+            JsonString(item, "adtype", ad.adtype);
+            if (JsonString(item, "url", ad.url) && ad.adtype == "in")
+                ad.url = UrlDecode(ad.url);
+            JsonInt(item, "sortid", ad.sortid);
+            JsonString(item, "adpid", ad.adpid);
+            list.items.push_back(std::move(ad));
+        }
+        list.index = static_cast<int>(list.items.size());
+    }
+    return 0;
+}
+
+int TaskCheckUpdate(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "key", "package_name=&netmode=", "/config/update", "CheckUpdate", answer);
+    if (head != 0)
+        return head;
+    JsonString(answer, "update_addr", gValue.mUpdateAddr);
+    JsonString(answer, "mandatory", gValue.mUpdateMandatory);
+    JsonString(answer, "new_version", gValue.mNewVersion);
+    JsonString(answer, "update_info", gValue.mUpdateInfo);
+    return 0;
+}
+
+int TaskConfigMoreUI(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "uid", "flag=0", "/config/more", "ConfigMoreUI", answer);
+    if (head != 0)
+        return head;
+    JsonInt(answer, "userstat", gValue.mUserStatus);
+    zqsyscfg_write("userstatus", std::to_string(gValue.mUserStatus).c_str());
+    return 0;
+}
+
+int TaskGetCPC(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "key", "", "/statistic/cpc", "GetCPC", answer);
+    if (head != 0)
+        return head;
+    struct Field {
+        const char* key;
+        std::string* member;
+    };
+    const Field fields[] = {{"invitedflag", &gValue.mInvitedFlag},
+                            {"invitedway", &gValue.mInvitedWay},
+                            {"channelid", &gValue.mChannelId},
+                            {"invitedby", &gValue.mInvitedBy}};
+    for (const Field& f : fields) {
+        std::string text;
+        if (!JsonString(answer, f.key, text))
+            continue;
+        *f.member = text;
+        zqinvite_write(text.c_str(), f.key);
+    }
+    return 0;
+}
+
+int TaskSendInstallInfo(TaskRun& run)
+{
+    Json::Value answer;
+    return Request(run, "key", "ptype=pc&device_id=" + UrlEncode(GetMacAddress()), "/statistic/install",
+                   "SendInstallInfo", answer);
+}

@@ -1,0 +1,192 @@
+#include "service/ContactTasks.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "service/SignedRequest.h"
+#include "store/ContactStatements.h"
+#include "store/zqcontact.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+int Request(TaskRun& run, const char* auth, const std::string& data, const char* path, const char* logWord,
+            Json::Value& answer)
+{
+    run.mInterface = path;
+    SignedRequest(run, auth, data, path, false);
+    int head = PraseJsonHead(answer, run);
+    return head != 0 ? LogHeadFailure(logWord, head) : 0;
+}
+
+const Json::Value* Member(const Json::Value& obj, const char* key)
+{
+    if (!obj.isObject())
+        return nullptr;
+    return obj.find(key, key + std::char_traits<char>::length(key));
+}
+
+// The first element of an array member when it is a string.
+bool FirstString(const Json::Value& obj, const char* key, std::string& out)
+{
+    const Json::Value* v = Member(obj, key);
+    if (!v || !v->isArray() || v->empty() || !(*v)[0].isString())
+        return false;
+    out = (*v)[0].asString();
+    return true;
+}
+
+std::string Without(std::string text, std::string_view chars)
+{
+    std::erase_if(text, [&](char c) { return chars.find(c) != std::string_view::npos; });
+    return text;
+}
+
+int FamilyAnswer(TaskRun& run, const std::string& data, const char* path, const char* logWord)
+{
+    Json::Value answer;
+    int head = Request(run, "uid", data, path, logWord, answer);
+    if (head != 0)
+        return head;
+    JsonString(answer, "number", gValue.mFamilyNumberList);
+    return 0;
+}
+
+} // namespace
+
+int TaskRecall(TaskRun& run)
+{
+    Json::Value answer;
+    return Request(run, "uid", "callee=" + gValue.mCallee, "/call", "Recall", answer);
+}
+
+int TaskCheckContact(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "uid", "", "/contacts/info", "CheckContact", answer);
+    if (head != 0)
+        return head;
+    JsonString(answer, "contactnum", gValue.mContactNum);
+    return 0;
+}
+
+int TaskUploadContact(TaskRun& run)
+{
+    // The backup carries no contacts: the service takes the fixed word.
+    Json::Value answer;
+    return Request(run, "key", "vcard_contacts", "/contacts/backup", "UploadContact", answer);
+}
+
+int StoreDownloadedContacts(const Json::Value& answer)
+{
+    const Json::Value* list = Member(answer, "contactlist");
+    if (!list || !list->isArray())
+        return 0;
+    // The whole run holds the store: the local contacts read here are the
+    // ones the inserts are compared with, and no statement of another thread
+    // lands between them.
+    ContactTransaction transaction;
+    std::vector<TContact> local;
+    zqcontact_query(contact_sql::kAllContacts, local);
+    int inserted = 0;
+    for (const Json::Value& item : *list) {
+        if (!item.isObject())
+            break;
+        TContact c;
+        c.usergroup.clear();
+        if (FirstString(item, "mobileGeneral", c.mobile))
+            c.mobile = Without(c.mobile, " -");
+        if (FirstString(item, "phoneHome", c.fixphone))
+            c.fixphone = Without(c.fixphone, " -");
+        if (c.mobile.empty() && c.fixphone.empty())
+            continue;
+        // Only contacts that were here before the download are compared.
+        const bool known = std::any_of(local.begin(), local.end(), [&](const TContact& l) {
+            return l.mobile == c.mobile && l.fixphone == c.fixphone;
+        });
+        if (known)
+            continue;
+        if (JsonString(item, "nickname", c.nickname))
+            c.nickname = Without(c.nickname, " ,");
+        FirstString(item, "qqGeneral", c.qq);
+        FirstString(item, "emailGeneral", c.email);
+        JsonString(item, "company", c.company);
+        JsonString(item, "remark", c.remark);
+        if (c.usergroup.empty())
+            c.usergroup = "normal";
+        if (zqcontact_insert(c) == 0)
+            ++inserted;
+    }
+    if (transaction.Active() && transaction.Commit() != 0)
+        return 0;
+    return inserted;
+}
+
+int TaskDownloadContact(TaskRun& run)
+{
+    Json::Value answer;
+    run.mInterface = "/contacts/down";
+    SignedRequest(run, "uid", "", "/contacts/down", false);
+    int head = PraseJsonHead(answer, run);
+    if (head != 0) {
+        zqlog_write("DownloadContact PraseJsonHead return!\n ");
+        return head;
+    }
+    // A closed store fails every statement quietly; the download still succeeded.
+    StoreDownloadedContacts(answer);
+    return 0;
+}
+
+void StoreFamilyNumber(const std::string& serviceNumber)
+{
+    ContactTransaction transaction;
+    std::vector<TFamily> local;
+    zqcontact_query(contact_sql::kAllFamily, local);
+
+    TFamily record;
+    record.phonenumber = serviceNumber;
+    if (record.phonenumber.empty())
+        zqcontact_clear_family(); // the account has no family number
+    record.nickname = "亲情号";
+
+    if (local.empty()) {
+        if (!record.phonenumber.empty())
+            zqcontact_insert_family(record);
+    } else if (!record.phonenumber.empty()) {
+        // Older numbers stay; the service's number is added once, unless a
+        // row holds it already.
+        const std::string number = Without(record.phonenumber, " -");
+        const bool held = std::any_of(local.begin(), local.end(), [&](const TFamily& f) {
+            return f.phonenumber == record.phonenumber || f.phonenumber == number;
+        });
+        if (!held)
+            zqcontact_insert_family(record);
+    }
+    if (transaction.Active())
+        transaction.Commit();
+}
+
+int TaskCheckFamilyNumber(TaskRun& run)
+{
+    Json::Value answer;
+    int head = Request(run, "uid", "", "/fn/query", "CheckFamilyNumber", answer);
+    if (head != 0)
+        return head;
+    std::string number;
+    if (FirstString(answer, "number_list", number))
+        gValue.mFamilyNumberList = number;
+    StoreFamilyNumber(number);
+    return 0;
+}
+
+int TaskAddFamilyNumber(TaskRun& run)
+{
+    return FamilyAnswer(run, "number=" + gValue.mFamilyNumber, "/fn/add", "AddFamilyNumber");
+}
+
+int TaskModifyFamilyNumber(TaskRun& run)
+{
+    return FamilyAnswer(run, "old_number=" + gValue.mFamilyNumberList + "&new_number=" + gValue.mFamilyNumberNew,
+                        "/fn/modify", "ModifyFamilyNumber");
+}

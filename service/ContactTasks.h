@@ -1,0 +1,25 @@
+// Request operations of the calling, contact and family-number tasks: the
+// callback call, the contact count, download and backup, and the account's
+// family number. "DownloadContact" and "CheckFamilyNumber" write contact.db
+// from their worker thread inside one ContactTransaction, so no statement of
+// the UI thread lands among their reads and inserts.
+#pragma once
+
+#include "service/TaskRun.h"
+
+#include <json/value.h>
+
+int TaskRecall(TaskRun& run);             // "Recall": the service calls both ends
+int TaskCheckContact(TaskRun& run);       // "CheckContact": mContactNum
+int TaskDownloadContact(TaskRun& run);    // "DownloadContact": new rows of Contact
+int TaskUploadContact(TaskRun& run);      // "UploadContact": head only
+int TaskCheckFamilyNumber(TaskRun& run);  // "CheckFamilyNumber": mFamilyNumberList, rows of Family
+int TaskAddFamilyNumber(TaskRun& run);    // "AddFamilyNumber": mFamilyNumberList
+int TaskModifyFamilyNumber(TaskRun& run); // "ModifyFamilyNumber": mFamilyNumberList
+
+// Writes the "contactlist" of a download answer into the open contact store
+// (one transaction); the number of contacts inserted.
+int StoreDownloadedContacts(const Json::Value& answer);
+// Brings the Family table in line with the service's number (one
+// transaction); the number is "" when the account has none.
+void StoreFamilyNumber(const std::string& serviceNumber);

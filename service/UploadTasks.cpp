@@ -1,0 +1,78 @@
+#include "service/UploadTasks.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqutil.h"
+#include "service/CompactJson.h"
+#include "service/SignedRequest.h"
+
+#include <cstdio>
+
+namespace {
+
+int SignedHead(TaskRun& run, const std::string& data, const char* path, const char* logWord, Json::Value& answer)
+{
+    run.mInterface = path;
+    SignedRequest(run, "uid", data, path, false);
+    int head = PraseJsonHead(answer, run);
+    return head != 0 ? LogHeadFailure(logWord, head) : 0;
+}
+
+} // namespace
+
+std::string UsageValues(const std::vector<TAction>& records)
+{
+    std::string values;
+    char one[64];
+    for (const TAction& a : records) {
+        if (!values.empty())
+            values += "|";
+        std::snprintf(one, sizeof one, "%04d,%03d,%d,%d", a.adpid, a.adid, a.ctime, a.usedtime);
+        values += one;
+    }
+    return values;
+}
+
+std::string UsageJson(const std::vector<TAction>& records)
+{
+    Json::Value usage(Json::objectValue);
+    usage["keys"] = "adpid,adid,ctime,usedtime";
+    usage["values"] = UsageValues(records);
+    std::string text = CompactJson(usage);
+    text.pop_back(); // the final line feed
+    return text;
+}
+
+int TaskUserAction(TaskRun& run)
+{
+    // Taken records leave the action list now, whatever becomes of the upload.
+    std::vector<TAction> records;
+    zqaction_take(records);
+    if (records.empty())
+        return 0;
+    Json::Value answer;
+    return SignedHead(run, "act=" + UrlEncode(UsageJson(records)), "/statistic/act_upload", "UserAction", answer);
+}
+
+int TaskIdeaBack(TaskRun& run)
+{
+    // The feedback page has escaped the text already; the whole data is
+    // form-encoded once more as a request parameter.
+    const std::string data = "content=" + gValue.mFeedbackText + "&clientVer=" + gValue.mVersion + "&mobile=" +
+                             gValue.mMobile + "&productId=minizq&title=idea&email=" + gValue.mEmail;
+    Json::Value answer;
+    return SignedHead(run, data, "/statistic/feedback", "IdeaBack", answer);
+}
+
+int TaskPushReadFeedback(TaskRun& run)
+{
+    Json::Value answer;
+    int head = SignedHead(run, "push_id=" + gValue.mPushMsg.Get().pushId, "/statistic/push_notify",
+                          "PushReadFeedback", answer);
+    if (head != 0)
+        return head;
+    std::string result;
+    if (JsonString(answer, "result", result))
+        zqlog_write("push阅读上报结果=%s\n", result.c_str());
+    return 0;
+}

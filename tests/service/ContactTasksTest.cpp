@@ -1,0 +1,184 @@
+// The contact and family-number tasks write contact.db from their worker:
+// what a download inserts or skips, how the Family table follows the
+// service's number, and that a refusal leaves the store alone.
+#include "service/ContactTasks.h"
+
+#include "app/ZQValue.h"
+#include "service/TaskRun.h"
+#include "service/TaskTable.h"
+#include "store/ContactStatements.h"
+#include "store/zqcontact.h"
+#include "tests/service/LoopbackServer.h"
+#include "tests/service/ServiceTestEnv.h"
+
+#include <gtest/gtest.h>
+
+using servicetest::LoopbackServer;
+using servicetest::Reply;
+
+namespace {
+
+class ContactTasksTest : public servicetest::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_EQ(zqcontact_open(m_dir.Path() + "/", ZQContactOptions {}), 0);
+        m_seeded = Contacts().size();
+    }
+    void TearDown() override
+    {
+        zqcontact_close();
+        ServiceTest::TearDown();
+    }
+    int Run(TaskOperation op, const std::string& answer)
+    {
+        m_server = std::make_unique<LoopbackServer>(std::vector<Reply> {Reply::Json(answer)});
+        PointAt(m_server->Base());
+        TaskRun run(nullptr, "t", {});
+        return op(run);
+    }
+    std::string LastTarget()
+    {
+        auto r = m_server->Requests();
+        return r.empty() ? "" : r.back().substr(0, r.back().find(" HTTP/1.0"));
+    }
+    static std::vector<TContact> Contacts()
+    {
+        std::vector<TContact> list;
+        zqcontact_query(contact_sql::kAllContacts, list);
+        return list;
+    }
+    static std::vector<TFamily> Family()
+    {
+        std::vector<TFamily> list;
+        zqcontact_query(contact_sql::kAllFamily, list);
+        return list;
+    }
+    const TContact* Find(const std::vector<TContact>& list, const std::string& mobile, const std::string& fix)
+    {
+        for (const TContact& c : list)
+            if (c.mobile == mobile && c.fixphone == fix)
+                return &c;
+        return nullptr;
+    }
+
+    std::unique_ptr<LoopbackServer> m_server;
+    size_t m_seeded = 0;
+};
+
+TEST_F(ContactTasksTest, DownloadInsertsNewContactsOnce)
+{
+    TContact local;
+    local.nickname = "Local";
+    local.mobile = "13800000022";
+    local.fixphone = "01011112222";
+    ASSERT_EQ(zqcontact_insert(local), 0);
+
+    const std::string answer = R"({"result":0,"contactlist":[
+        {"nickname":"Alice Wang, Jr","mobileGeneral":["138-0000 0011"],"qqGeneral":["10011"],
+         "emailGeneral":["a@t"],"company":"Tarvo","remark":"r"},
+        {"nickname":"\u5f20\u4e09","mobileGeneral":["13900000003"],"phoneHome":[],"remark":"\u670b\u53cb"},
+        {"nickname":"Same numbers","mobileGeneral":["13800000022"],"phoneHome":["010-1111 2222"]},
+        {"nickname":"Other fixphone","mobileGeneral":["13800000022"],"phoneHome":["01099990000"]},
+        {"nickname":"No numbers","mobileGeneral":[],"phoneHome":[5]},
+        7,
+        {"nickname":"After the stop","mobileGeneral":["13700000000"]}]})";
+    ASSERT_EQ(Run(TaskDownloadContact, answer), 0);
+    EXPECT_NE(LastTarget().find("/tarvo/contacts/down?auth_type=uid&"), std::string::npos) << LastTarget();
+
+    std::vector<TContact> all = Contacts();
+    ASSERT_EQ(all.size(), m_seeded + 1 + 3);
+    const TContact* alice = Find(all, "13800000011", "");
+    ASSERT_NE(alice, nullptr);
+    EXPECT_EQ(alice->nickname, "AliceWangJr");
+    EXPECT_EQ(alice->qq, "10011");
+    EXPECT_EQ(alice->email, "a@t");
+    EXPECT_EQ(alice->company, "Tarvo");
+    EXPECT_EQ(alice->usergroup, "normal");
+    const TContact* zhang = Find(all, "13900000003", "");
+    ASSERT_NE(zhang, nullptr);
+    EXPECT_EQ(zhang->nickname, "张三");
+    EXPECT_EQ(zhang->remark, "朋友");
+    EXPECT_EQ(zhang->kuaipin, "zs");
+    EXPECT_NE(Find(all, "13800000022", "01099990000"), nullptr);
+    EXPECT_EQ(Find(all, "13700000000", ""), nullptr);
+
+    // The same list again: every contact is known now.
+    ASSERT_EQ(Run(TaskDownloadContact, answer), 0);
+    EXPECT_EQ(Contacts().size(), all.size());
+}
+
+TEST_F(ContactTasksTest, RefusalsLeaveTheStoreAndValuesAlone)
+{
+    gValue.mFamilyNumberList = "13900000002";
+    EXPECT_EQ(Run(TaskDownloadContact, R"({"result":3,"contactlist":[{"mobileGeneral":["1"]}]})"), 3);
+    EXPECT_EQ(Contacts().size(), m_seeded);
+    EXPECT_EQ(Run(TaskCheckFamilyNumber, R"({"result":9,"number_list":[]})"), 9);
+    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+    EXPECT_EQ(Run(TaskAddFamilyNumber, "{"), 101);
+    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+}
+
+TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
+{
+    struct Case {
+        std::vector<std::string> local;   // numbers already in Family
+        const char* numberList;           // the answer's number_list
+        std::vector<std::string> after;   // numbers in Family afterwards
+    } cases[] = {
+        {{}, R"(["13900000002"])", {"13900000002"}},
+        {{"13900000001"}, "[]", {}},
+        {{}, "[]", {}},
+        {{"13900000002"}, R"(["13900000002"])", {"13900000002"}},
+        // An older number stays; the service's number is added once.
+        {{"13900000001"}, R"(["13900000002"])", {"13900000001", "13900000002"}},
+        {{"13900000001", "13900000005"}, R"(["13900000002"])", {"13900000001", "13900000005", "13900000002"}},
+        {{"13900000001", "13900000002"}, R"(["13900000002"])", {"13900000001", "13900000002"}},
+        {{"13900000001"}, R"([5])", {}},
+    };
+    for (const Case& c : cases) {
+        zqcontact_clear_family();
+        for (const std::string& n : c.local)
+            zqcontact_insert_family(TFamily {0, "old", n});
+        ASSERT_EQ(Run(TaskCheckFamilyNumber, std::string(R"({"result":0,"max_num":1,"number_list":)") +
+                                                 c.numberList + "}"),
+                  0);
+        std::vector<std::string> after;
+        for (const TFamily& f : Family())
+            after.push_back(f.phonenumber);
+        EXPECT_EQ(after, c.after) << c.numberList << " over " << c.local.size() << " rows";
+        // A second check changes nothing more.
+        ASSERT_EQ(Run(TaskCheckFamilyNumber, std::string(R"({"result":0,"number_list":)") + c.numberList + "}"), 0);
+        EXPECT_EQ(Family().size(), c.after.size()) << c.numberList;
+    }
+    zqcontact_clear_family();
+    ASSERT_EQ(Run(TaskCheckFamilyNumber, R"({"result":0,"number_list":["13900000002"]})"), 0);
+    ASSERT_EQ(Family().size(), 1u);
+    EXPECT_EQ(Family()[0].nickname, "亲情号");
+    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+}
+
+TEST_F(ContactTasksTest, RequestsCarryTheirData)
+{
+    gValue.mCallee = "13800000005";
+    EXPECT_EQ(Run(TaskRecall, R"({"result":0})"), 0);
+    EXPECT_NE(LastTarget().find("/tarvo/call?auth_type=uid&data=callee%3D13800000005&"), std::string::npos);
+
+    gValue.mFamilyNumber = "13900000007";
+    EXPECT_EQ(Run(TaskAddFamilyNumber, R"({"result":0,"number":"13900000007"})"), 0);
+    EXPECT_EQ(gValue.mFamilyNumberList, "13900000007");
+    EXPECT_NE(LastTarget().find("data=number%3D13900000007&"), std::string::npos);
+
+    gValue.mFamilyNumberNew = "13900000008";
+    EXPECT_EQ(Run(TaskModifyFamilyNumber, R"({"result":0,"number":"13900000008"})"), 0);
+    EXPECT_EQ(gValue.mFamilyNumberList, "13900000008");
+    EXPECT_NE(LastTarget().find("data=old%5Fnumber%3D13900000007%26new%5Fnumber%3D13900000008&"), std::string::npos);
+
+    EXPECT_EQ(Run(TaskCheckContact, R"({"result":0,"contactnum":"12"})"), 0);
+    EXPECT_EQ(gValue.mContactNum, "12");
+    EXPECT_EQ(Run(TaskUploadContact, R"({"result":0})"), 0);
+    EXPECT_NE(LastTarget().find("/tarvo/contacts/backup?auth_type=key&data=vcard%5Fcontacts&"), std::string::npos);
+}
+
+} // namespace

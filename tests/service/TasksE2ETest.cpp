@@ -1,0 +1,312 @@
+// The configuration, contact, family-number and upload tasks against the
+// operator double on loopback: every task through a task object with real
+// signatures, what each answer leaves in gValue, contact.db and the settings
+// files, and the service's refusals as results.
+#include "service/ErrorReport.h"
+#include "service/TaskTable.h"
+#include "service/ZQmobrv.h"
+
+#include "app/zqlog.h"
+#include "app/zqsettings.h"
+#include "app/zqutil.h"
+#include "store/ContactStatements.h"
+#include "store/zqaction.h"
+#include "store/zqcontact.h"
+#include "store/zqerrlog.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/service/OperatorDouble.h"
+#include "tests/service/ServiceTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+class ResultWindow : public CWnd {
+public:
+    std::vector<std::pair<std::string, LPARAM>> results;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_TASK_RESULT)
+            results.emplace_back(platform::ui::MessageText(wParam), lParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+servicetest::OperatorDouble* gDouble = nullptr;
+
+class TasksE2E : public servicetest::ServiceTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        gDouble = new servicetest::OperatorDouble;
+        if (!gDouble->Start()) {
+            delete gDouble;
+            gDouble = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete gDouble;
+        gDouble = nullptr;
+    }
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_NE(gDouble, nullptr) << "the operator double did not start";
+        ASSERT_FALSE(gDouble->Control(true, "/reset").isNull());
+        const Json::Value& s = gDouble->State();
+        gValue.mAgwHttp = gDouble->Url("api_http");
+        gValue.mAgwHttps = gDouble->Url("api_https");
+        gValue.mBrandId = s["brand"].asString();
+        gValue.mUid = s["account"]["uid"].asString();
+        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
+        gValue.mSipVersion = "2.1";
+        SetErrorReportBase(gDouble->Url("errreport"));
+        setenv("TARVO_APP_DIR", m_dir.Path().c_str(), 1);
+        zqsyscfg_init(m_dir.File("system.ini").c_str());
+        zqlog_init((m_dir.Path() + "/").c_str());
+        ASSERT_EQ(zqcontact_open(m_dir.Path() + "/", ZQContactOptions {}), 0);
+        ASSERT_EQ(platform::ui::UiThreadStart(), 0);
+        ASSERT_TRUE(m_window.Create());
+    }
+    void TearDown() override
+    {
+        platform::ui::UiThreadStop();
+        zqcontact_close();
+        zqlog_uninit();
+        zqsyscfg_init("");
+        unsetenv("TARVO_APP_DIR");
+        SetErrorReportBase("");
+        ServiceTest::TearDown();
+    }
+    LPARAM RunTask(const char* name)
+    {
+        const size_t before = m_window.results.size();
+        ZQmobrv task;
+        task.Start(m_window.m_hWnd, name);
+        if (!uitest::PumpUntil([&] { return m_window.results.size() > before; }))
+            return -999;
+        EXPECT_EQ(m_window.results.back().first, name);
+        return m_window.results.back().second;
+    }
+
+public:
+    Json::Value LastRecord(const std::string& path)
+    {
+        Json::Value recs = gDouble->Requests(path);
+        return recs.empty() ? Json::Value() : recs[recs.size() - 1];
+    }
+    std::string Log()
+    {
+        std::ifstream in(m_dir.File("log.log"), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::vector<TContact> Contacts()
+    {
+        std::vector<TContact> list;
+        zqcontact_query(contact_sql::kAllContacts, list);
+        return list;
+    }
+
+protected:
+    ResultWindow m_window;
+};
+
+struct Row {
+    const char* name;                      // task name
+    const char* path;                      // its request path at the double
+    std::function<void()> setup;           // what the screen sets before starting it
+    std::function<void(TasksE2E&)> check;  // what the answer left behind
+};
+
+TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
+{
+    const Json::Value& s = gDouble->State();
+    const int push = s["ports"]["push"].asInt();
+    const int relay = s["ports"]["sip_relay"].asInt();
+    for (TAdvertList& l : gValue.mAdverts)
+        l = TAdvertList {};
+    const std::vector<Row> rows = {
+        {"GetStaticConf", "/config/app", [] {}, [&](TasksE2E&) {
+             EXPECT_EQ(gValue.mPushServerIp, "127.0.0.1");
+             EXPECT_EQ(gValue.mPushServerPort, push);
+             EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"127.0.0.1"}));
+             EXPECT_EQ(gValue.mSipPort, (std::vector<int> {relay}));
+             EXPECT_EQ(gValue.mInfoOn, 1);
+             EXPECT_EQ(gValue.mInfoHeight, 300);
+             EXPECT_EQ(gValue.mServicePhoneNew, "4008001234");
+         }},
+        {"GetSysNotice", "/config/sysmsg", [] {}, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mSysNotice.title, "系统公告");
+             EXPECT_EQ(gValue.mSysNotice.content, "Welcome to the demo service.\r\nEnjoy your calls.");
+             EXPECT_EQ(gValue.mSysNotice.buttonText, "查看");
+             EXPECT_EQ(gValue.mSysNotice.targetType, "out");
+         }},
+        {"GetAdvertConf", "/config/ad_conf", [] {}, [](TasksE2E&) {
+             ASSERT_EQ(gValue.mAdverts[0].items.size(), 2u);
+             EXPECT_EQ(gValue.mAdverts[0].items[1].url, "page=3010");
+             EXPECT_EQ(gValue.mAdverts[0].index, 2);
+             EXPECT_EQ(gValue.mAdverts[4].items.size(), 1u);
+         }},
+        {"CheckUpdate", "/config/update", [] {}, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mNewVersion, "9.9.9");
+             EXPECT_EQ(gValue.mUpdateMandatory, "0");
+             EXPECT_NE(gValue.mUpdateAddr.find("/update/tarvo-setup.bin"), std::string::npos);
+         }},
+        {"ConfigMoreUI", "/config/more", [] { gValue.mUserStatus = 0; }, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mUserStatus, 1);
+             std::string text;
+             zqsyscfg_read("userstatus", text);
+             EXPECT_EQ(text, "1");
+         }},
+        {"GetCPC", "/statistic/cpc", [] { gValue.mChannelId.clear(); }, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mChannelId, "demo");
+             std::string text;
+             zqinvite_read("channelid", text);
+             EXPECT_EQ(text, "demo");
+         }},
+        {"SendInstallInfo", "/statistic/install", [] {}, [](TasksE2E& t) {
+             EXPECT_EQ(t.LastRecord("/statistic/install")["data"]["ptype"].asString(), "pc");
+         }},
+        {"CheckContact", "/contacts/info", [] {}, [](TasksE2E&) { EXPECT_EQ(gValue.mContactNum, "3"); }},
+        {"DownloadContact", "/contacts/down", [] {}, [](TasksE2E& t) {
+             int found = 0;
+             for (const TContact& c : t.Contacts()) {
+                 if (c.mobile == "13800000011")
+                     found += c.nickname == "AliceWang" && c.email == "alice@tarvo.test";
+                 if (c.fixphone == "01088880000")
+                     found += c.nickname == "Bob";
+                 if (c.mobile == "13900000003")
+                     found += c.nickname == "张三" && c.remark == "朋友";
+             }
+             EXPECT_EQ(found, 3);
+         }},
+        {"UploadContact", "/contacts/backup", [] {}, [](TasksE2E&) {}},
+        {"Recall", "/call", [] { gValue.mCallee = "13800000005"; }, [](TasksE2E& t) {
+             EXPECT_EQ(t.LastRecord("/call")["data"]["callee"].asString(), "13800000005");
+         }},
+        {"CheckFamilyNumber", "/fn/query", [] { gValue.mFamilyNumberList.clear(); }, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+             std::vector<TFamily> family;
+             zqcontact_query(contact_sql::kAllFamily, family);
+             ASSERT_EQ(family.size(), 1u);
+             EXPECT_EQ(family[0].nickname, "亲情号");
+             EXPECT_EQ(family[0].phonenumber, "13900000002");
+         }},
+        {"ModifyFamilyNumber", "/fn/modify", [] { gValue.mFamilyNumberNew = "13900000008"; }, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mFamilyNumberList, "13900000008");
+         }},
+        {"UserAction", "/statistic/act_upload", [] {
+             zqaction_add(3, 5);
+             zqaction_add(12, 1);
+         }, [](TasksE2E& t) {
+             const std::string act = UrlDecode(t.LastRecord("/statistic/act_upload")["data"]["act"].asString());
+             EXPECT_NE(act.find(R"("keys":"adpid,adid,ctime,usedtime")"), std::string::npos) << act;
+             EXPECT_NE(act.find(R"("values":"0003,005,)"), std::string::npos) << act;
+             EXPECT_NE(act.find(",0|0012,001,"), std::string::npos) << act;
+         }},
+        {"IdeaBack", "/statistic/feedback", [] { gValue.mFeedbackText = UrlEscape("good & fast"); }, [](TasksE2E& t) {
+             const Json::Value data = t.LastRecord("/statistic/feedback")["data"];
+             EXPECT_EQ(UrlDecode(data["content"].asString()), "good & fast");
+             EXPECT_EQ(data["productId"].asString(), "minizq");
+         }},
+        {"PushReadFeedback", "/statistic/push_notify", [] {
+             TPushMsg m;
+             m.pushId = "p9";
+             gValue.mPushMsg.Set(m);
+         }, [](TasksE2E& t) {
+             EXPECT_EQ(t.LastRecord("/statistic/push_notify")["data"]["push_id"].asString(), "p9");
+             EXPECT_NE(t.Log().find("push阅读上报结果=ok"), std::string::npos);
+         }},
+    };
+    zqaction_load(m_dir.File("action.dat").c_str());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.setup();
+        ASSERT_EQ(RunTask(row.name), 0) << gValue.mLastReason.Get();
+        const Json::Value rec = LastRecord(row.path);
+        EXPECT_TRUE(rec["sign_ok"].asBool());
+        EXPECT_EQ(rec["outcome"].asString(), "ok");
+        row.check(*this);
+    }
+}
+
+TEST_F(TasksE2E, RefusalsAreTheResultAndChangeNothing)
+{
+    // The double's own refusals.
+    gValue.mCallee = "1";
+    EXPECT_EQ(RunTask("Recall"), 405);
+    EXPECT_EQ(gValue.mLastReason.Get(), "callee too short");
+    gValue.mFamilyNumber = "13900000004";
+    gValue.mFamilyNumberList = "13900000002";
+    EXPECT_EQ(RunTask("AddFamilyNumber"), 3) << "the account has a family number already";
+    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+
+    // Refusals and broken answers on every path.
+    const std::pair<const char*, const char*> tasks[] = {
+        {"GetStaticConf", "/config/app"}, {"GetSysNotice", "/config/sysmsg"}, {"GetAdvertConf", "/config/ad_conf"},
+        {"CheckUpdate", "/config/update"}, {"ConfigMoreUI", "/config/more"}, {"GetCPC", "/statistic/cpc"},
+        {"SendInstallInfo", "/statistic/install"}, {"CheckContact", "/contacts/info"},
+        {"DownloadContact", "/contacts/down"}, {"UploadContact", "/contacts/backup"},
+        {"CheckFamilyNumber", "/fn/query"}, {"ModifyFamilyNumber", "/fn/modify"},
+        {"IdeaBack", "/statistic/feedback"}, {"PushReadFeedback", "/statistic/push_notify"},
+    };
+    gValue.mSipIp = {"10.1.1.1"};
+    gValue.mContactNum = "0";
+    const size_t contacts = Contacts().size();
+    for (const auto& [name, path] : tasks) {
+        ASSERT_TRUE(gDouble->Knobs(std::string(R"({"api_faults": {")") + path +
+                                   R"(": {"mode": "code", "code": 460, "reason": "no"}}})"));
+        EXPECT_EQ(RunTask(name), 460) << name;
+        ASSERT_TRUE(gDouble->Knobs(std::string(R"({"api_faults": {")") + path + R"(": {"mode": "not_json"}}})"));
+        EXPECT_EQ(RunTask(name), 101) << name;
+        EXPECT_NE(Log().find(std::string(name) + " PraseJsonHead return!"), std::string::npos) << name;
+    }
+    EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"10.1.1.1"}));
+    EXPECT_EQ(gValue.mContactNum, "0");
+    EXPECT_EQ(Contacts().size(), contacts);
+}
+
+TEST_F(TasksE2E, ErrorReportsFollowTheServiceConfiguration)
+{
+    ASSERT_TRUE(gDouble->Knobs(R"({"errlog_config": {"upflag": 1, "size": 100000}})"));
+    ASSERT_EQ(RunTask("GetErrorLogConfig"), 0);
+    EXPECT_EQ(gValue.mErrLogUpFlag, 1);
+    EXPECT_EQ(gValue.mErrLogSize, 100000);
+    Json::Value cfg = gDouble->Control(false, "/requests?kind=errreport&path=/reportcontrol.action");
+    ASSERT_EQ(cfg.size(), 1u);
+    EXPECT_EQ(cfg[0]["fields"]["bid"].asString(), "tarvo");
+    EXPECT_EQ(cfg[0]["fields"]["sipv"].asString(), "2.1");
+
+    const std::string file = m_dir.File("errlog.dat");
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    zqerrlog_add(4, "register failed", "401 from 127.0.0.1");
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    ASSERT_EQ(RunTask("ErrorLogUpLoad"), 0);
+    Json::Value up = gDouble->Control(false, "/requests?kind=errreport&path=/reportlist.action");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_TRUE(up[0]["parsed"].asBool());
+    EXPECT_EQ(up[0]["content"]["uid"].asString(), "1001");
+    EXPECT_EQ(up[0]["list"][0]["category"].asString(), "mini_sip_error");
+    EXPECT_EQ(up[0]["list"][0]["detail"].asString(), "401 from 127.0.0.1");
+    EXPECT_TRUE(zqerrlog_list().empty());
+
+    // Too large for the service: the client keeps it and says 2.
+    zqerrlog_add(4, std::string(400, 'x').c_str(), "d");
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    gValue.mErrLogSize = 300;
+    EXPECT_EQ(RunTask("ErrorLogUpLoad"), 2);
+    EXPECT_EQ(gDouble->Control(false, "/requests?kind=errreport&path=/reportlist.action").size(), 1u);
+    EXPECT_EQ(zqerrlog_list().size(), 1u);
+    zqerrlog_clear();
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// The uploads: the error-report body byte for byte, its size limit, the
+// bounded configuration request, the usage values and the read report.
+#include "service/ErrorReport.h"
+#include "service/UploadTasks.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqutil.h"
+#include "platform/Paths.h"
+#include "service/TaskRun.h"
+#include "service/TaskTable.h"
+#include "store/zqaction.h"
+#include "store/zqerrlog.h"
+#include "tests/service/LoopbackServer.h"
+#include "tests/service/ServiceTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using servicetest::LoopbackServer;
+using servicetest::Reply;
+
+namespace {
+
+TErrLog Record(int level, const std::string& summary, const std::string& detail)
+{
+    TErrLog r {};
+    r.level = level;
+    std::memcpy(r.summary, summary.data(), std::min(summary.size(), sizeof r.summary));
+    std::memcpy(r.detail, detail.data(), std::min(detail.size(), sizeof r.detail));
+    return r;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class UploadTasksTest : public servicetest::ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        gValue.mSipVersion = "2.1";
+        gValue.mMobile = "13800000001";
+        gValue.mCallee = "01088880000";
+        gValue.mErrLogSize = 0;
+        zqlog_init((m_dir.Path() + "/").c_str());
+        ErrorReportTiming t;
+        t.firstPauseMs = 1;
+        t.maxPauseMs = 4;
+        SetErrorReportTiming(t);
+    }
+    void TearDown() override
+    {
+        SetErrorReportTiming(ErrorReportTiming {});
+        SetErrorReportBase("");
+        zqerrlog_clear();
+        zqlog_uninit();
+        ServiceTest::TearDown();
+    }
+    void Serve(std::vector<Reply> replies)
+    {
+        m_server = std::make_unique<LoopbackServer>(std::move(replies));
+        PointAt(m_server->Base());
+        SetErrorReportBase("http://127.0.0.1:" + std::to_string(m_server->Port()));
+    }
+    int Run(TaskOperation op)
+    {
+        TaskRun run(nullptr, "t", {});
+        return op(run);
+    }
+    std::string Log() { return ReadAll(m_dir.File("log.log")); }
+    static std::string ProgramPath()
+    {
+        std::string name, folder;
+        SplitModulePath(name, folder);
+        return folder + name;
+    }
+    std::unique_ptr<LoopbackServer> m_server;
+};
+
+TEST(ErrorLogBody, IsByteExact)
+{
+    ErrorReportClient client {"/opt/tarvo/tarvo", "tarvo", "1.0.0", "2.1", "1001", "13800000001", "010"};
+    const std::string src = "/opt/tarvo/tarvo_tarvo_mini_1.0.0_errorlogupload";
+    const std::string content =
+        R"({"bid":"tarvo","call":"13800000001","called":"010","pv":"mini","sipv":"2.1","uid":"1001","v":"1.0.0"})"
+        "\n";
+    EXPECT_EQ(BuildErrorLogBody(client, {Record(4, "reg failed", "401 \"x\"")}),
+              "content=" + content + R"(&list=[{"category":"mini_sip_error","detail":"401 \"x\"","src":")" + src +
+                  R"(","summary":"reg failed"})" "\n]");
+
+    // Several records: each object ends in a line feed, a comma between them;
+    // a 512-byte text without terminator is taken whole; GBK stays GBK.
+    const std::string full(512, 's');
+    EXPECT_EQ(BuildErrorLogBody(client, {Record(1, "a", "中文"), Record(9, full, "")}),
+              "content=" + content + R"(&list=[{"category":"io_error","detail":"中文","src":")" + src +
+                  R"(","summary":"a"})" "\n" R"(,{"category":"nokwown error!","detail":"","src":")" + src +
+                  R"(","summary":")" + full + R"("})" "\n]");
+    EXPECT_EQ(BuildErrorLogBody(client, {}), "content=" + content + "&list=[]");
+
+    // The program path is cut to 255 bytes.
+    client.programPath = std::string(300, 'p');
+    const std::string body = BuildErrorLogBody(client, {Record(2, "", "")});
+    EXPECT_NE(body.find("\"src\":\"" + std::string(255, 'p') + "_tarvo_mini_"), std::string::npos);
+    EXPECT_NE(body.find("rpc_timeout"), std::string::npos);
+    EXPECT_STREQ(ErrorLogCategory(3), "db_conn_error");
+}
+
+TEST_F(UploadTasksTest, UploadSendsTheBodyAndClearsTheLogOnSuccess)
+{
+    const std::string file = m_dir.File("errlog.dat");
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    zqerrlog_add(4, "reg failed", "detail");
+    // The add wrote the record and left the list; a reload brings it back as at start-up.
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    ASSERT_EQ(zqerrlog_list().size(), 1u);
+
+    ErrorReportClient client {ProgramPath(), "tarvo", "1.0.0", "2.1", "1001", "13800000001", "01088880000"};
+    const std::string body = BuildErrorLogBody(client, zqerrlog_list());
+
+    // Refused: the list and the file stay.
+    Serve({Reply::Json(R"({"result":3,"reason":"too large"})")});
+    EXPECT_EQ(Run(TaskErrorLogUpLoad), 3);
+    EXPECT_EQ(zqerrlog_list().size(), 1u);
+    EXPECT_TRUE(platform::FileExists(file));
+    EXPECT_NE(Log().find("上报错误日志出错,ret=3"), std::string::npos);
+
+    Serve({Reply::Json(R"({"result":0})")});
+    EXPECT_EQ(Run(TaskErrorLogUpLoad), 0);
+    const auto requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /reportlist.action HTTP/1.0\r\n", 0), 0u) << requests[0];
+    EXPECT_NE(requests[0].find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(requests[0].substr(requests[0].find("\r\n\r\n") + 4), body);
+    EXPECT_TRUE(zqerrlog_list().empty());
+    EXPECT_FALSE(platform::FileExists(file));
+
+    // Nothing to send: nothing is sent.
+    Serve({Reply::Json(R"({"result":0})")});
+    EXPECT_EQ(Run(TaskErrorLogUpLoad), 0);
+    EXPECT_EQ(m_server->Connections(), 0u);
+    EXPECT_NE(Log().find("ErrorLogUpLoad return!"), std::string::npos);
+}
+
+TEST_F(UploadTasksTest, UploadAtTheServiceSizeLimitGivesTwoAndSendsNothing)
+{
+    ASSERT_EQ(zqerrlog_load(m_dir.File("errlog.dat").c_str()), 0);
+    zqerrlog_add(4, "s", "d");
+    ASSERT_EQ(zqerrlog_load(m_dir.File("errlog.dat").c_str()), 0);
+    ErrorReportClient client {ProgramPath(), "tarvo", "1.0.0", "2.1", "1001", "13800000001", "01088880000"};
+    const int size = static_cast<int>(BuildErrorLogBody(client, zqerrlog_list()).size());
+
+    Serve({Reply::Json(R"({"result":0})")});
+    gValue.mErrLogSize = size;
+    EXPECT_EQ(Run(TaskErrorLogUpLoad), 2);
+    EXPECT_EQ(m_server->Connections(), 0u);
+    EXPECT_EQ(zqerrlog_list().size(), 1u);
+    gValue.mErrLogSize = size + 1;
+    EXPECT_EQ(Run(TaskErrorLogUpLoad), 0);
+    EXPECT_EQ(m_server->Connections(), 1u);
+}
+
+TEST_F(UploadTasksTest, ConfigRequestFillsTheLimitsAndGivesUpAfterItsPasses)
+{
+    gValue.mErrLogUpFlag = -1;
+    Serve({Reply::Json(R"({"result":0,"upflag":1,"size":4096})")});
+    EXPECT_EQ(Run(TaskGetErrorLogConfig), 0);
+    EXPECT_EQ(gValue.mErrLogUpFlag, 1);
+    EXPECT_EQ(gValue.mErrLogSize, 4096);
+    ASSERT_EQ(m_server->Requests().size(), 1u);
+    EXPECT_EQ(m_server->Requests()[0].rfind("GET /reportcontrol.action?bid=tarvo&pv=mini&v=1.0.0&sipv=2.1 HTTP/1.0", 0),
+              0u);
+
+    // A service that never answers: a bounded number of passes, then 101.
+    ErrorReportTiming t = GetErrorReportTiming();
+    t.maxPasses = 3;
+    SetErrorReportTiming(t);
+    Serve({Reply::Close()});
+    EXPECT_EQ(Run(TaskGetErrorLogConfig), 101);
+    EXPECT_EQ(m_server->Connections(), 3u * (TaskRun::kMaxRetries + 1));
+    EXPECT_EQ(gValue.mErrLogSize, 4096);
+    std::string log = Log();
+    size_t again = 0;
+    for (size_t at = log.find("GetErrorLogConfig Request again!"); at != std::string::npos;
+         at = log.find("GetErrorLogConfig Request again!", at + 1))
+        ++again;
+    EXPECT_EQ(again, 2u);
+}
+
+TEST_F(UploadTasksTest, ConfigRequestEndsWhenItsTaskStops)
+{
+    ErrorReportTiming t;
+    t.maxPasses = 1000000;
+    t.firstPauseMs = 50;
+    t.maxPauseMs = 50;
+    SetErrorReportTiming(t);
+    Serve({Reply::Close()});
+    std::stop_source stop;
+    std::atomic<int> result {-1};
+    std::jthread worker([&] {
+        TaskRun run(nullptr, "GetErrorLogConfig", stop.get_token());
+        result = TaskGetErrorLogConfig(run);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto asked = std::chrono::steady_clock::now();
+    stop.request_stop();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(result.load(), 101);
+}
+
+TEST(UsageUpload, ValuesAreFourFieldsPerRecordJoinedByBars)
+{
+    TAction a {};
+    a.adpid = 3;
+    a.adid = 5;
+    a.ctime = 1765700000;
+    TAction b {};
+    b.adpid = 12;
+    b.adid = 1;
+    b.ctime = 1765700123;
+    EXPECT_EQ(UsageValues({a, b}), "0003,005,1765700000,0|0012,001,1765700123,0");
+    EXPECT_EQ(UsageValues({}), "");
+    EXPECT_EQ(UsageJson({a}), R"({"keys":"adpid,adid,ctime,usedtime","values":"0003,005,1765700000,0"})");
+}
+
+TEST_F(UploadTasksTest, UserActionSendsTakenRecordsAndNothingWhenThereAreNone)
+{
+    zqaction_load(m_dir.File("action.dat").c_str());
+    Serve({Reply::Json(R"({"result":0})")});
+    EXPECT_EQ(Run(TaskUserAction), 0);
+    EXPECT_EQ(m_server->Connections(), 0u);
+
+    zqaction_add(3, 5);
+    zqaction_add(12, 1);
+    EXPECT_EQ(Run(TaskUserAction), 0);
+    ASSERT_EQ(m_server->Connections(), 1u);
+    const std::string target = m_server->Requests()[0];
+    EXPECT_NE(target.find("GET /tarvo/statistic/act_upload?auth_type=uid&data=act%3D"), std::string::npos);
+    // The usage JSON is form-encoded as act's value, and the data once more.
+    const std::string once = UrlEncode(R"({"keys":"adpid,adid,ctime,usedtime","values":"0003,005,)");
+    EXPECT_NE(target.find(UrlEncode(once)), std::string::npos) << target;
+    std::vector<TAction> left;
+    zqaction_take(left);
+    EXPECT_TRUE(left.empty());
+
+    // Records taken for a refused upload are gone all the same.
+    zqaction_add(3, 6);
+    Serve({Reply::Json(R"({"result":500})")});
+    EXPECT_EQ(Run(TaskUserAction), 500);
+    zqaction_take(left);
+    EXPECT_TRUE(left.empty());
+    EXPECT_NE(Log().find("UserAction PraseJsonHead return!"), std::string::npos);
+}
+
+TEST_F(UploadTasksTest, FeedbackAndReadReport)
+{
+    gValue.mFeedbackText = UrlEscape("a&b");
+    gValue.mEmail = "e@t";
+    Serve({Reply::Json(R"({"result":0})")});
+    EXPECT_EQ(Run(TaskIdeaBack), 0);
+    EXPECT_NE(m_server->Requests()[0].find(
+                  "data=" + UrlEncode("content=a%26b&clientVer=1.0.0&mobile=13800000001&productId=minizq&title=idea&email=e@t") +
+                  "&"),
+              std::string::npos)
+        << m_server->Requests()[0];
+
+    TPushMsg msg;
+    msg.pushId = "p77";
+    gValue.mPushMsg.Set(msg);
+    Serve({Reply::Json(R"({"result":"ok"})")});
+    EXPECT_EQ(Run(TaskPushReadFeedback), 0);
+    EXPECT_NE(m_server->Requests()[0].find("data=push%5Fid%3Dp77&"), std::string::npos);
+    EXPECT_NE(Log().find("push阅读上报结果=ok"), std::string::npos);
+}
+
+} // namespace

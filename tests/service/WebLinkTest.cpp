@@ -1,0 +1,91 @@
+// The operator's web links signed in and signed out, and the account text
+// by account type; the session key travels in the link but not to the log.
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+class WebLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gValue.mOfficialWeb = "http://web.test";
+        gValue.mVersion = "1.0.0";
+        gValue.mBrandId = "tarvo";
+        gValue.mUid = "1001";
+        gValue.mMobile = "13800000001";
+        gValue.mEmail = "demo@tarvo.test";
+        gValue.mSessionKey = "SK123secret&sessionKeyType=pwd";
+        zqlog_init((m_dir.Path() + "/").c_str());
+    }
+    void TearDown() override { zqlog_uninit(); }
+    std::string Log()
+    {
+        std::ifstream in(m_dir.File("log.log"), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    tarvo_test::TempDir m_dir;
+};
+
+TEST_F(WebLinkTest, AccountFollowsTheAccountType)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"uid", "1001"}, {"mobile", "13800000001"}, {"email", "demo@tarvo.test"}, {"qq", ""}, {"", ""}, {"Email", ""}};
+    for (const auto& [type, account] : cases) {
+        gValue.mAccountType = type;
+        EXPECT_EQ(gValue.GetAccount(), account) << type;
+    }
+}
+
+TEST_F(WebLinkTest, SignedInLinksSignTheBrowserIn)
+{
+    gValue.mLoginState = "loginOK";
+    struct Case {
+        const char* type;
+        const char* account;
+    } cases[] = {{"email", "demo@tarvo.test"}, {"mobile", "13800000001"}, {"other", ""}};
+    for (const Case& c : cases) {
+        gValue.mAccountType = c.type;
+        const std::string link = gValue.GetWebLink("/paycenter");
+        const std::regex shape(std::string("http://web\\.test/quickLogin\\.act\\?uid=1001&account=") + c.account +
+                               "&accountType=" + c.type +
+                               "&sessionKey=SK123secret&sessionKeyType=pwd&quickLink=/paycenter&brandid=tarvo"
+                               "&pform=mini&cversion=1\\.0\\.0&rand=([0-9]+)&psystem=mini");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(link, m, shape)) << link;
+        EXPECT_LE(std::stol(m[1].str()), RAND_MAX);
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("跳转到官网地址--http://web.test/quickLogin.act?uid=1001&account=demo@tarvo.test"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("SK123secret"), std::string::npos) << log;
+}
+
+TEST_F(WebLinkTest, SignedOutLinksCarryOnlyTheClientsMarks)
+{
+    for (const char* state : {"normal", "logining", ""}) {
+        gValue.mLoginState = state;
+        EXPECT_TRUE(std::regex_match(gValue.GetWebLink("/help"),
+                                     std::regex("http://web\\.test/help\\?pform=mini&cversion=1\\.0\\.0&rand=[0-9]+"
+                                                "&psystem=mini")))
+            << state;
+        // The pay centre: pform windows, and psystem before rand.
+        EXPECT_TRUE(std::regex_match(gValue.GetWebLink("/paycenter"),
+                                     std::regex("http://web\\.test/paycenter\\?pform=windows&cversion=1\\.0\\.0"
+                                                "&psystem=mini&rand=[0-9]+")))
+            << state;
+    }
+    EXPECT_EQ(Log().find("sessionKey"), std::string::npos);
+}
+
+} // namespace
