@@ -1,0 +1,426 @@
+// The UA's context: its thread, its lock, the command queue that carries the
+// owner's requests to the thread, the event queue that carries results back,
+// and the header getters on events.
+//
+// The thread's loop:
+//   wait (socket, wake-up eventfd; at most 100 ms)
+//   -> read every waiting datagram and feed it to the transactions
+//   -> run queued commands
+//   -> transaction timers and state machines
+//   -> registration refreshes, 2xx retransmissions, keep-alive
+//   -> free transactions that ended
+// Everything after the wait runs under the UA's lock.
+#include "src/sip/ua/SipUa_internal.h"
+
+#include "app/zqlog.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+int64_t UaSteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t UaNow(SipUa* ua)
+{
+    return ua->options.clockMs ? ua->options.clockMs() : UaSteadyMs();
+}
+
+int UaNewId(SipUa* ua)
+{
+    return ua->nextId++;
+}
+
+std::string UaRandomToken(SipUa* ua)
+{
+    return std::to_string(static_cast<unsigned>(ua->rng()));
+}
+
+void UaPost(SipUa* ua, std::function<void()> command)
+{
+    ua->commands.push_back(std::move(command));
+    uint64_t one = 1;
+    if (ua->wakeFd >= 0)
+        (void)!write(ua->wakeFd, &one, sizeof one);
+}
+
+UaEvent UaMakeEvent(UaEventType type, const osip_message_t* message)
+{
+    UaEvent e;
+    e.type = type;
+    if (!message)
+        return e;
+    osip_message_t* copy = nullptr;
+    if (osip_message_clone(message, &copy) == 0)
+        e.message.reset(copy);
+    if (MSG_IS_RESPONSE(message)) {
+        e.status = message->status_code;
+        if (message->reason_phrase)
+            e.reasonPhrase = message->reason_phrase;
+        if (message->cseq && message->cseq->method)
+            e.method = message->cseq->method;
+    } else if (message->sip_method) {
+        e.method = message->sip_method;
+    }
+    e.body = UaBody(message, &e.contentType);
+    return e;
+}
+
+void UaPostEvent(SipUa* ua, UaEvent event)
+{
+    ua->events.push_back(std::move(event));
+    ua->eventCv.notify_all();
+}
+
+void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int port)
+{
+    if (ua->transport->Send(text.data(), text.size(), host, port) != 0)
+        return;
+    if (ua->options.hooks) {
+        OsipMessagePtr m = UaParseMessage(text);
+        if (m)
+            ua->options.hooks->OnSent(m.get(), host, port);
+    }
+}
+
+void UaMessageDeleter::operator()(osip_message* message) const
+{
+    osip_message_free(message);
+}
+
+namespace {
+
+void NoTrace(const char*, int, osip_trace_level_t, const char*, va_list) {}
+
+void FreeKilled(SipUa* ua)
+{
+    for (osip_transaction_t* tr : ua->killed) {
+        ua->owners.erase(tr);
+        for (auto& [id, call] : ua->calls) {
+            if (call.inviteTr == tr)
+                call.inviteTr = nullptr;
+            if (call.reinviteTr == tr)
+                call.reinviteTr = nullptr;
+        }
+        for (auto it = ua->incoming.begin(); it != ua->incoming.end();) {
+            if (it->second.tr == tr)
+                it = ua->incoming.erase(it);
+            else
+                ++it;
+        }
+        osip_transaction_free(tr);
+    }
+    ua->killed.clear();
+}
+
+void RunStateMachines(SipUa* ua)
+{
+    osip_timers_ict_execute(ua->osip);
+    osip_timers_ist_execute(ua->osip);
+    osip_timers_nict_execute(ua->osip);
+    osip_timers_nist_execute(ua->osip);
+    // Handlers may queue further events (an answer sent from a callback):
+    // a few rounds drain them.
+    for (int round = 0; round < 3; ++round) {
+        osip_ict_execute(ua->osip);
+        osip_ist_execute(ua->osip);
+        osip_nict_execute(ua->osip);
+        osip_nist_execute(ua->osip);
+    }
+}
+
+void Loop(SipUa* ua, std::stop_token stop)
+{
+    std::string text, host;
+    int port = 0;
+    while (!stop.stop_requested()) {
+        int timeoutMs = 100;
+        {
+            std::lock_guard<std::mutex> g(ua->lock);
+            struct timeval tv {};
+            tv.tv_sec = 1;
+            osip_timers_gettimeout(ua->osip, &tv);
+            int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+            if (ms < timeoutMs)
+                timeoutMs = ms < 0 ? 0 : static_cast<int>(ms);
+            if (!ua->commands.empty())
+                timeoutMs = 0;
+        }
+        struct pollfd fds[2];
+        fds[0] = {ua->wakeFd, POLLIN, 0};
+        int sock = ua->transport->Fd();
+        fds[1] = {sock, POLLIN, 0};
+        int n = poll(fds, sock >= 0 ? 2 : 1, timeoutMs);
+        if (stop.stop_requested())
+            break;
+        std::lock_guard<std::mutex> g(ua->lock);
+        if (n > 0 && (fds[0].revents & POLLIN)) {
+            uint64_t v;
+            (void)!read(ua->wakeFd, &v, sizeof v);
+        }
+        if (n > 0 && sock >= 0 && (fds[1].revents & (POLLIN | POLLERR))) {
+            // Bounded: a flood cannot starve timers and commands.
+            for (int i = 0; i < 64; ++i) {
+                int r = ua->transport->Read(&text, &host, &port);
+                if (r == 1)
+                    UaIntake(ua, text, host, port);
+                else if (r < 0 || ua->transport->Fd() != sock)
+                    break;
+                else {
+                    struct pollfd again = {sock, POLLIN, 0};
+                    if (poll(&again, 1, 0) <= 0)
+                        break;
+                }
+            }
+        }
+        while (!ua->commands.empty()) {
+            auto command = std::move(ua->commands.front());
+            ua->commands.pop_front();
+            command();
+        }
+        RunStateMachines(ua);
+        UaRegTimers(ua);
+        UaCallTimers(ua);
+        if (ua->options.keepAliveMs > 0 && UaSteadyMs() >= ua->nextKeepAliveMs) {
+            ua->transport->KeepAlive();
+            ua->nextKeepAliveMs = UaSteadyMs() + ua->options.keepAliveMs;
+        }
+        FreeKilled(ua);
+    }
+}
+
+} // namespace
+
+int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, SipUa** out)
+{
+    if (!transport || !out || !UaSafeText(options.userAgent) || !UaSafeText(options.localHost))
+        return kUaErrArgument;
+    auto ua = std::make_unique<SipUa>();
+    ua->options = options;
+    ua->transport = std::move(transport);
+    ua->rng.seed(std::random_device{}());
+    if (ua->transport->Open(options.port) != 0)
+        return kUaErrTransport;
+    ua->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (ua->wakeFd < 0 || osip_init(&ua->osip) != 0) {
+        if (ua->wakeFd >= 0)
+            close(ua->wakeFd);
+        ua->transport->Close();
+        return kUaErrTransport;
+    }
+    // The library's own trace has no sink in this program: keep it off stdout.
+    // Once, before any UA thread parses (the levels are process-wide).
+    static std::once_flag traceOff;
+    std::call_once(traceOff, [] {
+        osip_trace_initialize_func(OSIP_FATAL, &NoTrace);
+        for (int level = 0; level < END_TRACE_LEVEL; ++level)
+            osip_trace_disable_level(static_cast<osip_trace_level_t>(level));
+    });
+    osip_set_application_context(ua->osip, ua.get());
+    UaInstallCallbacks(ua.get());
+    ua->nextKeepAliveMs = UaSteadyMs() + options.keepAliveMs;
+    SipUa* raw = ua.get();
+    ua->thread = std::jthread([raw](std::stop_token st) { Loop(raw, st); });
+    *out = ua.release();
+    return kUaOk;
+}
+
+void UaDestroy(SipUa* ua)
+{
+    if (!ua)
+        return;
+    ua->thread.request_stop();
+    UaWake(ua);
+    if (ua->thread.joinable())
+        ua->thread.join();
+    // The thread is gone: free what the state machines still hold.
+    for (osip_list_t* list : {&ua->osip->osip_ict_transactions, &ua->osip->osip_ist_transactions,
+                              &ua->osip->osip_nict_transactions, &ua->osip->osip_nist_transactions}) {
+        while (osip_list_size(list) > 0) {
+            auto* tr = static_cast<osip_transaction_t*>(osip_list_get(list, 0));
+            osip_transaction_free(tr);
+        }
+    }
+    ua->killed.clear();
+    osip_release(ua->osip);
+    ua->transport->Close();
+    close(ua->wakeFd);
+    delete ua;
+}
+
+int UaLocalPort(SipUa* ua)
+{
+    std::lock_guard<std::mutex> g(ua->lock);
+    return ua->transport->LocalPort();
+}
+
+void UaWake(SipUa* ua)
+{
+    uint64_t one = 1;
+    (void)!write(ua->wakeFd, &one, sizeof one);
+}
+
+int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port)
+{
+    if (!ua)
+        return kUaErrArgument;
+    std::unique_lock<std::mutex> g(ua->lock);
+    auto done = std::make_shared<bool>(false);
+    UaPost(ua, [ua, text, host, port, done] {
+        UaIntake(ua, text, host, port);
+        *done = true;
+        ua->eventCv.notify_all();
+    });
+    if (!ua->eventCv.wait_for(g, std::chrono::seconds(2), [done] { return *done; }))
+        return kUaErrState;
+    return kUaOk;
+}
+
+int UaAddCredentials(SipUa* ua, const UaCredentials& credentials)
+{
+    // Username and realm are written between quotes in the Authorization header.
+    auto quotable = [](const std::string& s) { return UaSafeText(s) && s.find_first_of("\"\\") == std::string::npos; };
+    if (credentials.username.empty() || !quotable(credentials.username) || !quotable(credentials.realm))
+        return kUaErrArgument;
+    std::lock_guard<std::mutex> g(ua->lock);
+    for (auto& c : ua->credentials) {
+        if (c.username == credentials.username && c.realm == credentials.realm) {
+            c = credentials;
+            return kUaOk;
+        }
+    }
+    ua->credentials.push_back(credentials);
+    return kUaOk;
+}
+
+void UaClearCredentials(SipUa* ua)
+{
+    std::lock_guard<std::mutex> g(ua->lock);
+    ua->credentials.clear();
+}
+
+bool UaEventWait(SipUa* ua, int timeoutMs, UaEvent* out)
+{
+    std::unique_lock<std::mutex> g(ua->lock);
+    if (!ua->eventCv.wait_for(g, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                              [ua] { return !ua->events.empty(); }))
+        return false;
+    *out = std::move(ua->events.front());
+    ua->events.pop_front();
+    return true;
+}
+
+// ---- getters ----
+
+std::string UaEventHeader(const UaEvent& event, const char* name, int pos)
+{
+    if (!event.message || !name)
+        return {};
+    return UaHeaderValue(event.message.get(), name, pos);
+}
+
+namespace {
+template <typename T, typename F>
+std::string ToText(T* header, F toStr)
+{
+    if (!header)
+        return {};
+    char* s = nullptr;
+    if (toStr(header, &s) != 0 || !s)
+        return {};
+    std::string out = s;
+    osip_free(s);
+    return out;
+}
+} // namespace
+
+std::string UaEventFrom(const UaEvent& event)
+{
+    return event.message ? ToText(event.message->from, osip_from_to_str) : std::string();
+}
+
+std::string UaEventTo(const UaEvent& event)
+{
+    return event.message ? ToText(event.message->to, osip_to_to_str) : std::string();
+}
+
+std::string UaEventContact(const UaEvent& event)
+{
+    if (!event.message)
+        return {};
+    osip_contact_t* c = nullptr;
+    if (osip_message_get_contact(event.message.get(), 0, &c) < 0 || !c || !c->url)
+        return {};
+    return ToText(c->url, osip_uri_to_str);
+}
+
+std::string UaEventCallId(const UaEvent& event)
+{
+    return event.message ? ToText(event.message->call_id, osip_call_id_to_str) : std::string();
+}
+
+std::string UaEventUserAgent(const UaEvent& event)
+{
+    return UaEventHeader(event, "user-agent");
+}
+
+int UaEventExpires(const UaEvent& event)
+{
+    if (event.rid >= 0 && event.expires >= 0)
+        return event.expires;
+    std::string v = UaEventHeader(event, "expires");
+    if (v.empty())
+        return -1;
+    return std::atoi(v.c_str());
+}
+
+bool UaEventViaReceived(const UaEvent& event, std::string* host, int* port)
+{
+    if (!event.message)
+        return false;
+    osip_via_t* via = nullptr;
+    if (osip_message_get_via(event.message.get(), 0, &via) < 0 || !via)
+        return false;
+    osip_generic_param_t* received = nullptr;
+    osip_generic_param_t* rport = nullptr;
+    osip_via_param_get_byname(via, const_cast<char*>("received"), &received);
+    osip_via_param_get_byname(via, const_cast<char*>("rport"), &rport);
+    bool haveReceived = received && received->gvalue;
+    bool haveRport = rport && rport->gvalue;
+    if (!haveReceived && !haveRport)
+        return false;
+    if (host)
+        *host = haveReceived ? received->gvalue : (via->host ? via->host : "");
+    if (port)
+        *port = haveRport ? std::atoi(rport->gvalue) : (via->port ? std::atoi(via->port) : 5060);
+    return true;
+}
+
+std::string UaEventRealm(const UaEvent& event)
+{
+    for (const char* name : {"www-authenticate", "proxy-authenticate"}) {
+        UaChallenge c;
+        if (UaParseChallenge(UaEventHeader(event, name), &c))
+            return c.realm;
+    }
+    return {};
+}
+
+std::string UaEventText(const UaEvent& event)
+{
+    if (!event.message)
+        return {};
+    char* s = nullptr;
+    size_t len = 0;
+    if (osip_message_to_str(event.message.get(), &s, &len) != 0 || !s)
+        return {};
+    std::string out(s, len);
+    osip_free(s);
+    return out;
+}

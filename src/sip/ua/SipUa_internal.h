@@ -1,0 +1,198 @@
+// Private state of the SIP user agent, shared by its .cpp files only.
+#pragma once
+
+#include <sys/time.h>  // osip2/osip.h needs struct timeval declared first in C++
+
+#include <osip2/osip.h>
+#include <osipparser2/osip_parser.h>
+
+#include "src/sip/ua/SipUa.h"
+#include "src/sip/ua/UaDigest.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <stop_token>
+#include <thread>
+#include <unordered_map>
+
+struct OsipMessageFree {
+    void operator()(osip_message_t* m) const { osip_message_free(m); }
+};
+using OsipMessagePtr = std::unique_ptr<osip_message_t, OsipMessageFree>;
+
+// The last challenges answered for one request chain (a registration or an INVITE).
+struct UaAuthState {
+    struct Entry {
+        bool proxy = false;  // Proxy-Authenticate (407) rather than WWW-Authenticate (401)
+        UaChallenge challenge;
+        unsigned nonceCount = 0;  // nc of the last Authorization sent with this nonce
+    };
+    std::vector<Entry> entries;
+    int autoTries = 0;  // challenges answered by the UA itself since the last other answer
+};
+
+// What a transaction belongs to.
+enum class UaOwnerKind { Registration, Call, CallRequest, Request, Incoming };
+struct UaOwner {
+    UaOwnerKind kind;
+    int id;  // rid, cid or tid
+};
+
+struct UaRegistration {
+    int id = 0;
+    UaRegisterParams params;
+    std::string callId, fromTag, fromParams, toParams;
+    int cseq = 1;
+    int expires = 3600;        // s: the period asked in the next REGISTER
+    int granted = 0;           // s: the period the registrar granted last
+    int64_t lastSentMs = -1;   // UA clock, ms: when the last REGISTER went out
+    bool inFlight = false;     // a REGISTER awaits its final answer
+    bool lastOk = false;       // the last final answer was 2xx
+    int retries423 = 0;        // 423 answers in a row
+    UaAuthState auth;
+};
+
+struct UaCall {
+    enum State { kCalling, kEarly, kConfirmed, kEnded };
+    int id = 0;
+    bool outgoing = true;
+    State state = kCalling;
+    std::string callId, localTag, remoteTag;
+    std::string localHeader;   // our From (or To) header value, with our tag and parameters
+    std::string remoteHeader;  // the far end's header value, without its tag
+    std::string requestUri;  // of our INVITE
+    std::string remoteTarget;               // Contact of the far end
+    std::vector<std::string> routeSet;      // Route values for requests in the dialog
+    std::string route;                      // outbound proxy of our INVITE ("" none)
+    std::string contact;                    // our Contact URI
+    int localCseq = 20;      // CSeq of our last request in the dialog
+    int inviteCseq = 20;     // CSeq of our last INVITE
+    osip_transaction_t* inviteTr = nullptr;    // ICT (outgoing) or IST (incoming) of the INVITE
+    osip_transaction_t* reinviteTr = nullptr;  // IST of a re-INVITE awaiting an answer
+    bool got1xx = false;          // a provisional answer arrived (CANCEL allowed)
+    bool cancelPending = false;   // terminate asked before any 1xx
+    bool cancelSent = false;
+    bool terminateAsked = false;  // owner ended the call: a late 2xx is ACKed and BYEd
+    bool challenged = false;      // last final answer was 401/407
+    UaInviteParams params;        // to rebuild the INVITE for authentication
+    std::string inviteHeaders;    // extra header lines of the INVITE
+    UaAuthState auth;
+    // ACK of the 2xx, kept to answer retransmissions of that 2xx.
+    std::string ackText, ackHost;
+    int ackPort = 0;
+    // Our 2xx to a (re-)INVITE, retransmitted until the ACK comes.
+    std::string okText, okHost;
+    int okPort = 0;
+    int64_t okNextMs = 0;      // steady ms of the next retransmission
+    int okIntervalMs = 0;      // current interval, ms
+    int64_t okGiveUpMs = 0;    // steady ms after which retransmission stops
+};
+
+struct UaIncomingRequest {
+    int id = 0;
+    int cid = -1;
+    osip_transaction_t* tr = nullptr;  // NIST awaiting our answer
+};
+
+struct UaOutgoingRequest {
+    int id = 0;
+    int cid = -1;
+    std::string method;
+};
+
+struct SipUa {
+    std::mutex lock;  // the UA's one lock: every field below
+    std::condition_variable eventCv;
+    std::deque<UaEvent> events;
+    std::deque<std::function<void()>> commands;  // run on the UA thread
+
+    UaOptions options;
+    std::unique_ptr<UaTransport> transport;
+    osip_t* osip = nullptr;
+    int wakeFd = -1;  // eventfd that wakes the thread
+    std::mt19937 rng;
+
+    int nextId = 1;
+    std::map<int, UaRegistration> registrations;
+    std::map<int, UaCall> calls;
+    std::map<int, UaIncomingRequest> incoming;
+    std::map<int, UaOutgoingRequest> outgoing;
+    std::vector<UaCredentials> credentials;
+    std::unordered_map<osip_transaction_t*, UaOwner> owners;
+    std::vector<osip_transaction_t*> killed;  // freed after the state machines ran
+    int64_t nextKeepAliveMs = 0;
+
+    std::jthread thread;  // last: stopped and joined before the rest goes
+};
+
+// ---- SipUa.cpp ----
+int64_t UaNow(SipUa* ua);   // the UA clock, ms (registration refresh)
+int64_t UaSteadyMs();       // real monotonic ms (retransmissions, keep-alive)
+void UaPostEvent(SipUa* ua, UaEvent event);
+UaEvent UaMakeEvent(UaEventType type, const osip_message_t* message);
+void UaPost(SipUa* ua, std::function<void()> command);  // caller holds the lock
+int UaNewId(SipUa* ua);
+std::string UaRandomToken(SipUa* ua);
+// Sends a text built outside any transaction (ACK, 2xx retransmission).
+void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int port);
+
+// ---- UaBuild.cpp ----
+OsipMessagePtr UaParseMessage(const std::string& text);
+// A text that goes into a header: no CR, LF or NUL (they would start a header of their own).
+bool UaSafeText(const std::string& text);
+std::string UaViaLine(SipUa* ua);
+std::string UaLocalHost(SipUa* ua);
+std::string UaDefaultContact(SipUa* ua, const std::string& user);
+std::string UaUriOf(const std::string& nameAddr);  // the URI inside a name-addr
+std::string UaUserOf(const std::string& uri);
+bool UaHostPortOf(const std::string& uri, std::string* host, int* port);
+// Request text: request line, Via, Max-Forwards, headers, body with Content-Length.
+std::string UaRequestText(SipUa* ua, const std::string& method, const std::string& requestUri,
+                          const std::string& headers, const std::string& contentType,
+                          const std::string& body);
+// A response to `request`; `toTag` is added when the To header has none.
+OsipMessagePtr UaBuildResponse(SipUa* ua, const osip_message_t* request, int status, const std::string& toTag,
+                               const std::string& contact, const std::string& contentType,
+                               const std::string& body);
+std::string UaHeaderValue(const osip_message_t* m, const char* name, int pos = 0);
+std::string UaToTag(const osip_message_t* m);
+std::string UaFromTag(const osip_message_t* m);
+std::string UaBody(const osip_message_t* m, std::string* contentType);
+// Authorization lines for a new request of the chain; "" without challenges.
+// Returns false when a challenge's realm has no credentials.
+bool UaAuthLines(SipUa* ua, UaAuthState* auth, const std::string& method, const std::string& uri,
+                 std::string* lines);
+// Records the challenges of a 401/407 answer; false when none is usable.
+bool UaRecordChallenges(UaAuthState* auth, const osip_message_t* response);
+
+// Starts a client transaction for `message` (ownership passes to osip).
+osip_transaction_t* UaStartClient(SipUa* ua, OsipMessagePtr message, UaOwner owner);
+// Sends a response through the server transaction.
+void UaRespond(SipUa* ua, osip_transaction_t* tr, OsipMessagePtr response);
+
+// ---- UaRegistration.cpp ----
+void UaRegSend(SipUa* ua, UaRegistration* reg);
+void UaRegOnAnswer(SipUa* ua, int rid, const osip_message_t* response);
+void UaRegOnTimeout(SipUa* ua, int rid);
+void UaRegTimers(SipUa* ua);
+
+// ---- UaCalls.cpp ----
+void UaCallOnAnswer(SipUa* ua, int cid, osip_transaction_t* tr, const osip_message_t* response);
+void UaCallOnTimeout(SipUa* ua, int cid);
+void UaCallOnInvite(SipUa* ua, osip_transaction_t* tr, const osip_message_t* invite);
+bool UaCallOnAckWithoutTransaction(SipUa* ua, const osip_message_t* ack);
+void UaCallOnStray2xx(SipUa* ua, const osip_message_t* response);
+bool UaCallOnRequest(SipUa* ua, osip_transaction_t* tr, const osip_message_t* request);  // BYE, CANCEL
+void UaCallTimers(SipUa* ua);
+void UaCallSendInvite(SipUa* ua, UaCall* call);
+UaCall* UaFindDialog(SipUa* ua, const osip_message_t* m);
+std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& method, int cseq,
+                                const std::string& contentType, const std::string& body,
+                                std::string* host, int* port);
+
+// ---- UaRequests.cpp ----
+void UaIntake(SipUa* ua, const std::string& text, const std::string& host, int port);
+void UaInstallCallbacks(SipUa* ua);

@@ -1,0 +1,222 @@
+// The phone API's status texts and event sink, the facade's codes, number
+// check, recording names and state filter, and the call-state rules.
+#include "src/sip/CallStates.h"
+#include "src/sip/ZuvStatus.h"
+#include "src/sip/zqphone.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(ZuvStatusText, MapsTextsToEvents)
+{
+    struct Row {
+        const char* text;
+        int code;
+        int type;  // -1: no event
+        int outCode;
+    } rows[] = {
+        {"Call updated", 200, kZuvCallUpdated, 200},
+        {"Unregistration on done.", 200, kZuvUnregistered, 200},
+        {"Unregistration on sip:1.2.3.4 done.", 200, kZuvUnregistered, 200},
+        {"Registration on sip:h:1 successful.", 200, kZuvRegistration, 200},
+        {"Registration on sip:h:1 failed: server down", 500, kZuvRegistration, 503},
+        {"Registration on sip:h:1 failed: Forbidden", 403, kZuvRegistration, 403},
+        {"Registration on sip:h:1 failed: Authentication failure", 403, kZuvRegistration, 403},
+        {"<sip:a@b> is contacting you.", 101, kZuvIncoming, 101},
+        {"<sip:a@b> is contacting you and asked autoanswer.", 101, kZuvCallProgress, 101},
+        {"Connected. By sip:x.", 200, kZuvCallProgress, 200},
+        {"Call answered.", 0, kZuvIncomingConnected, 0},
+        {"Call ended", 200, kZuvCallEnded, 0},
+        {"Call terminated.(other side hangup)", 200, kZuvCallEnded, 1},
+        {"Call terminated.(No balance)", 550, kZuvCallEnded, 3},
+        {"Call terminated.(Rtp timeout)", 551, kZuvCallEnded, 2},
+        {"Remote ringing...", 183, kZuvCallProgress, 183},
+        {"Early media.", 180, kZuvCallProgress, 183},
+        {"Ready", 200, kZuvReady, 200},
+        {"Forbidden caller binding number", 403, kZuvCallProgress, 403},
+        {"Forbidden callee too short", 403, kZuvCallProgress, 405},
+        {"Forbidden", 403, kZuvCallProgress, 407},
+        {"Call declined.", 603, kZuvCallProgress, 480},
+        {"Account has frozen", 502, kZuvCallProgress, 502},
+        {"callee frozen", 502, kZuvCallProgress, 501},
+        {"Contacting sip:x", 0, -1, 0},
+        {"User is busy.", 486, kZuvCallProgress, 486},
+    };
+    for (const Row& r : rows) {
+        ZuvEvent e;
+        bool connected = false;
+        bool got = ZuvMapStatus(r.text, r.code, &e, &connected);
+        ASSERT_EQ(got, r.type >= 0) << r.text;
+        if (!got)
+            continue;
+        EXPECT_EQ(e.type, r.type) << r.text;
+        EXPECT_EQ(e.code, r.outCode) << r.text;
+        EXPECT_EQ(e.text, r.text);
+    }
+    ZuvEvent e;
+    bool connected = false;
+    ASSERT_TRUE(ZuvMapStatus(std::string(300, 'x'), 486, &e, &connected));
+    EXPECT_EQ(e.text.size(), 255u);
+    ZuvMapStatus("Connected. By sip:x.", 200, &e, &connected);
+    EXPECT_TRUE(connected);
+}
+
+TEST(ZuvSink, FollowsItsStateTable)
+{
+    struct Step {
+        int type, code;
+        bool call;
+        int sub;
+        bool record;
+        int level;
+        int stateAfter;
+    };
+    // A registration, a failed call (logged), a cancelled call, a connected call whose
+    // progress is then ignored, its end, and a second end that is not delivered.
+    std::vector<Step> steps = {
+        {kZuvReady, 200, true, 0, false, 0, 0},
+        {kZuvRegistration, 200, true, 1, false, 0, 1},
+        {kZuvCallProgress, 183, true, 3, false, 0, 3},
+        {kZuvCallProgress, 486, true, 1, true, 1, 1},
+        {kZuvCallProgress, 183, true, 3, false, 0, 3},
+        {kZuvCallProgress, 487, false, 0, false, 0, 1},
+        {kZuvCallProgress, 408, true, 1, true, 4, 1},
+        {kZuvCallProgress, 200, true, 4, false, 0, 4},
+        {kZuvCallProgress, 180, false, 0, false, 0, 4},
+        {kZuvQuality, 1, true, 4, false, 0, 4},
+        {kZuvCallEnded, 2, true, 1, true, 4, 1},
+        {kZuvCallEnded, 0, false, 0, false, 0, 1},
+        {kZuvIncoming, 101, true, 2, false, 0, 2},
+        {kZuvCallEnded, 1, true, 1, true, 1, 1},
+        {kZuvRegistration, 403, true, 0, true, 1, 0},
+        {kZuvRegistration, 408, true, 0, true, 4, 0},
+    };
+    int state = 0;
+    int i = 0;
+    for (const Step& s : steps) {
+        ZuvEvent e;
+        e.type = s.type;
+        e.code = s.code;
+        ZuvSinkAction a = ZuvSinkStep(e, &state);
+        EXPECT_EQ(a.callState, s.call) << "step " << i;
+        if (s.call) {
+            EXPECT_EQ(a.subState, s.sub) << "step " << i;
+        }
+        EXPECT_EQ(a.record, s.record) << "step " << i;
+        if (s.record) {
+            EXPECT_EQ(a.logLevel, s.level) << "step " << i;
+        }
+        EXPECT_EQ(state, s.stateAfter) << "step " << i;
+        ++i;
+    }
+    ZuvEvent failure;
+    failure.type = kZuvMediaFailure;
+    failure.code = 14;
+    ZuvSinkAction a = ZuvSinkStep(failure, &state);
+    EXPECT_TRUE(a.logOnly);
+    EXPECT_EQ(a.logLevel, 1);
+}
+
+TEST(PhoneEventCode, MapsEventAndCodePairs)
+{
+    EXPECT_EQ(PhoneEventCodeFor(1, 200), PHONE_REG_OK);
+    EXPECT_EQ(PhoneEventCodeFor(1, 403), PHONE_REG_FORBIDDEN);
+    EXPECT_EQ(PhoneEventCodeFor(3, 405), 0);  // no application code
+    EXPECT_EQ(PhoneEventCodeFor(3, 501), 0);
+    EXPECT_EQ(PhoneEventCodeFor(5, 3), PHONE_HANGUP_NO_BALANCE);
+    EXPECT_EQ(PhoneEventCodeFor(7, 2), PHONE_QUALITY_POOR);
+    EXPECT_EQ(PhoneEventCodeFor(9, 0), 0);
+}
+
+TEST(PhoneNumber, ChecksAndPrefixes)
+{
+    struct Row {
+        const char* in;
+        bool ok;
+        const char* out;
+    } rows[] = {
+        {"8000", true, "8000"},          {"8801", true, "8801"},
+        {"12345", false, ""},            {"123456", true, "0123456"},
+        {"13800000001", true, "013800000001"}, {"01088886666", true, "01088886666"},
+        {"", false, ""},
+    };
+    for (const Row& r : rows) {
+        std::string out;
+        EXPECT_EQ(zqphone_check_number(r.in, &out), r.ok) << r.in;
+        if (r.ok) {
+            EXPECT_EQ(out, r.out);
+        }
+    }
+    std::string out;
+    EXPECT_FALSE(zqphone_check_number(std::string(63, '1'), &out));  // no room for the '0'
+    EXPECT_TRUE(zqphone_check_number(std::string(62, '0'), &out));
+}
+
+TEST(PhoneRecording, NamesFilesByUidAndTime)
+{
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 4;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    EXPECT_EQ(zqphone_record_path("/home/u/rec", "1001", t), "/home/u/rec/1001-20261204-090507.wav");
+    EXPECT_EQ(zqphone_record_path("/home/u/rec/", "1001", t), "/home/u/rec/1001-20261204-090507.wav");
+    EXPECT_EQ(zqphone_record_path(std::string(300, 'a'), "1001", t), "");
+    EXPECT_EQ(zqphone_record_start(nullptr), 1);
+    zqphone_state = 1;
+    EXPECT_EQ(zqphone_record_start("/tmp"), 0);  // not connected: nothing recorded
+}
+
+int g_uiCalls = 0;
+int CountUi(int, int, const char*)
+{
+    return ++g_uiCalls;
+}
+
+TEST(PhoneFacade, FiltersRefreshesAndFollowsSubStates)
+{
+    zqphone_set_probe_timing({10, 1});
+    ASSERT_EQ(zqphone_register("", "1001", "pw", CountUi), 0);  // starts a probe of an empty list
+    zqphone_state = 0;
+    EXPECT_EQ(softphone_callback(1, 1, "Registration on x successful.", 200), 1);
+    EXPECT_EQ(zqphone_state.load(), 1);
+    EXPECT_EQ(softphone_callback(1, 1, "Registration on x successful.", 200), 0);  // a refresh
+    EXPECT_EQ(g_uiCalls, 1);
+    zqphone_state = 3;
+    softphone_callback(3, 1, "No response.", 408);  // filtered while registered
+    EXPECT_EQ(zqphone_state.load(), 3);
+    EXPECT_EQ(g_uiCalls, 1);
+    zqphone_state = 4;
+    softphone_callback(7, 4, "quality", 2);
+    EXPECT_EQ(zqphone_state.load(), 4);
+    EXPECT_EQ(g_uiCalls, 2);
+    softphone_callback(5, 1, "Call ended", 0);
+    EXPECT_EQ(zqphone_state.load(), 1);
+    zqphone_state = 0;
+    EXPECT_EQ(zqphone_call("13800000001"), 2);
+    EXPECT_EQ(zqphone_register("", "", "pw", CountUi), 1);
+    zqphone_uninit();
+}
+
+TEST(CallStates, NamesAndMoves)
+{
+    EXPECT_STREQ(CallStateName(kCallIncomingEarlyMedia), "LinphoneCallIncomingEarlyMedia");
+    EXPECT_STREQ(CallStateName(18), "LinphoneCallReleased");
+    EXPECT_STREQ(CallStateName(19), "undefined state");
+    EXPECT_STREQ(CallStateName(-1), "undefined state");
+    bool spurious = false;
+    EXPECT_FALSE(CallStateMoveAllowed(kCallEnd, kCallStreamsRunning, &spurious));
+    EXPECT_TRUE(spurious);
+    EXPECT_TRUE(CallStateMoveAllowed(kCallError, kCallReleased, &spurious));
+    EXPECT_FALSE(CallStateMoveAllowed(kCallReleased, kCallEnd, &spurious));
+    EXPECT_FALSE(spurious);
+    EXPECT_FALSE(CallStateMoveAllowed(kCallConnected, kCallConnected, &spurious));
+    EXPECT_TRUE(CallStateMoveAllowed(kCallOutgoingProgress, kCallOutgoingEarlyMedia, &spurious));
+}
+
+} // namespace

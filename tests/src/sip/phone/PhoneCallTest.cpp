@@ -1,0 +1,254 @@
+// The phone from its facade down to the wire, against a scripted server on
+// loopback: registration, calls, failures, hang-ups from both sides.
+#include "PhoneTestSupport.h"
+
+#include "src/sip/SipSdp.h"
+
+#include <atomic>
+
+namespace {
+
+using PhoneCall = PhoneFixture;
+
+TEST_F(PhoneCall, CallToNumberRingsAnswersAndHangsUpHere)
+{
+    Register();
+    std::string invite = Dial("13800000001");
+    ASSERT_FALSE(invite.empty());
+    EXPECT_EQ(invite.substr(0, invite.find("\r\n")),
+              "INVITE sip:013800000001@127.0.0.1:" + std::to_string(server.Port()) + " SIP/2.0");
+    EXPECT_EQ(zqphone_state.load(), 3);
+    EXPECT_NE(ContactOf(invite).find("@127.0.0.1:"), std::string::npos);
+
+    // The port our SDP offers is the one the engine is told to bind.
+    MediaDescription offer;
+    ASSERT_EQ(SdpRead(SipTestPeer::Body(invite), &offer), 0);
+    ASSERT_EQ(offer.streams.size(), 1u);
+    EXPECT_EQ(offer.address, "127.0.0.1");
+    int offeredPort = offer.streams[0].port;
+
+    server.Reply(SipTestPeer::Answer(invite, 183, "Session Progress", "far", FarContact(), kFarSdp));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_PROGRESS)) << UiRecorder::Get().Dump();
+    engine->Emit(kMediaEventFirstRtp, 0, "first rtp");
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_RINGING)) << UiRecorder::Get().Dump();
+    server.Reply(SipTestPeer::Answer(invite, 200, "OK", "far", FarContact(), kFarSdp));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_ANSWERED)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 4);
+    ASSERT_FALSE(server.ReceiveStarting("ACK").empty());
+
+    auto starts = engine->Starts();
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back().localRtpPort, offeredPort);
+    EXPECT_EQ(starts.back().remoteIp, "127.0.0.1");
+    EXPECT_EQ(starts.back().remoteRtpPort, 40000);
+    EXPECT_EQ(starts.back().payloadType, 18);
+    EXPECT_TRUE(engine->Has("SetState 4"));
+
+    // A quality report leaves the state alone.
+    engine->Emit(kMediaEventQuality, 1, "quality good");
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_QUALITY_GOOD));
+    EXPECT_EQ(zqphone_state.load(), 4);
+
+    EXPECT_EQ(zqphone_record_start("/tmp/rec"), 0);
+    auto calls = engine->Calls();
+    bool recorded = false;
+    for (auto& c : calls)
+        recorded = recorded || c.rfind("StartRecord /tmp/rec/1001-", 0) == 0;
+    EXPECT_TRUE(recorded);
+
+    EXPECT_EQ(Zuv_hangup_call(), 0);
+    std::string bye = server.ReceiveStarting("BYE");
+    ASSERT_FALSE(bye.empty());
+    server.Reply(SipTestPeer::Answer(bye, 200, "OK"));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_LOCAL)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 1);
+    EXPECT_TRUE(engine->Has("StopAudio"));
+}
+
+// Far-end hang-ups: the Reason of the BYE tells why; an RTP time-out ends the call here.
+TEST_F(PhoneCall, FarEndHangupsGiveTheirReasons)
+{
+    Register();
+    struct Row {
+        std::string reason;  // Reason header line of the BYE, "" for none
+        int code;
+    } rows[] = {
+        {"", PHONE_HANGUP_REMOTE},
+        {"Reason: Q.850;cause=550;text=\"no balance\"\r\n", PHONE_HANGUP_NO_BALANCE},
+        {"Reason: Q.850;cause=551;text=\"rtp\"\r\n", PHONE_HANGUP_RTP_TIMEOUT},
+    };
+    for (const Row& row : rows) {
+        std::string invite = Dial("13800000002");
+        ASSERT_FALSE(invite.empty());
+        Answer(invite);
+        server.SendTo(FarBye(invite, row.reason), std::stoi(ContactOf(invite).substr(ContactOf(invite).rfind(':') + 1)));
+        ASSERT_TRUE(UiRecorder::Get().WaitCode(row.code)) << row.reason << UiRecorder::Get().Dump();
+        EXPECT_FALSE(server.ReceiveStarting("SIP/2.0 200").empty());
+        EXPECT_EQ(zqphone_state.load(), 1);
+    }
+    // No RTP from the far end: the phone ends the call itself.
+    std::string invite = Dial("13800000003");
+    Answer(invite);
+    engine->Emit(kMediaEventRtpTimeout, 0, "rtp timeout");
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_RTP_TIMEOUT)) << UiRecorder::Get().Dump();
+    EXPECT_FALSE(server.ReceiveStarting("BYE").empty());
+}
+
+// The operator's failure answers, each to its application code.
+TEST_F(PhoneCall, FailureAnswersMapToApplicationCodes)
+{
+    Register();
+    struct Row {
+        int status;
+        std::string phrase, reason;
+        int code;
+    } rows[] = {
+        {403, "Forbidden", "", PHONE_CALL_AUTH_FAILED},
+        {403, "Forbidden caller binding number", "", PHONE_CALL_BARRED},
+        {403, "balance is not enough", "", PHONE_CALL_NO_BALANCE},
+        {404, "Not Found", "", PHONE_CALL_NOT_FOUND},
+        {480, "Temporarily Unavailable", "", PHONE_CALL_DECLINED},
+        {486, "Busy Here", "", PHONE_CALL_BUSY},
+        {487, "User Invalid", "", PHONE_CALL_ACCOUNT_EXPIRED},
+        {488, "User Freeze", "", PHONE_CALL_ACCOUNT_FROZEN},
+        {503, "Service Unavailable", "", PHONE_CALL_UNREACHABLE},
+        {603, "Decline", "", PHONE_CALL_DECLINED},
+        {402, "Payment Required", "", PHONE_CALL_NO_BALANCE},
+    };
+    for (const Row& row : rows) {
+        std::string invite = Dial("13800000004");
+        ASSERT_FALSE(invite.empty()) << row.status;
+        server.Reply(SipTestPeer::Answer(invite, row.status, row.phrase, "far", row.reason));
+        ASSERT_TRUE(UiRecorder::Get().WaitCode(row.code)) << row.status << " " << row.phrase << " "
+                                                          << UiRecorder::Get().Dump();
+        EXPECT_EQ(zqphone_state.load(), 1) << row.status;
+        // Let the transaction's ACK arrive before the next call.
+        server.ReceiveStarting("ACK", 1000);
+    }
+}
+
+TEST_F(PhoneCall, BadNumbersNeverLeaveThePhone)
+{
+    Register();
+    EXPECT_EQ(zqphone_call("12345"), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_BAD_NUMBER, 1000));
+    EXPECT_EQ(zqphone_state.load(), 1);
+    EXPECT_TRUE(server.ReceiveStarting("INVITE", 300).empty());
+    // "8000" goes out as it is.
+    std::string invite = Dial("8000");
+    EXPECT_EQ(invite.substr(0, 13), "INVITE sip:80");
+    EXPECT_NE(invite.find("INVITE sip:8000@"), std::string::npos);
+    EXPECT_EQ(zqphone_call("13800000009"), 2);  // not idle
+}
+
+// A server that keeps challenging: the fourth 401 ends as an authentication failure.
+TEST_F(PhoneCall, FourthChallengeOfARegistrationFails)
+{
+    gValue.mBest.Set(TBestServer{"127.0.0.1", server.Port()});
+    ASSERT_EQ(zqphone_register("127.0.0.1", "1001", "wrong", &UiRecorder::Callback), 0);
+    EXPECT_EQ(ServeRegister(100, false), 4);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 0);
+}
+
+TEST_F(PhoneCall, ChallengedRegistrationSucceedsAndCallChallengesAreCapped)
+{
+    Register(2);
+    std::string invite = Dial("13800000005");
+    int invites = 0;
+    while (!invite.empty() && invites < 10) {
+        ++invites;
+        server.Reply(SipTestPeer::Answer(invite, 407, "Proxy Authentication Required", "p",
+                                         "Proxy-Authenticate: Digest realm=\"tarvo.test\", nonce=\"x" +
+                                             std::to_string(invites) + "\"\r\n"));
+        invite = server.ReceiveStarting("INVITE", 1000);
+    }
+    EXPECT_EQ(invites, 4);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_AUTH_FAILED)) << UiRecorder::Get().Dump();
+}
+
+// An INVITE from anyone rings with 183 and SDP but the microphone stays closed;
+// a second one while it rings is busy; the caller's CANCEL ends it.
+TEST_F(PhoneCall, IncomingCallRingsWithoutMediaUntilCancelled)
+{
+    Register();
+    std::string target = "sip:1001@127.0.0.1:" + std::to_string(Zuv_sip_port());
+    auto invite = [&](const std::string& callId, const std::string& branch) {
+        return "INVITE " + target + " SIP/2.0\r\n"
+               "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(server.Port()) + ";branch=" + branch + "\r\n"
+               "From: <sip:02000@127.0.0.1>;tag=caller\r\nTo: <sip:1001@127.0.0.1>\r\n"
+               "Call-ID: " + callId + "\r\nCSeq: 1 INVITE\r\nMax-Forwards: 70\r\n"
+               "Contact: <sip:02000@127.0.0.1:" + std::to_string(server.Port()) + ">\r\n"
+               "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sizeof kFarSdp - 1) + "\r\n\r\n" +
+               kFarSdp;
+    };
+    server.SendTo(invite("in1", "z9hG4bKin1"), Zuv_sip_port());
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_INCOMING)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 2);
+    std::string progress = server.ReceiveStarting("SIP/2.0 183");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_NE(SipTestPeer::Body(progress).find("m=audio"), std::string::npos);
+    EXPECT_TRUE(engine->Starts().empty());
+
+    server.SendTo(invite("in2", "z9hG4bKin2"), Zuv_sip_port());
+    EXPECT_FALSE(server.ReceiveStarting("SIP/2.0 486").empty());
+
+    std::string cancel = "CANCEL " + target + " SIP/2.0\r\n"
+                         "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(server.Port()) + ";branch=z9hG4bKin1\r\n"
+                         "From: <sip:02000@127.0.0.1>;tag=caller\r\nTo: <sip:1001@127.0.0.1>\r\n"
+                         "Call-ID: in1\r\nCSeq: 1 CANCEL\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
+    server.SendTo(cancel, Zuv_sip_port());
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_REMOTE)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 1);
+    EXPECT_TRUE(engine->Starts().empty());
+}
+
+TEST_F(PhoneCall, UnregisterReportsAtOnceWithoutAnAnswer)
+{
+    Register();
+    EXPECT_EQ(zqphone_unregister(), 0);
+    EXPECT_EQ(zqphone_state.load(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_UNREG_OK, 1000)) << UiRecorder::Get().Dump();
+    std::string unreg = server.ReceiveStarting("REGISTER");
+    ASSERT_FALSE(unreg.empty());
+    EXPECT_NE(unreg.find("Expires: 0"), std::string::npos);
+}
+
+// Run under ThreadSanitizer: the user hangs up on the UI thread while the far end's BYE arrives.
+TEST_F(PhoneCall, HangupHereWhileFarEndHangsUp)
+{
+    Register();
+    for (int round = 0; round < 3; ++round) {
+        std::string invite = Dial("13800000006");
+        ASSERT_FALSE(invite.empty());
+        Answer(invite);
+        int port = std::stoi(ContactOf(invite).substr(ContactOf(invite).rfind(':') + 1));
+        std::thread far([&] { server.SendTo(FarBye(invite), port); });
+        zqphone_state = 1;  // as the call-state panel does before hanging up
+        Zuv_hangup_call();
+        far.join();
+        // Either side's end is reported once; the phone is idle and the call is gone.
+        for (int i = 0; i < 100 && Zuv_current_call_state() != -1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(Zuv_current_call_state(), -1);
+        std::string m;
+        while (!(m = server.Receive(300)).empty()) {
+            if (m.rfind("BYE", 0) == 0)
+                server.Reply(SipTestPeer::Answer(m, 200, "OK"));
+        }
+    }
+}
+
+TEST_F(PhoneCall, UninitDuringALiveCallEndsIt)
+{
+    Register();
+    std::string invite = Dial("13800000007");
+    Answer(invite);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(zqphone_uninit(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(server.ReceiveStarting("BYE", 1000).empty());
+    EXPECT_EQ(Zuv_current_call_state(), -1);
+}
+
+} // namespace
