@@ -11,6 +11,7 @@
 #include "media/voe/FileAudioDevice.h"
 
 #include <benchmark/benchmark.h>
+#include <ortp/ortp.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -83,6 +84,9 @@ std::vector<int16_t> Speechlike(int seconds)
 
 void CallCpu(benchmark::State& state)
 {
+    // The reflected stream is our own, played faster than real time: its
+    // timestamp warnings are expected here.
+    ortp_set_log_level_mask(nullptr, ORTP_ERROR | ORTP_FATAL);
     int pt = int(state.range(0));
     qo_media_engine::ConductorRuntime rt;
     rt.monitor_thread = false;
