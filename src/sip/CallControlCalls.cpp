@@ -499,12 +499,10 @@ void CallCore::CallReleased(SipOp* op)
 {
     PhoneCall* call = CallOf(op);
     if (!call) {
-        if (op && !op->user) {
-            // A refused INVITE (busy, media) never became a call.
-            m_sal->ReleaseOp(op);
-            return;
-        }
+        // A refused INVITE (busy, media) never became a call; its operation goes now.
         zqlog_write_vps("call_released() for already destroyed call ?\n");
+        if (op)
+            m_sal->ReleaseOp(op);
         return;
     }
     if (call->inList) {

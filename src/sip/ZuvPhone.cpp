@@ -86,6 +86,10 @@ public:
             m_idleThread.request_stop();
             m_idleThread.join();
         }
+        // An engine that was never ready keeps its callback past its Uninit: drop it, so
+        // that no media event reaches this object once it is gone.
+        if (m_engine)
+            m_engine->RegisterCallback(nullptr);
         if (m_core)
             m_core->Uninit();
         std::lock_guard<std::mutex> g(m_queueLock);
