@@ -1,0 +1,103 @@
+// Call recording. Type 0 records the microphone and the far end's playout
+// into two raw 16 kHz PCM files beside the target and mixes them into the
+// target WAV at stop; types 1 and 2 record one direction straight into the
+// target as 8 kHz WAV.
+#include "media/Conductor.h"
+
+#include "platform/Paths.h"
+
+namespace qo_media_engine {
+
+namespace {
+
+// The L16 description of a one-direction recording.
+voe::CodecInst L16Row()
+{
+    voe::CodecInst row;
+    row.pltype = 100;
+    std::snprintf(row.plname, sizeof row.plname, "L16");
+    row.plfreq = 8000;
+    row.pacsize = 160;
+    row.channels = 1;
+    row.rate = 8000;
+    return row;
+}
+
+// The folder of a target path: up to its last separator ('/' here, '\\' in
+// paths written the Windows way), "." when it has none.
+std::string FolderOf(const std::string& path)
+{
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+} // namespace
+
+int Conductor::StartRecordingCall(const char* path, int type)
+{
+    if (!path) return -1;
+    if (type < 0 || type > 2) return -2;
+    std::lock_guard lock(m_streamLock);
+    m_recordType = type;
+    std::string folder = FolderOf(path);
+    voe::VoiceFile& file = m_voe->File();
+    int r = 0;
+    if (type == 0) {
+        m_micFile = folder + "/Mic.pcm";
+        m_speakerFile = folder + "/Speaker.pcm";
+        m_recordTarget = path;
+        if (file.StartRecordingMicrophone(m_micFile.c_str(), nullptr, -1) == -1) {
+            Trace(voe::kTraceError, "StartRecordingMicrophone false!");
+            r = -1;
+        }
+        if (file.StartRecordingPlayout(m_channel, m_speakerFile.c_str(), nullptr, -1) == -1) {
+            Trace(voe::kTraceError, "StartRecordingPlayout false!");
+            r = -1;
+        }
+    } else if (type == 1) {
+        voe::CodecInst row = L16Row();
+        m_recordTarget = path;
+        if (file.StartRecordingMicrophone(path, &row, -1) == -1) {
+            Trace(voe::kTraceError, "StartRecordingMicrophone false!");
+            r = -1;
+        }
+    } else {
+        voe::CodecInst row = L16Row();
+        m_recordTarget = path;
+        if (file.StartRecordingPlayout(m_channel, path, &row, -1) == -1) {
+            Trace(voe::kTraceError, "StartRecordingPlayout false!");
+            r = -1;
+        }
+    }
+    return r;
+}
+
+int Conductor::StopRecordingCall()
+{
+    std::lock_guard lock(m_streamLock);
+    int type = m_recordType;
+    if (type < 0) return -2;
+    m_recordType = -1;
+    voe::VoiceFile& file = m_voe->File();
+    int r = 0;
+    if (type == 1) {
+        r = file.StopRecordingMicrophone();
+        if (r == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
+    } else if (type == 2) {
+        r = file.StopRecordingPlayout(m_channel);
+        if (r == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
+    } else {
+        if (file.StopRecordingMicrophone() == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
+        if (file.StopRecordingPlayout(m_channel) == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
+        r = file.MixPCMToWAV(m_micFile.c_str(), m_speakerFile.c_str(), m_recordTarget.c_str());
+        if (r == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
+        // A failed mix keeps both halves, so the call can still be recovered.
+        if (r == 0) {
+            platform::DeleteFile(m_micFile);
+            platform::DeleteFile(m_speakerFile);
+        }
+    }
+    return r;
+}
+
+} // namespace qo_media_engine

@@ -1,0 +1,439 @@
+// The Conductor over the scripted voice engine: what each set-up failure
+// leaves behind, the port probe, notices by state, the monitor's quality
+// reports and bit-rate steps, and call recording.
+#include "ConductorFixture.h"
+#include "tests/TempDir.h"
+
+#include "platform/Paths.h"
+
+#include <fstream>
+
+namespace media_test {
+namespace {
+
+using namespace qo_media_engine;
+
+struct SetupCase {
+    const char* name;
+    const char* failing;    // operation scripted to answer -1, or ""
+    int initResult;         // the voice engine's Init
+    int payloadType;
+    int startResult;
+    int uplinkFlags;
+    int downlinkFlags;
+    const char* trace;      // a line the start must trace
+    const char* uplinkText; // the first uplink one-way report after a silent tick
+    int uplinkCode;
+    const char* downlinkText;
+};
+
+const SetupCase kSetupCases[] = {
+    {"clean", "", 0, 0, 0, 0, 0, "StartSound:pt=0, RemoteAddr[127.0.0.1:40000]",
+     "uplink singlepass:maybe network problem\n", 6, "dnlink singlepass:maybe network problem\n"},
+    {"send fails", "StartSend", 0, 0, 0, kUplinkSendFailure, 0, "webrtc StartSend Failed!",
+     "uplink singlepass:maybe voice start send fail\n", 6, "dnlink singlepass:maybe network problem\n"},
+    {"receive fails", "StartReceive", 0, 0, 0, 0, kDownlinkReceiveFailure, "webrtc StartReceive Failed!",
+     "uplink singlepass:maybe network problem\n", 6, "dnlink singlepass:maybe voice start receive fail\n"},
+    {"no port", "SetLocalReceiver", 0, 0, 0, 0, kDownlinkLocalReceiverFailure, "webrtc SetLocalReceiver Failed!",
+     "uplink singlepass:maybe network problem\n", 6, "dnlink singlepass:maybe voice set local receiver fail\n"},
+    {"microphone failed", "", 2, 0, 0, kUplinkDeviceFailure, 0, "StartSound:pt=0, RemoteAddr[127.0.0.1:40000]",
+     "uplink singlepass:maybe voice mic initialization fail\n", 5, "dnlink singlepass:maybe network problem\n"},
+    {"device and send", "StartSend", 2, 0, 0, kUplinkDeviceFailure | kUplinkSendFailure, 0, "webrtc StartSend Failed!",
+     "uplink singlepass:maybe voice mic initialization fail\n", 5, "dnlink singlepass:maybe network problem\n"},
+    {"playout fails", "StartPlayout", 0, 0, 0, 0, 0, "webrtc StartPlayout Failed!",
+     "uplink singlepass:maybe network problem\n", 6, "dnlink singlepass:maybe network problem\n"},
+    {"send codec fails", "SetSendCodec", 0, 18, 0, 0, 0, "webrtc SetSendCodec Failed!",
+     "uplink singlepass:maybe network problem\n", 6, "dnlink singlepass:maybe network problem\n"},
+    {"no channel", "CreateChannel", 0, 0, -1, 0, 0, "CreateChannel failure", nullptr, 0, nullptr},
+    {"unknown codec", "", 0, 97, -1, 0, 0, "codec not support", nullptr, 0, nullptr},
+};
+
+TEST_F(ConductorFixture, SetupFailuresSetFlagsAndChooseOneWayTexts)
+{
+    for (const SetupCase& c : kSetupCases) {
+        SCOPED_TRACE(c.name);
+        rt.Reset();
+        ClearEvents();
+        traces.clear();
+        configure = [&c](FakeVoiceEngine& f) {
+            if (*c.failing) f.results[c.failing] = -1;
+            f.initResult = c.initResult;
+        };
+        EXPECT_EQ(c.startResult, Start(c.payloadType));
+        EXPECT_TRUE(Traced(c.trace));
+        if (c.startResult != 0) {
+            EXPECT_FALSE(engine->HasChannel());
+            EXPECT_EQ(0, fake->channelsAlive);
+            continue;
+        }
+        EXPECT_TRUE(engine->HasChannel());
+        EXPECT_EQ(3, engine->GetState());
+        EXPECT_EQ(c.uplinkFlags, C().UplinkFailures());
+        EXPECT_EQ(c.downlinkFlags, C().DownlinkFailures());
+        bool deviceFailed = c.initResult == 2;
+        EXPECT_EQ(deviceFailed ? 10u : 0u, fake->udpPackets.size());
+        std::vector<Event> failures = EventsOf(6);
+        EXPECT_EQ(deviceFailed, !failures.empty() && failures[0].text == "audio device fail:audio device initialization fail");
+
+        // Counters still: three silent ticks give one report each way.
+        ClearEvents();
+        for (int i = 0; i < 3; ++i) C().MonitorTick();
+        std::vector<Event> uplink = EventsOf(1);
+        ASSERT_EQ(1u, uplink.size());
+        EXPECT_EQ((Event{1, c.uplinkCode, c.uplinkText}), uplink[0]);
+        std::vector<Event> texts = EventsOf(6);
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ(c.uplinkText, texts[0].text);
+        EXPECT_EQ(c.downlinkText, texts[1].text);
+        // Each monitor tick sends the device-check packet once more.
+        EXPECT_EQ(deviceFailed ? 13u : 0u, fake->udpPackets.size());
+    }
+}
+
+TEST_F(ConductorFixture, DeviceCheckPacketBytes)
+{
+    configure = [](FakeVoiceEngine& f) { f.initResult = 2; };
+    ASSERT_EQ(0, Start());
+    ASSERT_FALSE(fake->udpPackets.empty());
+    const std::vector<uint8_t> want = {0x80, 0x0D, 0x02, 0x38, 0xED, 0xC0, 0xB8, 0x09, 0x70, 0x3C, 0x46,
+                                       0x50, 0x45, 0x86, 0x67, 0xA5, 0x8A, 0x7A, 0x76, 0x7B, 0x9C};
+    EXPECT_EQ(want, fake->udpPackets[0]);
+}
+
+TEST_F(ConductorFixture, StartWhileRunningLeavesTheStream)
+{
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(0, Start(18));
+    EXPECT_TRUE(Traced("m_iAudioChannelId >= 0"));
+    EXPECT_EQ(1, fake->Count("CreateChannel"));
+    EXPECT_EQ(-1, engine->StartAudio(nullptr));
+    EXPECT_TRUE(Traced("paudioinfo is NULL!!"));
+}
+
+TEST_F(ConductorFixture, PortProbeWalksTheTableThenRaisesTheOffset)
+{
+    std::vector<int> ports;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(0, Start());
+        ports.push_back(fake->boundPorts.back());
+        engine->StopAudio();
+    }
+    EXPECT_EQ((std::vector<int>{15004, 20004, 25004, 30004, 35004, 40004, 45004, 50004, 55004, 60004, 65004, 15006}), ports);
+    // A busy port is skipped; the next start goes on from there.
+    fake->busyPorts = {20006, 25006};
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(30006, fake->boundPorts.back());
+    engine->StopAudio();
+    // A given port is bound as it is, without moving the probe.
+    ASSERT_EQ(0, Start(0, 17000));
+    EXPECT_EQ(17000, fake->boundPorts.back());
+    engine->StopAudio();
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(35006, fake->boundPorts.back());
+}
+
+TEST_F(ConductorFixture, PortProbeGivesUpOnceTheOffsetPasses200)
+{
+    configure = [](FakeVoiceEngine& f) { f.results["SetLocalReceiver"] = -1; };
+    ASSERT_EQ(0, Start()); // the start goes on without a receiver
+    EXPECT_EQ(kDownlinkLocalReceiverFailure, C().DownlinkFailures());
+    // 11 table ports, then offsets 2 .. 200 over the 11 rows.
+    EXPECT_EQ(11 + 100 * 11, fake->Count("SetLocalReceiver"));
+    engine->StopAudio();
+    fake->ClearCalls();
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(0, fake->Count("SetLocalReceiver")); // given up for good
+    EXPECT_TRUE(Traced("webrtc SetLocalReceiver Failed!"));
+}
+
+TEST_F(ConductorFixture, RestartBindsTheFixedPortAndNeedsAChannel)
+{
+    ASSERT_EQ(0, engine->Init());
+    EXPECT_EQ(-1, engine->RestartAudio());
+    EXPECT_TRUE(Traced("webrtc m_iAudioChannelId Failed!"));
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, Start()); // no-op
+    fake->ClearCalls();
+    ASSERT_EQ(0, engine->RestartAudio());
+    EXPECT_EQ(15004, fake->boundPorts.back());
+    EXPECT_EQ((std::vector<std::string>{"StopSend", "StopPlayout", "StopListen", "SetLocalReceiver", "StartReceive",
+                                        "StartPlayout", "StartSend", "SetSendTelephoneEventPayloadType"}),
+              fake->calls);
+}
+
+TEST_F(ConductorFixture, NoticesByState)
+{
+    ASSERT_EQ(0, Start());
+    struct Row {
+        int state;
+        int code;
+        std::vector<Event> want;
+    };
+    const Row rows[] = {
+        {3, 8035, {}},
+        {3, 8041, {}},
+        {4, 8035, {{0, 3, "Channel[0]RTP timeout!!!\n"}}},
+        {4, 8041, {{2, 9, "Channel[0]RTP singlepass, try to restart udp port!!!\n"}}},
+        {3, 8182, {{4, 10, "Channel[0]RTP recevied!!!\n"}}},
+        {4, 8182, {{4, 10, "Channel[0]RTP recevied!!!\n"}}},
+        {4, 8082, {}},
+        {2, 8035, {}},
+    };
+    for (const Row& r : rows) {
+        ClearEvents();
+        engine->SetState(r.state);
+        fake->observer->CallbackOnError(0, r.code);
+        EXPECT_EQ(r.want, Events()) << "state " << r.state << " code " << r.code;
+    }
+    ClearEvents();
+    fake->traceCallback->Print(voe::kTraceFailure, "start play out fail:failed to start playout", 43);
+    fake->traceCallback->Print(voe::kTraceError, "ignored", 7);
+    EXPECT_EQ((std::vector<Event>{{6, 13, "start play out fail:failed to start playout"}}), Events());
+}
+
+TEST_F(ConductorFixture, ConnectedStateSetsConnectStatusAndPlayout)
+{
+    ASSERT_EQ(0, Start());
+    fake->ClearCalls();
+    engine->SetState(4);
+    EXPECT_EQ(4, engine->GetState());
+    EXPECT_EQ((std::vector<std::string>{"SetConnectStatus", "StartPlayout"}), fake->calls);
+    engine->StopAudio();
+    EXPECT_EQ(2, engine->GetState());
+    EXPECT_FALSE(engine->HasChannel());
+}
+
+TEST_F(ConductorFixture, LossClassesAndReportsOnlyOnChange)
+{
+    ASSERT_EQ(0, Start());
+    // (own fraction lost, peer fraction lost) -> the quality event, if any.
+    struct Row {
+        unsigned short own, peer;
+        int cls;         // -1: no quality report
+        int down, up;    // percent
+    };
+    const Row rows[] = {
+        {0, 0, -1, 0, 0},    // the pair at start is (0, 0): nothing new
+        {15, 0, 1, 5, 0},    // 5 %: still good
+        {15, 0, -1, 5, 0},   // same pair again: silent
+        {16, 0, 0, 6, 0},    // 6 %: fair
+        {40, 0, 0, 15, 0},   // 15 %: fair
+        {41, 0, 2, 16, 0},   // 16 %: poor
+        {41, 13, 2, 16, 5},  // the uplink moves the pair too
+    };
+    uint64_t counter = 1;
+    for (const Row& r : rows) {
+        ClearEvents();
+        fake->stats.fraction_lost = r.own;
+        fake->remoteFraction = r.peer;
+        fake->stats.packets_sent = fake->stats.packets_received = ++counter;
+        C().MonitorTick();
+        std::vector<Event> q = EventsOf(3);
+        if (r.cls < 0) {
+            EXPECT_TRUE(q.empty()) << r.own << "/" << r.peer;
+            continue;
+        }
+        ASSERT_EQ(1u, q.size()) << r.own << "/" << r.peer;
+        EXPECT_EQ(r.cls, q[0].code);
+        char text[100];
+        std::snprintf(text, sizeof text, "uplink_Lostrate=%d dnlink_Lostrate=%d rttMs=0", r.up, r.down);
+        EXPECT_EQ(text, q[0].text);
+        std::vector<Event> t = EventsOf(6);
+        bool downText = false, upText = false;
+        for (auto& e : t) {
+            downText |= e.text == "dnlink lostrate:dnlink lostrate = " + std::to_string(r.down) + "\n";
+            upText |= e.text == "uplink lostrate:uplink lostrate = " + std::to_string(r.up) + "\n";
+        }
+        EXPECT_EQ(r.down >= 5, downText);
+        EXPECT_EQ(r.up >= 5, upText);
+    }
+}
+
+TEST_F(ConductorFixture, EstimatorIsFedOnTheFifthSilentRoundTripTick)
+{
+    ASSERT_EQ(0, Start());
+    CallStatistics s;
+    for (int i = 1; i <= 4; ++i) {
+        fake->stats.packets_sent = fake->stats.packets_received = uint64_t(i);
+        C().MonitorTick();
+    }
+    EXPECT_EQ(0, fake->Count("GetNetworkStatistics"));
+    fake->stats.packets_sent = fake->stats.packets_received = 5;
+    C().MonitorTick();
+    EXPECT_EQ(1, fake->Count("GetNetworkStatistics"));
+    C().MonitorTick(); // fed once: every tick from now on
+    EXPECT_EQ(2, fake->Count("GetNetworkStatistics"));
+    ASSERT_EQ(0, engine->GetNetworkStatistics(&s));
+    EXPECT_EQ(2, s.mos.count);
+}
+
+TEST_F(ConductorFixture, RoundTripSmoothingIntoTheSelectedSlot)
+{
+    ASSERT_EQ(0, Start());
+    fake->stats.rtt_ms = 100;
+    C().MonitorTick();
+    EXPECT_EQ(100, engine->GetRtt());
+    fake->stats.rtt_ms = 200;
+    C().MonitorTick();
+    EXPECT_EQ((200 + 3 * 100) / 4, engine->GetRtt());
+    engine->SelectRttSlot(0);
+    EXPECT_EQ(0, engine->GetRtt());
+}
+
+struct BitrateCase {
+    const char* name;
+    int payloadType;
+    int startRate;               // bit rate before the decision
+    unsigned short peerFraction; // 0-255, the same every tick
+    std::vector<int> sets;       // rates set by the first decision
+    int codecClass;              // the estimator's class after it
+};
+
+TEST_F(ConductorFixture, BitrateStepsOnTheThirdTick)
+{
+    // s after the smoothing on tick 2: (307 * f) >> 10; above 26 goes down, 8 or less up.
+    const BitrateCase cases[] = {
+        {"AMR 12200 lossy", 107, 12200, 255, {6700}, 5},
+        {"AMR 7950 lossy", 107, 7950, 255, {6700}, 5},
+        {"AMR 6700 clean", 107, 6700, 0, {7950}, 5},
+        {"AMR 7950 clean", 107, 7950, 0, {12200}, 5},
+        {"AMR 12200 clean", 107, 12200, 0, {}, 5},
+        {"SILK 16000 lossy", 106, 16000, 255, {12000}, 2},
+        {"SILK 14000 lossy", 106, 14000, 255, {12000}, 2},
+        {"SILK 12000 lossy", 106, 12000, 255, {}, 2},
+        {"SILK 12000 clean", 106, 12000, 0, {14000}, 1},
+        {"SILK 14000 clean", 106, 14000, 0, {16000}, 0},
+        {"SILK middle", 106, 14000, 60, {}, 0}, // s = 17: nothing
+        {"SILK edge 26", 106, 14000, 90, {}, 0},  // s = 26: nothing
+        {"SILK edge 27", 106, 14000, 91, {12000}, 2},
+        {"SILK edge 8", 106, 14000, 29, {16000}, 0},
+        {"SILK edge 9", 106, 14000, 31, {}, 0},
+        {"G729 lossy", 18, 8000, 255, {}, 5},
+        {"PCMU clean", 0, 64000, 0, {}, 0},
+    };
+    for (const BitrateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt.Reset();
+        ASSERT_EQ(0, Start(c.payloadType));
+        fake->bitrate = c.startRate;
+        fake->remoteFraction = c.peerFraction;
+        for (int tick = 1; tick <= 3; ++tick) {
+            fake->stats.packets_sent = fake->stats.packets_received = uint64_t(tick);
+            C().MonitorTick();
+        }
+        EXPECT_EQ(c.sets, fake->bitrateSets);
+        EXPECT_EQ(c.codecClass, rt.estimator.CodecClass());
+    }
+}
+
+TEST_F(ConductorFixture, FixLowPayloadAppliesOnceInPacketMode)
+{
+    ASSERT_EQ(0, Start(107));
+    NetworkFlags net;
+    net.packet_mode = 1;
+    RtpSettings rtp{20, 1};
+    engine->SetMediaConfig(&net, nullptr, nullptr, &rtp);
+    fake->ClearCalls();
+    for (int tick = 1; tick <= 4; ++tick) {
+        fake->stats.packets_sent = uint64_t(tick);
+        C().MonitorTick();
+    }
+    EXPECT_EQ(std::vector<int>{6700}, fake->bitrateSets);
+    EXPECT_EQ(1, fake->Count("setPayloadLen:480"));
+}
+
+TEST_F(ConductorFixture, DeviceChangeSelectsTheDefaultsAgain)
+{
+    ASSERT_EQ(0, engine->Init());
+    C().MonitorTick();
+    EXPECT_FALSE(fake->Called("SetPlayoutDevice"));
+    fake->playoutDevices = 2;
+    C().MonitorTick();
+    EXPECT_EQ(1, fake->Count("SetRecordingDevice"));
+    EXPECT_EQ(1, fake->Count("SetPlayoutDevice"));
+    C().MonitorTick();
+    EXPECT_EQ(1, fake->Count("SetPlayoutDevice"));
+}
+
+// ---- recording ------------------------------------------------------------
+
+class RecordingTest : public ConductorFixture {};
+
+TEST_F(RecordingTest, StopWithoutStartAndBadArguments)
+{
+    ASSERT_EQ(0, Start());
+    EXPECT_EQ(-2, engine->StopRecord());
+    EXPECT_EQ(-1, engine->StartRecord(nullptr, 0));
+    EXPECT_EQ(-2, engine->StartRecord("/tmp/a.wav", 3));
+    EXPECT_EQ(-2, engine->StopRecord());
+}
+
+TEST_F(RecordingTest, BothDirectionsBesideTheTargetDeletedAfterAGoodMix)
+{
+    tarvo_test::TempDir dir;
+    std::string target = dir.Path() + "/call.wav";
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
+    EXPECT_EQ(dir.Path() + "/Mic.pcm", fake->mixArgs[0]);
+    EXPECT_EQ(dir.Path() + "/Speaker.pcm", fake->mixArgs[1]);
+    std::ofstream(dir.Path() + "/Mic.pcm") << "m";
+    std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
+    ASSERT_EQ(0, engine->StopRecord());
+    EXPECT_EQ(target, fake->mixArgs[2]);
+    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
+    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    EXPECT_EQ(-2, engine->StopRecord());
+}
+
+TEST_F(RecordingTest, FailedMixKeepsBothHalves)
+{
+    tarvo_test::TempDir dir;
+    std::string target = dir.Path() + "/call.wav";
+    ASSERT_EQ(0, Start());
+    fake->results["MixPCMToWAV"] = -1;
+    ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
+    std::ofstream(dir.Path() + "/Mic.pcm") << "m";
+    std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
+    EXPECT_EQ(-1, engine->StopRecord());
+    EXPECT_TRUE(Traced("webrtc StopRecordingCall"));
+    EXPECT_TRUE(platform::FileExists(dir.Path() + "/Mic.pcm"));
+    EXPECT_TRUE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+}
+
+TEST_F(RecordingTest, OneDirectionGoesStraightToTheTarget)
+{
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, engine->StartRecord("out.wav", 1));
+    EXPECT_TRUE(fake->Called("StartRecordingMicrophone:L16"));
+    EXPECT_EQ("out.wav", fake->mixArgs[0]);
+    ASSERT_EQ(0, engine->StopRecord());
+    EXPECT_TRUE(fake->Called("StopRecordingMicrophone"));
+    EXPECT_FALSE(fake->Called("MixPCMToWAV"));
+
+    fake->results["StartRecordingPlayout:L16"] = -1;
+    EXPECT_EQ(-1, engine->StartRecord("out.wav", 2));
+    EXPECT_TRUE(Traced("StartRecordingPlayout false!"));
+    EXPECT_TRUE(C().RecordingActive()); // set whatever the result
+    ASSERT_EQ(0, engine->StopRecord());
+    EXPECT_TRUE(fake->Called("StopRecordingPlayout"));
+}
+
+TEST_F(RecordingTest, TargetWithoutFolderRecordsInTheCurrentFolder)
+{
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, engine->StartRecord("call.wav", 0));
+    EXPECT_EQ("./Mic.pcm", fake->mixArgs[0]);
+    EXPECT_EQ("./Speaker.pcm", fake->mixArgs[1]);
+}
+
+TEST_F(RecordingTest, StopSoundStopsAnActiveRecording)
+{
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, engine->StartRecord("out.wav", 1));
+    engine->StopAudio();
+    EXPECT_TRUE(fake->Called("StopRecordingMicrophone"));
+    EXPECT_FALSE(C().RecordingActive());
+}
+
+} // namespace
+} // namespace media_test
