@@ -166,8 +166,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     mSipIp.clear();
     mSipPort.clear();
     mBest.Set(TBestServer {});
-    mPushServerIp.clear();
-    mPushServerPort = 0;
+    mPushServer.Set({});
     mSysNotice = TPushMsg {};
     mPushMsg.Set(TPushMsg {});
     mAdShowing = 0;

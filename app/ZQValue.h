@@ -36,6 +36,13 @@ struct TBestServer {
     int mBestPort = 0;   // 0 when none is known
 };
 
+// The push server: "GetStaticConf" stores it, "TCPLink" waits for it on
+// another worker.
+struct TPushServer {
+    std::string mPushServerIp; // IPv4 text; empty when none is known
+    int mPushServerPort = 0;   // 0 when none is known
+};
+
 // One advertisement position: its entries and the rotation index.
 struct TAdvertList {
     std::vector<TAdvert> items;
@@ -169,8 +176,7 @@ public:
     std::vector<std::string> mSipIp; // SIP servers, IPv4 texts
     std::vector<int> mSipPort;       // their ports
     Guarded<TBestServer> mBest;      // mBestIp, mBestPort
-    std::string mPushServerIp;
-    int mPushServerPort = 0;
+    Guarded<TPushServer> mPushServer; // mPushServerIp, mPushServerPort
     std::string mInfoUrl;
     int mInfoWidth = 0;    // pixels
     int mInfoHeight = 0;   // pixels

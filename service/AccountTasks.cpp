@@ -78,17 +78,6 @@ void SetPasswordChangeKey(const std::string& key)
     gPasswordKey = key;
 }
 
-std::string AccountForLogin()
-{
-    if (gValue.mAccountType == "uid")
-        return gValue.mUid;
-    if (gValue.mAccountType == "mobile")
-        return gValue.mMobile;
-    if (gValue.mAccountType == "email")
-        return gValue.mEmail;
-    return "";
-}
-
 std::string EncipherPasswordHex(const std::string& password)
 {
     const std::string key = PasswordKey();
@@ -121,7 +110,7 @@ int TaskLogin(TaskRun& run)
     const char* path = "/account/login";
     run.mInterface = path;
     // ptype and netmode are sent empty.
-    const std::string data = "account=" + AccountForLogin() + "&passwd=" + gValue.mPasswordMd5 + "&ptype=&netmode=";
+    const std::string data = "account=" + gValue.GetAccount() + "&passwd=" + gValue.mPasswordMd5 + "&ptype=&netmode=";
 
     SignedRequest(run, "key", data, path, true);
     Json::Value answer;

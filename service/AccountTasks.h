@@ -35,10 +35,6 @@ void SetPasswordChangeKey(const std::string& key);
 // hex digits per byte.
 std::string EncipherPasswordHex(const std::string& password);
 
-// The account text for the type the user signed in with: mUid, mMobile or
-// mEmail for "uid", "mobile", "email", else "".
-std::string AccountForLogin();
-
 // The new-user rule of "GetAtvMnyStatus": 1 when today (yyyymmdd) is not
 // later than the date in the first ten characters of firstLoginTime.
 int NewUserToday(const std::string& firstLoginTime, int today);

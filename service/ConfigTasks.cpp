@@ -96,13 +96,13 @@ int TaskGetStaticConf(TaskRun& run)
         for (const Json::Value& ip : *ips) {
             if (!ip.isString())
                 break;
-            gValue.mPushServerIp = ip.asString();
+            gValue.mPushServer.Update([&](TPushServer& s) { s.mPushServerIp = ip.asString(); });
         }
     if (const Json::Value* ports = Array(push, "port"))
         for (const Json::Value& port : *ports) {
             if (!IsInt(port))
                 break;
-            gValue.mPushServerPort = port.asInt();
+            gValue.mPushServer.Update([&](TPushServer& s) { s.mPushServerPort = port.asInt(); });
         }
 
     const Json::Value* direct = Member(*boot, "driect_call"); // the service spells it so

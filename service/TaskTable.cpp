@@ -4,6 +4,7 @@
 #include "service/ConfigTasks.h"
 #include "service/ContactTasks.h"
 #include "service/ErrorReport.h"
+#include "service/PushTasks.h"
 #include "service/UploadTasks.h"
 
 #include <iterator>
@@ -12,8 +13,6 @@ namespace {
 
 // In the order ZQmobrv::Start compares names. The spellings ("Quertinter",
 // "checkinSignOn") are what the screens send and stay as they are.
-// FIXME: the push tasks get their operations with the push connection;
-// until then they post 101.
 constexpr TaskEntry kTasks[] = {
     {"Login", TaskLogin, true},
     {"GetCPC", TaskGetCPC, true},
@@ -37,8 +36,8 @@ constexpr TaskEntry kTasks[] = {
     {"QueryShowNum", TaskQueryShowNum, true},
     {"OpenShowNum", TaskOpenShowNum, true},
     {"CloseShowNum", TaskCloseShowNum, true},
-    {"TCPLogin", nullptr, false},
-    {"TCPLink", nullptr, true},
+    {"TCPLogin", TaskTcpLogin, false},
+    {"TCPLink", TaskTcpLink, true},
     {"CheckFamilyNumber", TaskCheckFamilyNumber, true},
     {"AddFamilyNumber", TaskAddFamilyNumber, true},
     {"ModifyFamilyNumber", TaskModifyFamilyNumber, true},

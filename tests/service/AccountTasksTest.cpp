@@ -169,7 +169,7 @@ TEST_F(AccountTasksTest, AccountTextFollowsTheAccountType)
     const std::pair<const char*, const char*> cases[] = {{"uid", "1"}, {"mobile", "2"}, {"email", "3"}, {"qq", ""}};
     for (auto [type, text] : cases) {
         gValue.mAccountType = type;
-        EXPECT_EQ(AccountForLogin(), text) << type;
+        EXPECT_EQ(gValue.GetAccount(), text) << type;
     }
 }
 

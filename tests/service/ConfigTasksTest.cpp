@@ -45,8 +45,8 @@ TEST_F(ConfigTasksTest, StaticConfKeepsLeadingElementsOfTheExpectedType)
         "Info_url":{"url":"http://i/x","width":400,"highth":300,"on-off":"ON","showtime":10},
         "service_phone":"400-800-1234"}}})"),
               0);
-    EXPECT_EQ(gValue.mPushServerIp, "10.0.0.2");
-    EXPECT_EQ(gValue.mPushServerPort, 8098);
+    EXPECT_EQ(gValue.mPushServer.Get().mPushServerIp, "10.0.0.2");
+    EXPECT_EQ(gValue.mPushServer.Get().mPushServerPort, 8098);
     EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"127.0.0.1", "127.0.0.1"}));
     EXPECT_EQ(gValue.mSipPort, (std::vector<int> {5060}));
     EXPECT_EQ(gValue.mInfoUrl, "http://i/x");

@@ -136,8 +136,8 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
         l = TAdvertList {};
     const std::vector<Row> rows = {
         {"GetStaticConf", "/config/app", [] {}, [&](TasksE2E&) {
-             EXPECT_EQ(gValue.mPushServerIp, "127.0.0.1");
-             EXPECT_EQ(gValue.mPushServerPort, push);
+             EXPECT_EQ(gValue.mPushServer.Get().mPushServerIp, "127.0.0.1");
+             EXPECT_EQ(gValue.mPushServer.Get().mPushServerPort, push);
              EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"127.0.0.1"}));
              EXPECT_EQ(gValue.mSipPort, (std::vector<int> {relay}));
              EXPECT_EQ(gValue.mInfoOn, 1);

@@ -111,8 +111,12 @@ TEST_F(ZQmobrvTest, NoOwnerRunsTheTaskAndTellsNobody)
     task.Start(nullptr, "Balance");
     ASSERT_TRUE(uitest::PumpUntil([&] { return !task.Running(); }));
     EXPECT_EQ(server.Connections(), 1u);
+    // The push login waits for a connection that never comes; stopped, it
+    // still tells nobody.
     task.Start(m_window.m_hWnd, "TCPLogin");
-    ASSERT_TRUE(uitest::PumpUntil([&] { return !task.Running(); }));
+    PumpFor(50);
+    task.Stop();
+    EXPECT_FALSE(task.Running());
     PumpFor(50);
     EXPECT_TRUE(m_window.results.empty());
 }

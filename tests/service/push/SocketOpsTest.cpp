@@ -3,12 +3,15 @@
 // offline, a dropped connection, logout, and logout racing the workers.
 #include "service/PushPacket.h"
 #include "service/SocketOps.h"
+#include "service/ZQmobrv.h"
 
 #include "app/ZQValue.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/UiThread.h"
 #include "tests/TempDir.h"
+#include "platform/Paths.h"
+#include "tests/app/AppTestEnv.h"
 #include "tests/service/push/OperatorDouble.h"
 
 #include <gtest/gtest.h>
@@ -405,4 +408,35 @@ TEST(PushLoginAgainstTheDouble, ThePacketIsTheOneTheDoubleBuildsItself)
             EXPECT_EQ(hex.substr(0, 32), "2001000100000079b035e48c9a035c44");
         }
     }
+}
+
+// The two push tasks as sign-in starts them: "TCPLink" finds the configured
+// server, starts the client and posts 0; "TCPLogin" waits for the connection
+// and signs in, posting nothing.
+TEST_F(PushConnection, LinkAndLoginTasksStartAndSignInTheClient)
+{
+    tarvo_test::TempDir app;
+    tarvo_test::ScopedEnv env;
+    env.Set("TARVO_APP_DIR", app.Path());
+    ASSERT_TRUE(platform::WriteFileAtomic(app.File("appconfig.ini"),
+                                          "[sysconfig]\r\npc_push_server=127.0.0.1\r\npc_push_port=" +
+                                              std::to_string(double_.Port("push")) + "\r\n"));
+    gValue.mBrandId = "tarvo";
+    gValue.mVersion = "1.0.0";
+    gValue.mUid = kUid;
+    gValue.mPassword = kPassword;
+    tcp_configure(config_);
+
+    ZQmobrv link, login;
+    link.Start(window_.m_hWnd, "TCPLink");
+    login.Start(window_.m_hWnd, "TCPLogin");
+    ASSERT_TRUE(PumpUntil([&] { return !link.Running(); }));
+    ASSERT_TRUE(PumpUntil([] { return tcp_is_logged_in() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !login.Running(); }));
+    platform::ui::PumpMessages();
+    ASSERT_EQ(window_.results.size(), 1u) << "only TCPLink reports";
+    EXPECT_EQ(window_.results[0].first, "TCPLink");
+    EXPECT_EQ(window_.results[0].second, 0);
+    EXPECT_EQ(gValue.mPushServer.Get().mPushServerPort, double_.Port("push"));
+    EXPECT_EQ(double_.CountPush("login"), 1);
 }
