@@ -1,5 +1,7 @@
 #include "platform/ui/NativeHost.h"
 
+#include "platform/ui/NativeWindow.h"
+
 #include <gtk/gtk.h>
 
 #include <unordered_map>
@@ -31,20 +33,31 @@ void SetNativeContainer(HWND hwnd, GtkWidget* fixed) {
     g_signal_connect(fixed, "destroy", G_CALLBACK(OnContainerDestroyed), nullptr);
 }
 
+// A registered container, else the layout of a real window (NativeWindow).
 GtkWidget* GetNativeContainer(HWND hwnd) {
     auto& map = Containers();
     auto it = map.find(hwnd);
-    return it == map.end() ? nullptr : it->second;
+    if (it != map.end()) return it->second;
+    return NativeLayoutOf(hwnd);
 }
 
 bool PlaceNativeChild(HWND parent, GtkWidget* child, const RECT& rc) {
-    GtkWidget* fixed = GetNativeContainer(parent);
-    if (!fixed || !child || !GTK_IS_FIXED(fixed)) return false;
+    GtkWidget* box = GetNativeContainer(parent);
+    if (!box || !child) return false;
     gtk_widget_set_size_request(child, rc.Width() > 0 ? rc.Width() : 1, rc.Height() > 0 ? rc.Height() : 1);
-    if (gtk_widget_get_parent(child) == fixed) {
-        gtk_fixed_move(GTK_FIXED(fixed), child, rc.left, rc.top);
+    const bool placed = gtk_widget_get_parent(child) == box;
+    if (GTK_IS_FIXED(box)) {
+        if (placed)
+            gtk_fixed_move(GTK_FIXED(box), child, rc.left, rc.top);
+        else
+            gtk_fixed_put(GTK_FIXED(box), child, rc.left, rc.top);
+    } else if (GTK_IS_LAYOUT(box)) {
+        if (placed)
+            gtk_layout_move(GTK_LAYOUT(box), child, rc.left, rc.top);
+        else
+            gtk_layout_put(GTK_LAYOUT(box), child, rc.left, rc.top);
     } else {
-        gtk_fixed_put(GTK_FIXED(fixed), child, rc.left, rc.top);
+        return false;
     }
     return true;
 }

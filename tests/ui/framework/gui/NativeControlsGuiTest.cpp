@@ -12,6 +12,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/NativeCombo.h"
 #include "platform/ui/NativeEdit.h"
+#include "platform/ui/NativeHost.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/UIDialog.h"
@@ -240,3 +241,15 @@ TEST_F(NativeControlsGui, WheelTurnsTheParentGetsWhenTheChildDoesNotAnswer) {
 }
 
 }  // namespace
+
+// Controls made of a plain GTK widget (the web view, the picture control)
+// find their place in a real window's layout without any registration.
+TEST_F(NativeControlsGui, NativeChildWidgetsLandInARealWindowsLayout) {
+  ASSERT_NE(NativeLayoutOf(m_host.m_hWnd), nullptr);
+  EXPECT_EQ(GetNativeContainer(m_host.m_hWnd), NativeLayoutOf(m_host.m_hWnd));
+  GtkWidget* label = gtk_label_new("x");
+  ASSERT_TRUE(PlaceNativeChild(m_host.m_hWnd, label, RECT{10, 20, 60, 40}));
+  EXPECT_EQ(gtk_widget_get_parent(label), NativeLayoutOf(m_host.m_hWnd));
+  ASSERT_TRUE(PlaceNativeChild(m_host.m_hWnd, label, RECT{30, 20, 80, 40}));  // moved, not added twice
+  EXPECT_EQ(gtk_widget_get_parent(label), NativeLayoutOf(m_host.m_hWnd));
+}
