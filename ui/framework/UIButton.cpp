@@ -104,6 +104,7 @@ void UIButton::SetLogFont(const LOGFONT& lf) {
 }
 
 void UIButton::SetTipText(std::string_view gbk) {
+  m_tipText = std::string(gbk);
   if (!m_tooltip) {
     m_tooltip = std::make_unique<platform::ui::Tooltip>();
     m_tooltip->Create(this);
@@ -114,10 +115,7 @@ void UIButton::SetTipText(std::string_view gbk) {
   m_tooltip->Activate(1);
 }
 
-const std::string& UIButton::TipText() const {
-  static const std::string kNone;
-  return m_tooltip ? m_tooltip->Text() : kNone;
-}
+const std::string& UIButton::TipText() const { return m_tipText; }
 
 void UIButton::SetCheck(std::uint8_t checked) {
   m_checked = checked;

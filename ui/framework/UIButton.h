@@ -124,6 +124,7 @@ class UIButton : public CWnd {
 
   std::shared_ptr<platform::Font> m_font;            // default -14 / 400 / "宋体"
   std::unique_ptr<platform::ui::Tooltip> m_tooltip;  // made by the first SetTipText
+  std::string m_tipText;  // GBK, the tooltip's text
   std::shared_ptr<platform::Image> m_current;
   std::uint8_t m_hover = 0;
   std::uint8_t m_checked = 0;
