@@ -121,9 +121,9 @@ void UICombo::SetComboColors(int bg, int fg) {
   hex(bg < 0 ? 0xFFFFFF : bg, b);
   hex(fg < 0 ? 0 : fg, f);
   std::snprintf(css, sizeof css,
-                "* { background-color: %s; background-image: none; color: %s; }"
-                " entry { background-color: %s; color: %s; }",
-                b, f, b, f);
+                "combobox, box, button, entry { background-color: %s; background-image: none; color: %s;"
+                " box-shadow: none; transition: none; }",
+                b, f);
   gtk_css_provider_load_from_data(GTK_CSS_PROVIDER(m_css), css, -1, nullptr);
   auto apply = [this](GtkWidget* x) {
     gtk_style_context_add_provider(gtk_widget_get_style_context(x), GTK_STYLE_PROVIDER(m_css),
