@@ -335,3 +335,39 @@ TEST_F(ControlsGui, ComboCueColoursAndArrowRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The factory's buttons: the skin's login button and the page-title button.
+TEST_F(ControlsGui, FactoryButtonsFromTheShippedSkin) {
+  UIButton login, title;
+  TSkinElement el = gSkin[kSkin_login_login];
+  el.rect = RECT{20, 200, 20 + el.rect.right - el.rect.left, 200 + el.rect.bottom - el.rect.top};  // inside the host
+  CreateSkinButton(login, &m_host, el, 10020, 1);
+  ASSERT_NE(login.m_hWnd, nullptr);
+  EXPECT_EQ(login.GetWindowText(), el.DefText);
+  EXPECT_EQ(login.m_imgNormal, el.bgImage) << "the strip is shared with the element";
+  EXPECT_EQ(login.m_format, kButtonDefaultFormat) << "centred";
+  EXPECT_EQ(login.TipText(), el.TipText);
+  if (el.bgImage && el.bgImage->Ok()) {
+    // Row 0 of the strip is what the button shows at rest.
+    const int h = el.bgImage->Height() / 4;
+    const int H = el.rect.bottom - el.rect.top;
+    const int x = 3, y = 3;  // a corner of row 0, clear of the centred caption
+    const uint32_t want = el.bgImage->PixelArgb(x, y);
+    const platform::Bitmap& b = Render();
+    if ((want >> 24) == 0xFF && el.bgColor <= 0) {
+      EXPECT_EQ(b.PixelArgb(el.rect.left + x, el.rect.top + H / 2 - h / 2 + y) & 0xFFFFFF, want & 0xFFFFFF);
+    }
+  }
+
+  CreateTitleButton(title, &m_host, "账户信息", 10021);
+  RECT rc;
+  title.GetClientRect(&rc);
+  EXPECT_EQ(rc.right - rc.left, kTitleButtonRect.right - kTitleButtonRect.left);
+  EXPECT_EQ(title.m_colors.normal, static_cast<COLORREF>(kTitleButtonColor));
+  EXPECT_EQ(title.m_colors.disabled, static_cast<COLORREF>(kTitleButtonColor));
+  EXPECT_EQ(title.GetFont()->LogFont().lfWeight, 600);
+}
+
+}  // namespace
