@@ -66,7 +66,6 @@ UICombo::~UICombo() {
 BOOL UICombo::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
   if (!CComboBox::Create(style | CBS_DROPDOWN, rc, parent, id)) return 0;
   Hook();
-  SetComboColors(m_clrBack, m_clrText);
   SetFont(platform::Font::Create(-14, 400, "宋体"));
   return 1;
 }
@@ -82,6 +81,9 @@ void UICombo::Hook() {
     g_signal_connect(entry, "focus-in-event", G_CALLBACK(UIComboSignals::Focus), this);
     g_signal_connect(entry, "focus-out-event", G_CALLBACK(UIComboSignals::Focus), this);
   }
+  // Made through the factory the combo never passed through Create: it
+  // takes its own default colours here.
+  SetComboColors(m_clrBack, m_clrText);
 }
 
 void UICombo::Redraw() {

@@ -319,6 +319,9 @@ TEST_F(ControlsGui, ComboCueColoursAndArrowRows) {
   EXPECT_EQ(combo.ArrowImage(), el.bgImage);
   EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo.Widget())))),
                platform::GbkToUtf8(el.DefText).c_str());
+  EXPECT_EQ(combo.BackColor(), 0xFFFFFF) << "the combo's own default, not the element's";
+  guitest::PumpFor(30);
+  EXPECT_EQ(Render().GetPixel(el.rect.left + 150, el.rect.bottom - 4), 0xFFFFFFu);
   combo.SetComboColors(0xE0FFE0, 0x0000FF);
   guitest::PumpFor(50);
   const platform::Bitmap& b = Render();
