@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,7 @@ class Host : public UIDialog {
   std::vector<std::pair<UINT, UINT>> m_commands;        // (id, code)
   std::vector<std::tuple<UINT, WPARAM, LPARAM>> m_mouse;  // forwarded list messages
   std::vector<std::pair<int, unsigned>> m_rows;          // (index, state) painted
+  std::function<void()> m_onClick;                       // runs inside a forwarded click
 
  protected:
   void OnPaint() {
@@ -58,7 +60,10 @@ class Host : public UIDialog {
     item->hdc->FillSolidRect(RECT{item->rc.left + 2, item->rc.top + 1, item->rc.right - 10, item->rc.bottom - 1}, c);
     return 0;
   }
-  void OnLButtonDown(WPARAM wParam, LPARAM lParam) { m_mouse.emplace_back(WM_LBUTTONDOWN, wParam, lParam); }
+  void OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    m_mouse.emplace_back(WM_LBUTTONDOWN, wParam, lParam);
+    if (m_onClick) m_onClick();
+  }
   void OnMouseHover(WPARAM wParam, LPARAM lParam) { m_mouse.emplace_back(WM_MOUSEHOVER, wParam, lParam); }
   DECLARE_MESSAGE_MAP()
 };
@@ -371,6 +376,27 @@ TEST_F(ControlsGui, FactoryButtonsFromTheShippedSkin) {
   EXPECT_EQ(title.m_colors.normal, static_cast<COLORREF>(kTitleButtonColor));
   EXPECT_EQ(title.m_colors.disabled, static_cast<COLORREF>(kTitleButtonColor));
   EXPECT_EQ(title.GetFont()->LogFont().lfWeight, 600);
+}
+
+}  // namespace
+
+namespace {
+
+// A page may close the list's owner in its click handler: the list must not
+// touch itself after the parent deleted it.
+TEST_F(ControlsGui, ParentDeletingTheListInItsClickHandlerIsSafe) {
+  auto* list = new UIList;
+  ASSERT_TRUE(UIList::CreateList(list, &m_host, RECT{20, 60, 220, 210}, 10030));
+  list->m_nCount = 3;
+  const HWND hwnd = list->m_hWnd;
+  m_host.m_onClick = [&list] {
+    delete list;
+    list = nullptr;
+  };
+  Mouse(hwnd, MouseInput::kPress, 50, 20);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(CWnd::FromHandle(hwnd), nullptr);
+  m_host.m_onClick = nullptr;
 }
 
 }  // namespace
