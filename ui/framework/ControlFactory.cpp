@@ -1,6 +1,7 @@
 // The control factory's rules and the edit factory.
 
 #include "ui/framework/ControlFactory.h"
+#include "ui/framework/UIEdit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,6 +99,10 @@ int CreateSkinEdit(CEdit& edit, CWnd* parent, UINT id, TSkinElement el, int pass
     edit.SetCueBanner(setup.text);
   }
   edit.SetFont(platform::Font::Create(setup.font));
-  edit.SetColors(setup.bg, setup.fg);
+  if (auto* skinned = dynamic_cast<UIEdit*>(&edit)) {
+    skinned->SetEditColors(setup.bg, setup.fg);  // also hooks the cue painting and click forwarding
+  } else {
+    edit.SetColors(setup.bg, setup.fg);
+  }
   return 0;
 }

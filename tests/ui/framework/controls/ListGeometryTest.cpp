@@ -1,0 +1,197 @@
+// The lists' row geometry, scrolling steps, click position rewrite, and a
+// paint on a memory bitmap with a stand-in parent that paints the rows.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/DC.h"
+#include "ui/framework/UIList.h"
+
+namespace {
+
+TEST(ListGeometry, RowPositionsTable) {
+  struct Case {
+    int i, selected, scroll, top;
+    ListRowSpan want;
+  } cases[] = {
+      {0, 0, 0, 0, {0, 60}},     // the selected row is h + e tall
+      {1, 0, 0, 0, {60, 100}},   // rows after it move down by e
+      {2, 0, 0, 0, {100, 140}},
+      {0, 1, 0, 0, {0, 40}},     // rows before the selection keep h
+      {1, 1, 0, 0, {40, 100}},
+      {0, -1, 0, 0, {0, 40}},    // no selection: every row is h tall
+      {3, -1, 0, 0, {120, 160}},
+      {2, 0, 50, 0, {50, 90}},   // scrolled by 50
+      {1, 0, 0, 10, {70, 110}},  // client top 10
+  };
+  for (const Case& c : cases) {
+    const ListRowSpan s = ListRowPosition(c.i, ListMetrics{40, 20, c.selected, c.scroll}, c.top);
+    EXPECT_EQ(s.top, c.want.top) << "row " << c.i << " sel " << c.selected << " scroll " << c.scroll;
+    EXPECT_EQ(s.bottom, c.want.bottom) << "row " << c.i << " sel " << c.selected << " scroll " << c.scroll;
+  }
+  // The content height counts the extra even with no selection.
+  EXPECT_EQ(ListContentHeight(ListMetrics{40, 20, -1, 0}, 5), 220);
+  EXPECT_EQ(ListMaxScroll(ListMetrics{40, 20, 0, 0}, 5, 100), 120);
+  EXPECT_EQ(ListMaxScroll(ListMetrics{40, 20, 0, 0}, 1, 100), 0);
+}
+
+TEST(ListScroll, StepTable) {
+  // page 100, maximum 420: the last position is 320.
+  struct Case {
+    int pos, code, track;
+    std::optional<int> want;
+  } cases[] = {
+      {150, SB_LINEUP, 0, 50},       // a line moves a whole page
+      {50, SB_PAGEUP, 0, 0},         // not below 0
+      {250, SB_TOP, 0, 150},         // "top" is a page too
+      {150, SB_LINEDOWN, 0, 250},
+      {250, SB_PAGEDOWN, 0, 320},    // not beyond max - page
+      {0, SB_BOTTOM, 0, 100},
+      {0, SB_THUMBTRACK, 200, 200},
+      {0, SB_THUMBTRACK, 999, 320},
+      {120, SB_THUMBPOSITION, 10, std::nullopt},
+      {120, SB_ENDSCROLL, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListScrollStep(c.pos, c.code, c.track, 100, 420), c.want) << "pos " << c.pos << " code " << c.code;
+  }
+  // Content shorter than the page: down stays at 0 instead of going negative.
+  EXPECT_EQ(ListScrollStep(0, SB_LINEDOWN, 0, 300, 120), 0);
+  EXPECT_EQ(ListScrollStep(0, SB_THUMBTRACK, 50, 300, 120), 0);
+}
+
+TEST(ListForwarding, YRewriteTable) {
+  struct Case {
+    int x, y, hover, scroll, wantY;
+  } cases[] = {
+      {10, 130, 3, 0, 10},    // 130 - 40*3
+      {10, 30, 1, 50, 40},    // 30 - 40 + 50
+      {7, 25, -1, 0, 65},     // no hovered row: y + h + p
+      {7, 25, -1, 30, 95},
+      {7, 5, 2, 0, -75},      // negative results survive the 16-bit packing
+  };
+  for (const Case& c : cases) {
+    const LPARAM lp = ListForwardedPosition(MAKELPARAM(c.x, c.y), 40, c.hover, c.scroll);
+    EXPECT_EQ(GET_X_LPARAM(lp), c.x);
+    EXPECT_EQ(GET_Y_LPARAM(lp), c.wantY) << "y " << c.y << " hover " << c.hover << " scroll " << c.scroll;
+  }
+}
+
+struct Sent {
+  UINT message;
+  int index;
+  RECT rc;
+  unsigned state;
+};
+
+class ListPaint : public ::testing::Test {
+ protected:
+  // Paints a 100 x 150 list; the stand-in parent paints row i in kRowColours[i % 3].
+  std::vector<Sent> Paint(std::optional<POINT> cursor) {
+    std::vector<Sent> sent;
+    platform::DC dc(bmp);
+    list.PaintRows(dc, RECT{0, 0, 100, 150}, cursor, [&](UINT m, TDrawItem* item) -> LRESULT {
+      sent.push_back({m, item->index, item->rc, item->state});
+      if (m == WM_UI_DRAWITEM) {
+        EXPECT_EQ(item->hdc, &dc);
+        item->hdc->FillSolidRect(RECT{item->rc.left + 2, item->rc.top + 1, item->rc.right - 10, item->rc.bottom - 1},
+                                 kRowColours[item->index % 3]);
+      }
+      return 0;
+    });
+    return sent;
+  }
+  static constexpr COLORREF kRowColours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  platform::Bitmap bmp{100, 150};
+  UIList list;
+};
+
+TEST_F(ListPaint, ParentPaintsOnlyTheVisibleRowsIntoTheOffScreenBitmap) {
+  list.m_nCount = 10;
+  list.m_nSelected = 1;
+  list.m_nScrollPos = 50;
+  const std::vector<Sent> sent = Paint(POINT{30, 75});
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[0].message, WM_UI_DRAWEMPTY);
+  EXPECT_EQ(sent[0].index, -1);
+  EXPECT_EQ(sent[0].rc, (RECT{0, 0, 100, 150}));
+  EXPECT_EQ(sent[1].message, WM_UI_DRAWEMPTY2);
+  // Rows at -50..-10 (0, hidden), -10..50 (1, selected), 50..90, 90..130, 130..170; then stop.
+  std::vector<int> rows;
+  for (const Sent& s : sent)
+    if (s.message == WM_UI_DRAWITEM) rows.push_back(s.index);
+  EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(sent[2].rc, (RECT{0, -10, 100, 50}));
+  EXPECT_EQ(sent[2].state, kDrawItemSelected);
+  EXPECT_EQ(sent[3].state, kDrawItemHover) << "the cursor at y 75 is over row 2";
+  EXPECT_EQ(list.m_nHoverIndex, 2);
+  // The pixels: background, then each row in its colour.
+  EXPECT_EQ(bmp.GetPixel(50, 20), kRowColours[1]);
+  EXPECT_EQ(bmp.GetPixel(50, 70), kRowColours[2]);
+  EXPECT_EQ(bmp.GetPixel(50, 110), kRowColours[0]);
+  EXPECT_EQ(bmp.GetPixel(50, 50), 0xF7F7F7u) << "the gap between rows shows the background";
+  EXPECT_TRUE(list.ScrollBarShown());
+  EXPECT_EQ(list.ScrollMax(), 420);
+  EXPECT_EQ(list.ScrollPage(), 150);
+}
+
+TEST_F(ListPaint, CursorOnARowBorderOrOutsideHoversNothing) {
+  list.m_nCount = 3;
+  list.m_nSelected = -1;
+  for (POINT p : {POINT{30, 40}, POINT{0, 20}, POINT{100, 20}}) {
+    Paint(p);
+    EXPECT_EQ(list.m_nHoverIndex, -1) << p.x << "," << p.y;
+  }
+  Paint(std::nullopt);
+  EXPECT_EQ(list.m_nHoverIndex, -1);
+}
+
+TEST_F(ListPaint, ScrollPositionIsClampedToTheContentSoNoRowStaysHidden) {
+  // Scrolled far down, then the rows went away: the rows left must show.
+  list.m_nCount = 2;
+  list.m_nScrollPos = 300;
+  const std::vector<Sent> sent = Paint(std::nullopt);
+  EXPECT_EQ(list.m_nScrollPos, 0);
+  std::vector<int> rows;
+  for (const Sent& s : sent)
+    if (s.message == WM_UI_DRAWITEM) rows.push_back(s.index);
+  EXPECT_EQ(rows, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(list.ScrollBarShown());
+  // With more rows, a position past the end comes back to the last page.
+  list.m_nCount = 10;
+  list.m_nScrollPos = 1000;
+  Paint(std::nullopt);
+  EXPECT_EQ(list.m_nScrollPos, 420 - 150);
+}
+
+TEST_F(ListPaint, SecondGroupUsesItsOwnMessageAndTheSamePositions) {
+  list.m_nCount = 0;
+  list.m_nCount2 = 2;
+  list.m_nSelected = 0;
+  const std::vector<Sent> sent = Paint(std::nullopt);
+  std::vector<std::pair<int, int>> rows;
+  for (const Sent& s : sent)
+    if (s.message == WM_UI_DRAWITEM2) rows.emplace_back(s.rc.top, s.rc.bottom);
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{0, 60}, {60, 100}}));
+  EXPECT_FALSE(list.ScrollBarShown()) << "group 2 does not count for the content height";
+}
+
+TEST(ListScrollMember, OnVScrollUsesTheLastPaintsPageAndMaximum) {
+  UIList list;
+  list.m_nCount = 10;
+  platform::Bitmap bmp(100, 150);
+  platform::DC dc(bmp);
+  list.PaintRows(dc, RECT{0, 0, 100, 150}, std::nullopt, {});
+  list.OnVScroll(SB_LINEDOWN);
+  EXPECT_EQ(list.m_nScrollPos, 150);
+  list.OnVScroll(SB_PAGEDOWN);
+  EXPECT_EQ(list.m_nScrollPos, 270);
+  list.OnVScroll(SB_ENDSCROLL);
+  EXPECT_EQ(list.m_nScrollPos, 270);
+  list.OnVScroll(SB_LINEUP);
+  EXPECT_EQ(list.m_nScrollPos, 120);
+}
+
+}  // namespace

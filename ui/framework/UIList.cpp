@@ -1,0 +1,235 @@
+// The owner-drawn lists: geometry, painting through the parent, scrolling
+// and the forwarding of mouse clicks.
+//
+// Hover: the row under the pointer is found while painting, from the last
+// pointer position the list saw (WM_MOUSEMOVE, cleared by WM_MOUSELEAVE);
+// a click is forwarded relative to the row found at the last paint.
+
+#include "ui/framework/UIList.h"
+
+#include <algorithm>
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/WinStyles.h"
+
+using platform::ui::MessageMap;
+using platform::ui::MessageMapEntry;
+using platform::ui::OnMessage;
+
+namespace {
+constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;  // 0x52000000
+constexpr COLORREF kThumbColor = 0xC8C8C8;
+constexpr int kThumbWidth = 6;  // pixels
+}  // namespace
+
+ListRowSpan ListRowPosition(int i, const ListMetrics& m, int clientTop) {
+  ListRowSpan s{clientTop + i * m.itemHeight - m.scroll, clientTop + (i + 1) * m.itemHeight - m.scroll};
+  if (m.selected != -1 && i > m.selected) s.top += m.selectedExtra;
+  if (m.selected != -1 && i >= m.selected) s.bottom += m.selectedExtra;
+  return s;
+}
+
+int ListContentHeight(const ListMetrics& m, int rows) { return m.itemHeight * rows + m.selectedExtra; }
+
+int ListMaxScroll(const ListMetrics& m, int rows, int clientHeight) {
+  return std::max(0, ListContentHeight(m, rows) - clientHeight);
+}
+
+std::optional<int> ListScrollStep(int position, int code, int trackPos, int page, int max) {
+  const int last = std::max(0, max - page);
+  switch (code) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+    case SB_TOP:
+      return std::max(0, position - page);
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+    case SB_BOTTOM:
+      return std::clamp(position + page, 0, last);
+    case SB_THUMBTRACK:
+      return std::clamp(std::min(trackPos, last), 0, last);
+    default:
+      return std::nullopt;
+  }
+}
+
+LPARAM ListForwardedPosition(LPARAM lParam, int itemHeight, int hoverIndex, int scroll) {
+  const int x = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam) - itemHeight * hoverIndex + scroll;
+  return MAKELPARAM(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
+UIList::UIList() = default;
+
+UIList::~UIList() {
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+BOOL UIList::CreateList(UIList* list, CWnd* parent, const RECT& rc, UINT id) {
+  if (list == nullptr) return 0;
+  list->m_nScrollPos = 0;
+  list->m_nSelected = 0;
+  list->m_nHoverIndex = -1;
+  list->m_nItemHeight = 40;
+  list->m_nSelectedExtra = 20;
+  list->m_nCount = 0;
+  list->m_clrBack = 0xF7F7F7;
+  list->m_font = platform::Font::Create(-12, 400, "微软雅黑");
+  return list->CreateEx(0, kListStyle, rc, parent, id);
+}
+
+void UIList::PaintRows(platform::DC& dc, const RECT& R, std::optional<POINT> cursor, const RowPainter& send) {
+  // A list that lost rows, or grew taller, must not keep rows scrolled out
+  // of sight with no scroll bar left to bring them back.
+  m_nScrollPos = std::clamp(m_nScrollPos, 0, ListMaxScroll(Metrics(), m_nCount, R.bottom - R.top));
+
+  if (m_font) dc.SelectFont(m_font);
+  dc.SetBkMode(TRANSPARENT);
+  m_nHoverIndex = -1;
+  dc.FillSolidRect(R, m_clrBack);
+
+  TDrawItem item;
+  item.hdc = &dc;
+  item.rc = R;
+  item.index = -1;
+  item.state = 0;
+  if (send) send(WM_UI_DRAWEMPTY, &item);
+  item.rc = R;
+  item.index = -1;
+  item.state = 0;
+  if (send) send(WM_UI_DRAWEMPTY2, &item);
+
+  const ListMetrics m = Metrics();
+  auto paintGroup = [&](int count, UINT message) {
+    for (int i = 0; i < count; ++i) {
+      const ListRowSpan s = ListRowPosition(i, m, R.top);
+      unsigned state = (i == m_nSelected) ? kDrawItemSelected : 0;
+      if (cursor && cursor->y > s.top && cursor->y < s.bottom && cursor->x > R.left && cursor->x < R.right) {
+        state |= kDrawItemHover;
+        m_nHoverIndex = i;
+      }
+      if (s.bottom < R.top) continue;  // above the visible area
+      if (s.top > R.bottom) break;     // below it: the rest are too
+      item.rc = RECT{R.left, s.top, R.right, s.bottom};
+      item.index = i;
+      item.state = state;
+      if (send) send(message, &item);
+    }
+  };
+  paintGroup(m_nCount, WM_UI_DRAWITEM);
+  paintGroup(m_nCount2, WM_UI_DRAWITEM2);
+
+  const int height = R.bottom - R.top;
+  const int content = ListContentHeight(m, m_nCount);
+  m_scrollShown = height < content;
+  m_scrollPage = height;
+  m_scrollMax = content;
+  if (m_scrollShown && content > 0) {
+    const int thumbTop = R.top + static_cast<int>(static_cast<long long>(m_nScrollPos) * height / content);
+    const int thumbHeight = std::max(8, static_cast<int>(static_cast<long long>(height) * height / content));
+    dc.FillSolidRect(RECT{R.right - kThumbWidth, thumbTop, R.right, std::min(R.bottom, thumbTop + thumbHeight)},
+                     kThumbColor);
+  }
+}
+
+void UIList::OnVScroll(int code, int trackPos) {
+  const std::optional<int> next = ListScrollStep(m_nScrollPos, code, trackPos, m_scrollPage, m_scrollMax);
+  if (!next) return;
+  m_nScrollPos = *next;
+  if (m_hWnd != nullptr) Invalidate(1);
+}
+
+LRESULT UIList::OnCreate(WPARAM, LPARAM) {
+  if (!m_font) m_font = platform::Font::Create(-12, 400, "微软雅黑");
+  return 0;
+}
+
+void UIList::OnPaint() {
+  CPaintDC paint(this);
+  RECT R;
+  GetClientRect(&R);
+  const int w = std::max(1, static_cast<int>(R.right - R.left));
+  const int h = std::max(1, static_cast<int>(R.bottom - R.top));
+  platform::Bitmap bitmap(w, h);
+  {
+    platform::DC mem(bitmap);
+    std::optional<POINT> cursor;
+    if (m_mouseIn) cursor = m_mouse;
+    const HWND parent = ::GetParent(m_hWnd);
+    PaintRows(mem, R, cursor, [parent](UINT message, TDrawItem* item) -> LRESULT {
+      CWnd* p = CWnd::FromHandle(parent);
+      return p != nullptr ? p->SendMessage(message, reinterpret_cast<WPARAM>(item), 0) : 0;
+    });
+    const bool wantBar = m_scrollShown;
+    if (((GetStyle() & WS_VSCROLL) != 0) != wantBar) ModifyStyle(wantBar ? 0 : WS_VSCROLL, wantBar ? WS_VSCROLL : 0);
+  }
+  paint.BitBlt(0, 0, w, h, bitmap, 0, 0);
+}
+
+LRESULT UIList::OnMouseWheel(WPARAM wParam, LPARAM) {
+  if ((GetStyle() & WS_VSCROLL) == 0) return 0;
+  const int delta = static_cast<short>(HIWORD(wParam));
+  OnVScroll(delta <= 0 ? SB_LINEDOWN : SB_LINEUP);
+  return 1;
+}
+
+void UIList::OnVScrollMsg(WPARAM wParam, LPARAM) {
+  OnVScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+}
+
+void UIList::OnMouseMove(WPARAM, LPARAM lParam) {
+  m_mouse = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  m_mouseIn = true;
+  TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, m_hWnd, 5};
+  ::TrackMouseEvent(&tme);
+}
+
+void UIList::OnMouseHover() { Invalidate(1); }
+
+void UIList::OnMouseLeave() {
+  m_mouseIn = false;
+  m_nHoverIndex = -1;
+  Invalidate(1);
+}
+
+LRESULT UIList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool button = message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
+  const bool hover = m_forwardHover && message == WM_MOUSEHOVER;
+  if (button || hover) {
+    const int k = m_nHoverIndex;
+    const LPARAM pos = ListForwardedPosition(lParam, m_nItemHeight, k, m_nScrollPos);
+    const HWND self = m_hWnd;
+    if (CWnd* parent = CWnd::FromHandle(::GetParent(m_hWnd))) {
+      parent->SendMessage(message, static_cast<WPARAM>(GetDlgCtrlID()), pos);
+    }
+    if (CWnd::FromHandle(self) != this) return 0;  // the parent destroyed the list
+    if (k >= 0) m_nSelected = k;
+    if (button) {
+      Invalidate(1);
+      return 0;
+    }
+  }
+  if (message == WM_COMMAND) {
+    if (CWnd* parent = CWnd::FromHandle(::GetParent(m_hWnd))) parent->PostMessage(message, wParam, lParam);
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+const MessageMap* UIList::ClassMessageMap() {
+  static constexpr MessageMapEntry kEntries[] = {
+      OnMessage<&UIList::OnCreate>(WM_CREATE),
+      OnMessage<&UIList::OnPaint>(WM_PAINT),
+      OnMessage<&UIList::OnEraseBkgnd>(WM_ERASEBKGND),
+      OnMessage<&UIList::OnMouseWheel>(WM_MOUSEWHEEL),
+      OnMessage<&UIList::OnVScrollMsg>(WM_VSCROLL),
+      OnMessage<&UIList::OnMouseMove>(WM_MOUSEMOVE),
+      OnMessage<&UIList::OnMouseHover>(WM_MOUSEHOVER),
+      OnMessage<&UIList::OnMouseLeave>(WM_MOUSELEAVE),
+  };
+  static const MessageMap kMap(CWnd::ClassMessageMap(), kEntries);
+  return &kMap;
+}
