@@ -300,22 +300,26 @@ void CallCore::CallAccepted(SipOp* op)
         SetState(call, kCallPaused, "Call paused");
         return;
     }
+    // The "Connected." status tells the engine the call is connected, which arms its
+    // one-way-audio and RTP time-out checks; (re)starting the stream puts the engine back
+    // to "started". So the stream restarts first and the status follows it.
     if (dir == SdpDirection::RecvOnly) {
-        Status("Connected. By " + far + " - on hold.", 200);
         StopMedia(call);
         StartMedia(call);
+        Status("Connected. By " + far + " - on hold.", 200);
         SetState(call, kCallPausedByRemote, "Call paused by remote");
         return;
     }
-    if (call->state == kCallStreamsRunning)
-        SetState(call, kCallUpdated, "Call updated");
-    else if (call->state == kCallResuming)
-        Status("Call resumed.", 0);
-    else
-        Status("Connected. By " + far + ".", 200);
+    const int before = call->state;
     // The 183's media goes on with the answer's description.
     StopMedia(call);
     StartMedia(call);
+    if (before == kCallStreamsRunning)
+        SetState(call, kCallUpdated, "Call updated");
+    else if (before == kCallResuming)
+        Status("Call resumed.", 0);
+    else
+        Status("Connected. By " + far + ".", 200);
     m_current = call;
     SetState(call, kCallStreamsRunning, "Streams running");
 }

@@ -4,7 +4,9 @@
 
 #include "src/sip/SipSdp.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -64,6 +66,44 @@ TEST_F(PhoneCall, CallToNumberRingsAnswersAndHangsUpHere)
     EXPECT_EQ(zqphone_state.load(), 1);
     EXPECT_TRUE(engine->Has("StopAudio"));
 }
+
+// The engine must end up connected after the answer: its checks for one-way audio and
+// RTP time-out only run in the connected state, and (re)starting the stream puts it back
+// to "started". So the connected state has to follow the stream's restart, also when
+// the far end answers on hold.
+struct AnswerCase {
+    const char* name;
+    const char* direction;  // the a= line the far end's answer carries, or ""
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+class PhoneAnswer : public PhoneFixture, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(PhoneAnswer, EngineIsConnectedAfterTheStreamRestarts)
+{
+    Register();
+    std::string invite = Dial("13800000001");
+    ASSERT_FALSE(invite.empty());
+    server.Reply(SipTestPeer::Answer(invite, 183, "Session Progress", "far", FarContact(), kFarSdp));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_PROGRESS)) << UiRecorder::Get().Dump();
+    std::string answer = std::string(kFarSdp) + GetParam().direction;
+    server.Reply(SipTestPeer::Answer(invite, 200, "OK", "far", FarContact(), answer));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_ANSWERED)) << UiRecorder::Get().Dump();
+    ASSERT_FALSE(server.ReceiveStarting("ACK").empty());
+
+    EXPECT_EQ(engine->GetState(), 4);
+    auto calls = engine->Calls();
+    auto lastStart = std::find(calls.rbegin(), calls.rend(), "StartAudio");
+    auto lastConnected = std::find(calls.rbegin(), calls.rend(), "SetState 4");
+    ASSERT_NE(lastStart, calls.rend());
+    ASSERT_NE(lastConnected, calls.rend());
+    // Reverse iterators: the nearer the end, the smaller the distance.
+    EXPECT_LT(std::distance(calls.rbegin(), lastConnected), std::distance(calls.rbegin(), lastStart));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PhoneAnswer,
+                         ::testing::Values(AnswerCase{"SendRecv", ""},
+                                           AnswerCase{"FarEndHolds", "a=sendonly\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Far-end hang-ups: the Reason of the BYE tells why; an RTP time-out ends the call here.
 TEST_F(PhoneCall, FarEndHangupsGiveTheirReasons)
