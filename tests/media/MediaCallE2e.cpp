@@ -166,9 +166,10 @@ TEST(MediaCallEndToEnd, EarlyMediaEchoIsHeardAndHangUpStopsTheStream)
     EXPECT_FALSE(engine->HasChannel());
     EXPECT_EQ(2, engine->GetState());
 
-    EXPECT_EQ(0, zqphone_uninit());
+    // The device belongs to the engine, which zqphone_uninit frees: the clock stops first.
     clockRuns = false;
     clock.join();
+    EXPECT_EQ(0, zqphone_uninit());
 
     std::string bytes;
     ASSERT_TRUE(platform::ReadFile(wav, bytes));
