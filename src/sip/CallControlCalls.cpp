@@ -237,6 +237,19 @@ void CallCore::StartMedia(PhoneCall* call)
     info.payloadType = payload;
     info.remoteIp = SdpStreamAddress(op->result, *audio);
     info.remoteRtpPort = audio->port;
+    // Where the far end listens is its own description's: when we answered its offer
+    // (a re-INVITE), the negotiated description is our answer, with our address and port.
+    if (op->haveRemote) {
+        for (const SdpStream& s : op->remote.streams) {
+            if (s.type == "audio") {
+                if (s.port == 0)
+                    return;
+                info.remoteIp = SdpStreamAddress(op->remote, s);
+                info.remoteRtpPort = s.port;
+                break;
+            }
+        }
+    }
     info.localRtpPort = call->audioPort;
     if (m_engine) {
         m_engine->SetPlayoutOnStart(1);
@@ -361,6 +374,10 @@ void CallCore::CallUpdating(SipOp* op)
         zqlog_write_vps("Media descriptions are different, need to restart the streams.\n");
         StopMedia(call);
         StartMedia(call);
+        // The restarted stream is only "started": the call is still connected, and the
+        // engine's one-way-audio and RTP time-out checks run only when it knows that.
+        if (m_engine && call->mediaStarted)
+            m_engine->SetState(4);
     } else {
         zqlog_write_vps("No need to restart streams, SDP is unchanged.\n");
     }
