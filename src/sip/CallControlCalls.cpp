@@ -237,6 +237,19 @@ void CallCore::StartMedia(PhoneCall* call)
     info.payloadType = payload;
     info.remoteIp = SdpStreamAddress(op->result, *audio);
     info.remoteRtpPort = audio->port;
+    // Where the far end listens is its own description's: when we answered its offer
+    // (a re-INVITE), the negotiated description is our answer, with our address and port.
+    if (op->haveRemote) {
+        for (const SdpStream& s : op->remote.streams) {
+            if (s.type == "audio") {
+                if (s.port == 0)
+                    return;
+                info.remoteIp = SdpStreamAddress(op->remote, s);
+                info.remoteRtpPort = s.port;
+                break;
+            }
+        }
+    }
     info.localRtpPort = call->audioPort;
     if (m_engine) {
         m_engine->SetPlayoutOnStart(1);
@@ -300,22 +313,26 @@ void CallCore::CallAccepted(SipOp* op)
         SetState(call, kCallPaused, "Call paused");
         return;
     }
+    // The "Connected." status tells the engine the call is connected, which arms its
+    // one-way-audio and RTP time-out checks; (re)starting the stream puts the engine back
+    // to "started". So the stream restarts first and the status follows it.
     if (dir == SdpDirection::RecvOnly) {
-        Status("Connected. By " + far + " - on hold.", 200);
         StopMedia(call);
         StartMedia(call);
+        Status("Connected. By " + far + " - on hold.", 200);
         SetState(call, kCallPausedByRemote, "Call paused by remote");
         return;
     }
-    if (call->state == kCallStreamsRunning)
-        SetState(call, kCallUpdated, "Call updated");
-    else if (call->state == kCallResuming)
-        Status("Call resumed.", 0);
-    else
-        Status("Connected. By " + far + ".", 200);
+    const int before = call->state;
     // The 183's media goes on with the answer's description.
     StopMedia(call);
     StartMedia(call);
+    if (before == kCallStreamsRunning)
+        SetState(call, kCallUpdated, "Call updated");
+    else if (before == kCallResuming)
+        Status("Call resumed.", 0);
+    else
+        Status("Connected. By " + far + ".", 200);
     m_current = call;
     SetState(call, kCallStreamsRunning, "Streams running");
 }
@@ -357,6 +374,10 @@ void CallCore::CallUpdating(SipOp* op)
         zqlog_write_vps("Media descriptions are different, need to restart the streams.\n");
         StopMedia(call);
         StartMedia(call);
+        // The restarted stream is only "started": the call is still connected, and the
+        // engine's one-way-audio and RTP time-out checks run only when it knows that.
+        if (m_engine && call->mediaStarted)
+            m_engine->SetState(4);
     } else {
         zqlog_write_vps("No need to restart streams, SDP is unchanged.\n");
     }

@@ -4,7 +4,7 @@
 //
 //   zqphone_set_engine_factory([] { return MakeMediaBridgeEngine(); });
 //
-// A program that links this needs tarvo_media besides tarvo_sip.
+// before zqphone_init; linking tarvo_sip brings tarvo_media along.
 #pragma once
 
 #include "src/sip/PhoneMediaEngine.h"

@@ -60,8 +60,10 @@ enum PhoneEventCode {
 // (event, code, text)
 using ZqphoneCallback = int (*)(int event, int code, const char* text);
 
-// The engine zqphone_init creates; by default a RecordingMediaEngine until the
-// media engine is built in. Set before zqphone_init.
+// The engine zqphone_init creates; by default a RecordingMediaEngine, which plays
+// nothing. The program sets the real engine before zqphone_init with
+//   zqphone_set_engine_factory([] { return MakeMediaBridgeEngine(); });
+// (src/sip/MediaBridge.h); tests keep their fake.
 void zqphone_set_engine_factory(std::function<std::unique_ptr<PhoneMediaEngine>()> factory);
 // The engine zqphone_init created (tests), or null.
 PhoneMediaEngine* zqphone_engine();

@@ -152,6 +152,8 @@ TEST(MediaCallEndToEnd, EarlyMediaEchoIsHeardAndHangUpStopsTheStream)
     // The answer restarts the stream with the answer's description.
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(engine->HasChannel());
+    // ...and leaves it connected, where its one-way-audio and RTP time-out checks run.
+    EXPECT_EQ(4, engine->GetState());
     tarvo_test::TempDir dir;
     std::string wav = dir.File("playout.wav");
     EXPECT_EQ(0, engine->StartRecord(wav.c_str(), 2));
@@ -164,9 +166,10 @@ TEST(MediaCallEndToEnd, EarlyMediaEchoIsHeardAndHangUpStopsTheStream)
     EXPECT_FALSE(engine->HasChannel());
     EXPECT_EQ(2, engine->GetState());
 
-    EXPECT_EQ(0, zqphone_uninit());
+    // The device belongs to the engine, which zqphone_uninit frees: the clock stops first.
     clockRuns = false;
     clock.join();
+    EXPECT_EQ(0, zqphone_uninit());
 
     std::string bytes;
     ASSERT_TRUE(platform::ReadFile(wav, bytes));

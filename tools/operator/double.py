@@ -44,7 +44,7 @@ class Double:
     """Every server of the double, started and stopped together."""
 
     def __init__(self, state_dir, ttl=DEFAULT_TTL_S, sip_peers=True, invite_auth=True, brand="tarvo",
-                 key_file=wire.DEFAULT_KEY_FILE, echo_count=2, base_port=0):
+                 key_file=wire.DEFAULT_KEY_FILE, echo_count=2, base_port=0, min_expires=0):
         self.state_dir = os.path.abspath(state_dir)
         self.ttl = ttl
         self.sip_peers = sip_peers
@@ -53,6 +53,7 @@ class Double:
         self.key_file = key_file
         self.echo_count = echo_count
         self.base_port = base_port
+        self.min_expires = min_expires
         self.stop_flag = servers.Stop()
         self.service = None
         self.tcp = {}
@@ -110,7 +111,8 @@ class Double:
             self.children.append(sipp)
             acc = svc.account
             kam = peers.start_kamailio(d, kam_port, self.udp.relay_port, far, self.caller_port, acc["uid"],
-                                       wire.md5_hex(acc["password"]), self.invite_auth)
+                                       wire.md5_hex(acc["password"]), self.invite_auth,
+                                       min_expires=self.min_expires)
             self.children.append(kam)
             ports.update(kamailio=kam_port, far_end=far, far_end_rtp=rtp, caller=self.caller_port)
         svc.ports = ports
@@ -348,7 +350,8 @@ def _is_our_process(pid):
 
 
 def cmd_run(args):
-    d = Double(args.state_dir, args.ttl, not args.no_sip_peers, not args.no_invite_auth, base_port=args.base_port)
+    d = Double(args.state_dir, args.ttl, not args.no_sip_peers, not args.no_invite_auth, base_port=args.base_port,
+               min_expires=args.min_expires)
     signal.signal(signal.SIGTERM, lambda *_: d.done.set())
     signal.signal(signal.SIGINT, lambda *_: d.done.set())
     try:
@@ -378,6 +381,8 @@ def cmd_start(args):
         argv.append("--no-invite-auth")
     if args.base_port:
         argv += ["--base-port", str(args.base_port)]
+    if args.min_expires:
+        argv += ["--min-expires", str(args.min_expires)]
     log_path = os.path.join(args.state_dir, "double.log")
     import subprocess
     with open(log_path, "ab") as log:
@@ -448,6 +453,8 @@ def main(argv=None):
             s.add_argument("--no-invite-auth", action="store_true", help="kamailio does not challenge INVITEs")
             s.add_argument("--base-port", type=int, default=0,
                            help="fixed ports from this one on (see README); default: chosen by the system")
+            s.add_argument("--min-expires", type=int, default=0,
+                           help="kamailio answers shorter REGISTER periods with 423 and this Min-Expires (s)")
     args = p.parse_args(argv)
     return {"start": cmd_start, "run": cmd_run, "stop": cmd_stop, "status": cmd_status}[args.cmd](args)
 

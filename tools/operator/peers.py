@@ -117,13 +117,18 @@ def make_test_ca(folder, log_path):
 
 
 def start_kamailio(folder, kamailio_port, relay_port, far_port, caller_port, uid, sip_password,
-                   invite_auth=True, realm="tarvo.test", timeout=10.0):
+                   invite_auth=True, realm="tarvo.test", timeout=10.0, min_expires=0):
     with open(os.path.join(HERE, "kamailio.cfg.in")) as f:
         cfg = f.read()
     for name, value in {"KAMAILIO_PORT": kamailio_port, "RELAY_PORT": relay_port, "FAR_PORT": far_port,
                         "CALLER_PORT": caller_port,
                         "UID": uid, "SIP_PASSWORD": sip_password, "REALM": realm,
-                        "INVITE_AUTH": 1 if invite_auth else 0}.items():
+                        "INVITE_AUTH": 1 if invite_auth else 0,
+                        # min_expires 0: periods below 10 s are raised to 10 s, at most 3600 s;
+                        # else shorter periods are refused with 423 and Min-Expires.
+                        "MIN_EXPIRES": min_expires or 10,
+                        "MAX_EXPIRES": max(3600, min_expires),
+                        "MIN_EXPIRES_MODE": 1 if min_expires else 0}.items():
         cfg = cfg.replace("@@%s@@" % name, str(value))
     path = os.path.join(folder, "kamailio.cfg")
     with open(path, "w") as f:

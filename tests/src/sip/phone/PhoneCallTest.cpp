@@ -4,7 +4,10 @@
 
 #include "src/sip/SipSdp.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -63,6 +66,77 @@ TEST_F(PhoneCall, CallToNumberRingsAnswersAndHangsUpHere)
     ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_LOCAL)) << UiRecorder::Get().Dump();
     EXPECT_EQ(zqphone_state.load(), 1);
     EXPECT_TRUE(engine->Has("StopAudio"));
+}
+
+// The engine must end up connected after the answer: its checks for one-way audio and
+// RTP time-out only run in the connected state, and (re)starting the stream puts it back
+// to "started". So the connected state has to follow the stream's restart, also when
+// the far end answers on hold.
+struct AnswerCase {
+    const char* name;
+    const char* direction;  // the a= line the far end's answer carries, or ""
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+class PhoneAnswer : public PhoneFixture, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(PhoneAnswer, EngineIsConnectedAfterTheStreamRestarts)
+{
+    Register();
+    std::string invite = Dial("13800000001");
+    ASSERT_FALSE(invite.empty());
+    server.Reply(SipTestPeer::Answer(invite, 183, "Session Progress", "far", FarContact(), kFarSdp));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_PROGRESS)) << UiRecorder::Get().Dump();
+    std::string answer = std::string(kFarSdp) + GetParam().direction;
+    server.Reply(SipTestPeer::Answer(invite, 200, "OK", "far", FarContact(), answer));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_ANSWERED)) << UiRecorder::Get().Dump();
+    ASSERT_FALSE(server.ReceiveStarting("ACK").empty());
+
+    EXPECT_EQ(engine->GetState(), 4);
+    auto calls = engine->Calls();
+    auto lastStart = std::find(calls.rbegin(), calls.rend(), "StartAudio");
+    auto lastConnected = std::find(calls.rbegin(), calls.rend(), "SetState 4");
+    ASSERT_NE(lastStart, calls.rend());
+    ASSERT_NE(lastConnected, calls.rend());
+    // Reverse iterators: the nearer the end, the smaller the distance.
+    EXPECT_LT(std::distance(calls.rbegin(), lastConnected), std::distance(calls.rbegin(), lastStart));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PhoneAnswer,
+                         ::testing::Values(AnswerCase{"SendRecv", ""},
+                                           AnswerCase{"FarEndHolds", "a=sendonly\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A far-end re-INVITE with a new description restarts the stream towards the far end's
+// new port, and the engine is connected again afterwards, or its checks would stay off
+// for the rest of the call.
+TEST_F(PhoneCall, FarEndReinviteRestartsTheStreamConnected)
+{
+    Register();
+    std::string invite = Dial("13800000004");
+    ASSERT_FALSE(invite.empty());
+    Answer(invite);
+    std::string sdp = kFarSdp;
+    sdp.replace(sdp.find("40000"), 5, "40002");
+    std::string from = SipTestPeer::Header(invite, "To") + ";tag=far";
+    std::string reinvite = "INVITE " + ContactOf(invite) + " SIP/2.0\r\n"
+                           "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(server.Port()) + ";branch=z9hG4bKre1\r\n"
+                           "From: " + from + "\r\n"
+                           "To: " + SipTestPeer::Header(invite, "From") + "\r\n"
+                           "Call-ID: " + SipTestPeer::Header(invite, "Call-ID") + "\r\n"
+                           "CSeq: 2 INVITE\r\nMax-Forwards: 70\r\n" + FarContact() +
+                           "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sdp.size()) +
+                           "\r\n\r\n" + sdp;
+    size_t startsBefore = engine->Starts().size();
+    server.SendTo(reinvite, std::stoi(ContactOf(invite).substr(ContactOf(invite).rfind(':') + 1)));
+    ASSERT_FALSE(server.ReceiveStarting("SIP/2.0 200").empty());
+    // The 200 goes out before the stream restarts: wait for the restart to finish.
+    for (int i = 0; i < 100 && (engine->Starts().size() == startsBefore || engine->GetState() != 4); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(engine->Starts().size(), startsBefore);
+    EXPECT_EQ(engine->Starts().back().remoteIp, "127.0.0.1");
+    EXPECT_EQ(engine->Starts().back().remoteRtpPort, 40002);
+    EXPECT_EQ(engine->GetState(), 4);
+    EXPECT_EQ(zqphone_state.load(), 4);
 }
 
 // Far-end hang-ups: the Reason of the BYE tells why; an RTP time-out ends the call here.
