@@ -33,4 +33,10 @@ TEST(ShellWiring, NormalRunKeepsActionsAndRemovesTheErrorLog)
     EXPECT_FALSE(location.empty()) << "the shipped table knows Beijing's area code";
     EXPECT_FALSE(platform::FileExists(env.DataFolder() + "errlog.dat"));
     EXPECT_GT(platform::FileSize(env.DataFolder() + "action.dat"), 0);
+
+    // The phone layer started with the real media engine, and stopped.
+    std::string log;
+    platform::ReadFile(env.DataFolder() + "log/log.log", log);
+    EXPECT_NE(log.find("zqmini:ret=0, zqphone_init sp_version:z_v"), std::string::npos) << log;
+    EXPECT_NE(log.find("zqmini:ret=0, zqphone_uninit"), std::string::npos) << log;
 }
