@@ -12,17 +12,6 @@ namespace {
 
 const char kHexUpper[] = "0123456789ABCDEF";
 
-int HexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsAsciiAlnum(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -90,7 +79,7 @@ std::string DecodeUnicodeEscapes(std::string_view input)
         size_t span = std::min<size_t>(4, text.size() - (at + 2));
         unsigned code = 0;
         for (size_t i = 0; i < span; ++i) {
-            int v = HexValue(static_cast<unsigned char>(text[at + 2 + i]));
+            int v = HexDigitValue(text[at + 2 + i]);
             if (v < 0)
                 break;
             code = code * 16 + static_cast<unsigned>(v);
@@ -139,8 +128,8 @@ std::string UrlDecode(std::string_view text)
     bytes.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = HexValue(static_cast<unsigned char>(text[i + 1]));
-            int lo = HexValue(static_cast<unsigned char>(text[i + 2]));
+            int hi = HexDigitValue(text[i + 1]);
+            int lo = HexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 bytes += static_cast<char>(hi * 16 + lo);
                 i += 2;
@@ -150,4 +139,15 @@ std::string UrlDecode(std::string_view text)
         bytes += text[i];
     }
     return Utf8ToAnsiThread(std::string_view(bytes));
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }

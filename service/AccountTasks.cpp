@@ -35,11 +35,12 @@ std::string PasswordKey()
 int Request(TaskRun& run, const char* auth, const std::string& data, const char* path, const char* logWord,
             Json::Value& answer, bool recordPath = true)
 {
-    if (recordPath)
-        run.mInterface = path;
-    SignedRequest(run, auth, data, path, false);
-    int head = PraseJsonHead(answer, run);
-    return head != 0 ? LogHeadFailure(logWord, head) : 0;
+    if (!recordPath) {
+        SignedRequest(run, auth, data, path, false);
+        int head = PraseJsonHead(answer, run);
+        return head != 0 ? LogHeadFailure(logWord, head) : 0;
+    }
+    return SignedJsonRequest(run, auth, data, path, logWord, answer);
 }
 
 int HeadOnly(TaskRun& run, const char* path, const char* logWord)

@@ -15,25 +15,9 @@ namespace {
 std::mutex gNoticeLock;
 std::string gNoticeContent; // GBK; guarded by gNoticeLock
 
-int Request(TaskRun& run, const char* auth, const std::string& data, const char* path, const char* logWord,
-            Json::Value& answer)
-{
-    run.mInterface = path;
-    SignedRequest(run, auth, data, path, false);
-    int head = PraseJsonHead(answer, run);
-    return head != 0 ? LogHeadFailure(logWord, head) : 0;
-}
-
-const Json::Value* Member(const Json::Value& obj, const char* key)
-{
-    if (!obj.isObject())
-        return nullptr;
-    return obj.find(key, key + std::char_traits<char>::length(key));
-}
-
 const Json::Value* Array(const Json::Value* obj, const char* key)
 {
-    const Json::Value* v = obj ? Member(*obj, key) : nullptr;
+    const Json::Value* v = obj ? JsonMember(*obj, key) : nullptr;
     return v && v->isArray() ? v : nullptr;
 }
 
@@ -81,17 +65,17 @@ std::string CutNoticeContent(std::string_view decoded, bool& found)
 int TaskGetStaticConf(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "key", "flag=0", "/config/app", "GetStaticConf", answer);
+    int head = SignedJsonRequest(run, "key", "flag=0", "/config/app", "GetStaticConf", answer);
     if (head != 0)
         return head;
-    const Json::Value* config = Member(answer, "defaultconfig");
-    const Json::Value* boot = config ? Member(*config, "bootini") : nullptr;
+    const Json::Value* config = JsonMember(answer, "defaultconfig");
+    const Json::Value* boot = config ? JsonMember(*config, "bootini") : nullptr;
     if (!boot || !boot->isObject())
         return 0;
 
     // Arrays are read from the first element while the elements have the
     // expected type; the first other one ends the reading.
-    const Json::Value* push = Member(*boot, "push_connect_url");
+    const Json::Value* push = JsonMember(*boot, "push_connect_url");
     if (const Json::Value* ips = Array(push, "ip"))
         for (const Json::Value& ip : *ips) {
             if (!ip.isString())
@@ -105,7 +89,7 @@ int TaskGetStaticConf(TaskRun& run)
             gValue.mPushServer.Update([&](TPushServer& s) { s.mPushServerPort = port.asInt(); });
         }
 
-    const Json::Value* direct = Member(*boot, "driect_call"); // the service spells it so
+    const Json::Value* direct = JsonMember(*boot, "driect_call"); // the service spells it so
     if (direct && direct->isObject()) {
         gValue.mSipIp.clear();
         gValue.mSipPort.clear();
@@ -123,7 +107,7 @@ int TaskGetStaticConf(TaskRun& run)
             }
     }
 
-    const Json::Value* info = Member(*boot, "Info_url");
+    const Json::Value* info = JsonMember(*boot, "Info_url");
     if (info && info->isObject()) {
         std::string text;
         int n = 0;
@@ -149,7 +133,7 @@ int TaskGetStaticConf(TaskRun& run)
 int TaskGetSysNotice(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "uid", "flag=0", "/config/sysmsg", "GetSysNotice", answer);
+    int head = SignedJsonRequest(run, "uid", "flag=0", "/config/sysmsg", "GetSysNotice", answer);
     if (head != 0)
         return head;
 
@@ -163,7 +147,7 @@ int TaskGetSysNotice(TaskRun& run)
         content = gNoticeContent;
     }
 
-    const Json::Value* list = Member(answer, "syslist");
+    const Json::Value* list = JsonMember(answer, "syslist");
     if (!list || !list->isArray())
         return 0;
     TPushMsg& notice = gValue.mSysNotice;
@@ -193,10 +177,10 @@ int TaskGetSysNotice(TaskRun& run)
 int TaskGetAdvertConf(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "uid", "", "/config/ad_conf", "GetAdvertConf", answer);
+    int head = SignedJsonRequest(run, "uid", "", "/config/ad_conf", "GetAdvertConf", answer);
     if (head != 0)
         return head;
-    const Json::Value* data = Member(answer, "data");
+    const Json::Value* data = JsonMember(answer, "data");
     if (!data || !data->isObject())
         return 0;
     for (size_t i = 0; i < kAdvertPositions.size(); ++i) {
@@ -225,7 +209,7 @@ int TaskGetAdvertConf(TaskRun& run)
 int TaskCheckUpdate(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "key", "package_name=&netmode=", "/config/update", "CheckUpdate", answer);
+    int head = SignedJsonRequest(run, "key", "package_name=&netmode=", "/config/update", "CheckUpdate", answer);
     if (head != 0)
         return head;
     JsonString(answer, "update_addr", gValue.mUpdateAddr);
@@ -238,7 +222,7 @@ int TaskCheckUpdate(TaskRun& run)
 int TaskConfigMoreUI(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "uid", "flag=0", "/config/more", "ConfigMoreUI", answer);
+    int head = SignedJsonRequest(run, "uid", "flag=0", "/config/more", "ConfigMoreUI", answer);
     if (head != 0)
         return head;
     JsonInt(answer, "userstat", gValue.mUserStatus);
@@ -249,7 +233,7 @@ int TaskConfigMoreUI(TaskRun& run)
 int TaskGetCPC(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "key", "", "/statistic/cpc", "GetCPC", answer);
+    int head = SignedJsonRequest(run, "key", "", "/statistic/cpc", "GetCPC", answer);
     if (head != 0)
         return head;
     struct Field {
@@ -273,6 +257,6 @@ int TaskGetCPC(TaskRun& run)
 int TaskSendInstallInfo(TaskRun& run)
 {
     Json::Value answer;
-    return Request(run, "key", "ptype=pc&device_id=" + UrlEncode(GetMacAddress()), "/statistic/install",
+    return SignedJsonRequest(run, "key", "ptype=pc&device_id=" + UrlEncode(GetMacAddress()), "/statistic/install",
                    "SendInstallInfo", answer);
 }

@@ -11,26 +11,10 @@
 
 namespace {
 
-int Request(TaskRun& run, const char* auth, const std::string& data, const char* path, const char* logWord,
-            Json::Value& answer)
-{
-    run.mInterface = path;
-    SignedRequest(run, auth, data, path, false);
-    int head = PraseJsonHead(answer, run);
-    return head != 0 ? LogHeadFailure(logWord, head) : 0;
-}
-
-const Json::Value* Member(const Json::Value& obj, const char* key)
-{
-    if (!obj.isObject())
-        return nullptr;
-    return obj.find(key, key + std::char_traits<char>::length(key));
-}
-
 // The first element of an array member when it is a string.
 bool FirstString(const Json::Value& obj, const char* key, std::string& out)
 {
-    const Json::Value* v = Member(obj, key);
+    const Json::Value* v = JsonMember(obj, key);
     if (!v || !v->isArray() || v->empty() || !(*v)[0].isString())
         return false;
     out = (*v)[0].asString();
@@ -46,7 +30,7 @@ std::string Without(std::string text, std::string_view chars)
 int FamilyAnswer(TaskRun& run, const std::string& data, const char* path, const char* logWord)
 {
     Json::Value answer;
-    int head = Request(run, "uid", data, path, logWord, answer);
+    int head = SignedJsonRequest(run, "uid", data, path, logWord, answer);
     if (head != 0)
         return head;
     JsonString(answer, "number", gValue.mFamilyNumberList);
@@ -58,13 +42,13 @@ int FamilyAnswer(TaskRun& run, const std::string& data, const char* path, const 
 int TaskRecall(TaskRun& run)
 {
     Json::Value answer;
-    return Request(run, "uid", "callee=" + gValue.mCallee, "/call", "Recall", answer);
+    return SignedJsonRequest(run, "uid", "callee=" + gValue.mCallee, "/call", "Recall", answer);
 }
 
 int TaskCheckContact(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "uid", "", "/contacts/info", "CheckContact", answer);
+    int head = SignedJsonRequest(run, "uid", "", "/contacts/info", "CheckContact", answer);
     if (head != 0)
         return head;
     JsonString(answer, "contactnum", gValue.mContactNum);
@@ -75,12 +59,12 @@ int TaskUploadContact(TaskRun& run)
 {
     // The backup carries no contacts: the service takes the fixed word.
     Json::Value answer;
-    return Request(run, "key", "vcard_contacts", "/contacts/backup", "UploadContact", answer);
+    return SignedJsonRequest(run, "key", "vcard_contacts", "/contacts/backup", "UploadContact", answer);
 }
 
 int StoreDownloadedContacts(const Json::Value& answer)
 {
-    const Json::Value* list = Member(answer, "contactlist");
+    const Json::Value* list = JsonMember(answer, "contactlist");
     if (!list || !list->isArray())
         return 0;
     // The whole run holds the store: the local contacts read here are the
@@ -170,7 +154,7 @@ void StoreFamilyNumber(const std::string& serviceNumber)
 int TaskCheckFamilyNumber(TaskRun& run)
 {
     Json::Value answer;
-    int head = Request(run, "uid", "", "/fn/query", "CheckFamilyNumber", answer);
+    int head = SignedJsonRequest(run, "uid", "", "/fn/query", "CheckFamilyNumber", answer);
     if (head != 0)
         return head;
     std::string number;

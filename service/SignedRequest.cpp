@@ -118,6 +118,22 @@ void TakeSignGrant(const Json::Value& answer)
     });
 }
 
+int SignedJsonRequest(TaskRun& run, const char* auth, const std::string& data, const char* path,
+                      const char* logWord, Json::Value& answer)
+{
+    run.mInterface = path;
+    SignedRequest(run, auth, data, path, false);
+    int head = PraseJsonHead(answer, run);
+    return head != 0 ? LogHeadFailure(logWord, head) : 0;
+}
+
+const Json::Value* JsonMember(const Json::Value& obj, const char* key)
+{
+    if (!obj.isObject())
+        return nullptr;
+    return obj.find(key, key + std::char_traits<char>::length(key));
+}
+
 bool JsonString(const Json::Value& obj, const char* key, std::string& out)
 {
     if (!obj.isObject())

@@ -56,6 +56,15 @@ void TakeSignGrant(const Json::Value& answer);
 // common failure path).
 int LogHeadFailure(const char* logWord, int head);
 
+// The common shape of a task's request: record the path for the log lines,
+// send the signed GET, check the answer head. 0, or the head's failure
+// (logged with logWord).
+int SignedJsonRequest(TaskRun& run, const char* auth, const std::string& data, const char* path,
+                      const char* logWord, Json::Value& answer);
+
+// The member of an object, or nullptr (also for a non-object).
+const Json::Value* JsonMember(const Json::Value& obj, const char* key);
+
 // Answer-field readers: true and out set when the key holds that JSON type.
 bool JsonString(const Json::Value& obj, const char* key, std::string& out);
 bool JsonInt(const Json::Value& obj, const char* key, int& out);

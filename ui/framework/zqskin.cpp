@@ -11,6 +11,8 @@
 
 #include "ui/framework/zqskin.h"
 
+#include "app/zqutil.h"
+
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/ui/Image.h"
@@ -74,17 +76,6 @@ int ParseInt(const char* s)
     return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Colour text as strtol(s, 0, 16) reads it on the program's 32-bit long:
 // leading blanks, optional sign, optional 0x, hex digits; "-1" is -1 (none),
 // "FFFFFF" white. A value beyond the 32-bit range saturates (0x7FFFFFFF or
@@ -96,11 +87,11 @@ int ParseColor(const char* s)
     bool neg = false;
     if (*s == '+' || *s == '-')
         neg = (*s++ == '-');
-    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && HexDigit(s[2]) >= 0)
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && HexDigitValue(s[2]) >= 0)
         s += 2;
     constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
     int64_t v = 0;
-    for (int d; (d = HexDigit(*s)) >= 0; ++s) {
+    for (int d; (d = HexDigitValue(*s)) >= 0; ++s) {
         v = v * 16 + d;
         if (v > kLimit)
             v = kLimit;
