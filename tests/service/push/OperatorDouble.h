@@ -4,6 +4,7 @@
 // Every wait here is bounded.
 #pragma once
 
+#include "tests/LoopbackHttp.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 
 namespace pushtest {
 
+using tarvo_test::HttpExchange;
+using tarvo_test::ParseJson;
+
 inline constexpr std::chrono::milliseconds kBound{15000}; // longest wait of any step
 
 // Polls pred every 5 ms until it holds or the bound passes.
@@ -39,54 +43,11 @@ inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::millisecon
     return true;
 }
 
-inline Json::Value ParseJson(const std::string& text)
-{
-    Json::CharReaderBuilder builder;
-    Json::Value root;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    return root;
-}
-
 inline std::string WriteJson(const Json::Value& value)
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
     return Json::writeString(builder, value);
-}
-
-// One HTTP/1.0 exchange with 127.0.0.1:port; the answer's body ("" on failure).
-inline std::string HttpExchange(int port, const std::string& method, const std::string& path,
-                                const std::string& body = {})
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return {};
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return {};
-    }
-    std::string request = method + " " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
-    if (!body.empty())
-        request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    request += "\r\n" + body;
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
-        answer.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    const size_t headEnd = answer.find("\r\n\r\n");
-    return headEnd == std::string::npos ? std::string() : answer.substr(headEnd + 4);
 }
 
 class OperatorDouble {

@@ -4,6 +4,7 @@
 // on an unregistration. The refresh runs on an injected clock.
 #include "UaTestSupport.h"
 
+#include "tests/LoopbackHttp.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,45 +23,12 @@
 
 namespace {
 
-// One HTTP/1.0 exchange with the double's control endpoint on loopback.
 std::string Http(int port, const std::string& path)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return {};
-    }
-    std::string req = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    send(fd, req.data(), req.size(), 0);
-    std::string out;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
-            break;
-        char buf[8192];
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        out.append(buf, n);
-    }
-    close(fd);
-    size_t h = out.find("\r\n\r\n");
-    return h == std::string::npos ? std::string() : out.substr(h + 4);
+    return tarvo_test::HttpExchange(port, "GET", path);
 }
 
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value v;
-    std::istringstream in(text);
-    Json::CharReaderBuilder b;
-    std::string errors;
-    Json::parseFromStream(b, in, &v, &errors);
-    return v;
-}
+using tarvo_test::ParseJson;
 
 std::string ReadAll(const std::string& path)
 {

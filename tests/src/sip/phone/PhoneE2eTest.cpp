@@ -6,6 +6,7 @@
 #include "src/sip/zqphone.h"
 
 #include "app/ZQValue.h"
+#include "tests/LoopbackHttp.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,46 +26,7 @@
 
 namespace {
 
-// One HTTP/1.0 exchange with the double's control endpoint on loopback.
-std::string Http(int port, const std::string& method, const std::string& path, const std::string& body = "")
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return {};
-    }
-    std::string req = method + " " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    send(fd, req.data(), req.size(), 0);
-    std::string out;
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
-            break;
-        char buf[8192];
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        out.append(buf, n);
-    }
-    close(fd);
-    size_t h = out.find("\r\n\r\n");
-    return h == std::string::npos ? std::string() : out.substr(h + 4);
-}
-
-Json::Value ParseJson(const std::string& text)
-{
-    Json::Value v;
-    std::istringstream in(text);
-    Json::CharReaderBuilder b;
-    std::string errors;
-    Json::parseFromStream(b, in, &v, &errors);
-    return v;
-}
+using tarvo_test::ParseJson;
 
 struct UiLog {
     std::mutex lock;
@@ -137,7 +99,7 @@ public:
     }
     std::string Control(const std::string& method, const std::string& path, const std::string& body = "") const
     {
-        return Http(Port("control"), method, path, body);
+        return tarvo_test::HttpExchange(Port("control"), method, path, body);
     }
     std::string Log() const
     {
