@@ -2,6 +2,7 @@
 // real signatures, HTTPS with the double's test authority, token renewal,
 // faults and the task objects' lifetime.
 #include "service/AccountTasks.h"
+#include "tests/service/ResultWindow.h"
 #include "service/SignedRequest.h"
 #include "service/TaskTable.h"
 #include "service/ZQmobrv.h"
@@ -24,16 +25,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-class ResultWindow : public CWnd {
-public:
-    std::vector<std::pair<std::string, LPARAM>> results;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_TASK_RESULT)
-            results.emplace_back(platform::ui::MessageText(wParam), lParam);
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
+using servicetest::ResultWindow;
 
 class OperatorE2E : public servicetest::ServiceTest {
 protected:

@@ -3,6 +3,7 @@
 // signatures, what each answer leaves in gValue, contact.db and the settings
 // files, and the service's refusals as results.
 #include "service/ErrorReport.h"
+#include "tests/service/ResultWindow.h"
 #include "service/TaskTable.h"
 #include "service/ZQmobrv.h"
 
@@ -26,16 +27,7 @@
 
 namespace {
 
-class ResultWindow : public CWnd {
-public:
-    std::vector<std::pair<std::string, LPARAM>> results;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_TASK_RESULT)
-            results.emplace_back(platform::ui::MessageText(wParam), lParam);
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
+using servicetest::ResultWindow;
 
 servicetest::OperatorDouble* gDouble = nullptr;
 

@@ -1,4 +1,5 @@
 #include "service/ZQmobrv.h"
+#include "tests/service/ResultWindow.h"
 
 #include "platform/ui/MessagePayload.h"
 #include "service/TaskTable.h"
@@ -19,18 +20,7 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// A window that keeps the task results it receives (names copied while the
-// handler runs: the text lives only that long).
-class ResultWindow : public CWnd {
-public:
-    std::vector<std::pair<std::string, LPARAM>> results;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_TASK_RESULT)
-            results.emplace_back(platform::ui::MessageText(wParam), lParam);
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
+using servicetest::ResultWindow;
 
 class ZQmobrvTest : public servicetest::ServiceTest {
 protected:

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/UiThread.h"
 #include "tests/TempDir.h"
+#include "tests/service/ResultWindow.h"
 #include "platform/Paths.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/service/push/OperatorDouble.h"
@@ -37,16 +38,7 @@ constexpr const char* kUid = "1001";
 constexpr const char* kPassword = "tarvo123"; // the double's demo account
 
 // Records every "TCPMsg" notice.
-class PushWindow : public CWnd {
-public:
-    std::vector<std::pair<std::string, LPARAM>> results;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_TASK_RESULT)
-            results.emplace_back(platform::ui::MessageText(wParam), lParam);
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-};
+using PushWindow = servicetest::ResultWindow;
 
 // Pumps the UI queue until pred holds (bounded).
 bool PumpUntil(const std::function<bool()>& pred)
