@@ -242,6 +242,8 @@ class DoubleWithPeers(unittest.TestCase):
         c.request("CANCEL", uri, cseq=c.cseq, branch=branch)
         self.assertTrue(c.receive(want="SIP/2.0 200").startswith("SIP/2.0 200"))
         final = c.receive(want="487")
+        # The 487 answers the INVITE: it must come back along the INVITE's Via path.
+        self.assertIn("branch=" + branch, c.header(final, "Via") or "")
         c.request("ACK", uri, to_tag=self._to_tag(final), cseq=c.cseq, branch=branch)
         # The far end takes the next call as usual.
         self.test_call_reaches_far_end_and_echoes_rtp()
