@@ -126,8 +126,12 @@ void RunStateMachines(SipUa* ua)
     osip_timers_nict_execute(ua->osip);
     osip_timers_nist_execute(ua->osip);
     // Handlers may queue further events (an answer sent from a callback):
-    // a few rounds drain them.
-    for (int round = 0; round < 3; ++round) {
+    // a few more rounds drain them. Each round walks every transaction, and
+    // finished ones linger for their wait timers (32 s after an INVITE), so a
+    // round runs only when something was queued.
+    ua->eventsQueued = true;  // the messages and commands taken in this turn
+    for (int round = 0; round < 3 && ua->eventsQueued; ++round) {
+        ua->eventsQueued = false;
         osip_ict_execute(ua->osip);
         osip_ist_execute(ua->osip);
         osip_nict_execute(ua->osip);

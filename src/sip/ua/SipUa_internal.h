@@ -123,6 +123,7 @@ struct SipUa {
     std::vector<UaCredentials> credentials;
     std::unordered_map<osip_transaction_t*, UaOwner> owners;
     std::vector<osip_transaction_t*> killed;  // freed after the state machines ran
+    bool eventsQueued = false;  // a handler queued a transaction event: run the machines again
     int64_t nextKeepAliveMs = 0;
 
     std::jthread thread;  // last: stopped and joined before the rest goes

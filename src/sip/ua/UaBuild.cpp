@@ -287,15 +287,16 @@ osip_transaction_t* UaStartClient(SipUa* ua, OsipMessagePtr message, UaOwner own
         return nullptr;
     ua->owners[tr] = owner;
     osip_transaction_add_event(tr, osip_new_outgoing_sipmessage(message.release()));
+    ua->eventsQueued = true;
     return tr;
 }
 
 void UaRespond(SipUa* ua, osip_transaction_t* tr, OsipMessagePtr response)
 {
-    (void)ua;
     if (!tr || !response)
         return;
     osip_event_t* evt = osip_new_outgoing_sipmessage(response.release());
     evt->transactionid = tr->transactionid;
     osip_transaction_add_event(tr, evt);
+    ua->eventsQueued = true;
 }

@@ -10,7 +10,10 @@ std::string UaMd5Hex(const std::string& data)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr) != 1)
+    // Fetched once: OpenSSL 3 looks the algorithm up again on every digest
+    // made with EVP_md5(), which doubled the cost of hashing these short texts.
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    if (!md5 || EVP_Digest(data.data(), data.size(), digest, &len, md5, nullptr) != 1)
         return {};
     static const char kHex[] = "0123456789abcdef";
     std::string out;
