@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Our SIP user agent and baresip against one kamailio, in one run.
+
+    tools/bench/sip_side_by_side.py [--build build] [--rounds 200] [--warmup 10]
+                                    [--gap-ms 20] [--json FILE] [--keep DIR] [--check]
+
+Starts kamailio with the operator double's configuration (digest on REGISTER,
+401, and on INVITE, 407) and a sipp callee that rings at once. Then each user
+agent in turn, over plain SIP on loopback, runs `rounds` registrations (new
+registration, challenged and answered, then unregistered) and `rounds` calls
+(INVITE, challenged and answered, until the 180; then cancelled). Our side is
+build/tools/bench/sip_round_trips; baresip is driven through its ctrl_tcp module.
+
+The comparison is taken on the wire: every datagram to or from kamailio is
+captured on the loopback interface with kernel times (needs root or
+CAP_NET_RAW), and both user agents are measured alike from their first
+REGISTER to the 2xx and from their first INVITE to the 180, and for the time
+they took to answer each challenge (their own share). The times each
+program saw itself (our API call to its event; baresip's command to its
+event, which adds the control connection) are printed beside them. Without
+capture rights only those are shown.
+
+--check: exit 1 unless every round of both user agents was seen (for the test
+that keeps this script working).
+"""
+
+import argparse
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "operator"))
+import peers  # noqa: E402
+import sip_rounds  # noqa: E402
+from baresip_control import Baresip  # noqa: E402
+from loopback_capture import LoopbackCapture  # noqa: E402
+
+UID = "1001"
+PASSWORD = "bench-secret"
+REALM = "bench.test"
+MEASURES = ("register", "invite")
+
+
+def free_tcp_pair():
+    """A TCP port whose next port is free too (baresip listens on both)."""
+    for _ in range(50):
+        a = socket.socket()
+        a.bind(("127.0.0.1", 0))
+        port = a.getsockname()[1]
+        b = socket.socket()
+        try:
+            b.bind(("127.0.0.1", port + 1))
+            return port
+        except OSError:
+            continue
+        finally:
+            a.close()
+            b.close()
+    raise RuntimeError("no free pair of ports")
+
+
+def run_ours(binary, kamailio_port, callee, rounds, gap_ms):
+    argv = [binary, "--server", "127.0.0.1:%d" % kamailio_port, "--user", UID, "--password", PASSWORD,
+            "--realm", REALM, "--callee", callee, "--rounds", str(rounds), "--gap-ms", str(gap_ms)]
+    out = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                         timeout=60 + rounds * 2)
+    port, seen = None, {m: [] for m in MEASURES}
+    for line in out.stdout.splitlines():
+        record = json.loads(line)
+        if "error" in record:
+            raise RuntimeError("sip_round_trips: %s" % record["error"])
+        if "port" in record:
+            port = record["port"]
+        elif "measure" in record:
+            seen[record["measure"]].append(record["us"])
+    if out.returncode != 0 or port is None:
+        raise RuntimeError("sip_round_trips failed (%d): %s" % (out.returncode, out.stderr.strip()))
+    return port, seen
+
+
+def run_baresip(folder, kamailio_port, callee, rounds, gap_ms):
+    sip_port = free_tcp_pair()
+    b = Baresip(folder, sip_port, peers.free_udp_port())
+    seen = {m: [] for m in MEASURES}
+    account = "<sip:%s@127.0.0.1:%d>;auth_pass=%s" % (UID, kamailio_port, PASSWORD)
+    aor = "sip:%s@127.0.0.1:%d" % (UID, kamailio_port)
+    try:
+        for _ in range(rounds):
+            start = time.monotonic()
+            b.command("uanew", account + ";regint=3600")
+            event = b.wait_event(("REGISTER_OK", "REGISTER_FAIL"))
+            if event["type"] != "REGISTER_OK":
+                raise RuntimeError("baresip registration failed: %s" % event.get("param"))
+            seen["register"].append((time.monotonic() - start) * 1e6)
+            b.command("uadel", aor)
+            time.sleep(gap_ms / 1000)
+        b.command("uanew", account + ";regint=0")
+        for _ in range(rounds):
+            start = time.monotonic()
+            b.command("dial", callee)
+            event = b.wait_event(("CALL_RINGING", "CALL_CLOSED"))
+            if event["type"] != "CALL_RINGING":
+                raise RuntimeError("baresip call ended before ringing: %s" % event.get("param"))
+            seen["invite"].append((time.monotonic() - start) * 1e6)
+            b.command("hangup")
+            b.wait_event(("CALL_CLOSED",))
+            time.sleep(gap_ms / 1000)
+    finally:
+        b.stop()
+    return sip_port, seen
+
+
+def summary(values, warmup):
+    values = values[warmup:]
+    if not values:
+        return None
+    ordered = sorted(values)
+    return {"n": len(values), "median": statistics.median(values),
+            "p90": ordered[min(len(ordered) - 1, int(len(ordered) * 0.9))],
+            "min": ordered[0], "mean": statistics.fmean(values)}
+
+
+def print_table(results, wire):
+    cols = "%-9s %-8s %5s %10s %10s %10s %10s  %s"
+    print(cols % ("measure", "UA", "n", "median us", "p90 us", "min us", "mean us", "taken"))
+    for measure in MEASURES:
+        for ua in ("tarvo", "baresip"):
+            for taken in (("wire",) if wire else ()) + ("program",):
+                s = results[ua][taken][measure]
+                if s is None:
+                    print(cols % (measure, ua, 0, "-", "-", "-", "-", taken))
+                    continue
+                extra = ""
+                if taken == "wire":
+                    extra = ", %.1f challenges a round, answered in %.0f us (median)" % (
+                        results[ua]["challenges"][measure], results[ua]["own"][measure]["median"])
+                print(cols % (measure, ua, s["n"], "%.0f" % s["median"], "%.0f" % s["p90"],
+                              "%.0f" % s["min"], "%.0f" % s["mean"], taken + extra))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default=os.path.join(HERE, "..", "..", "build"))
+    ap.add_argument("--rounds", type=int, default=200)
+    ap.add_argument("--warmup", type=int, default=10)
+    ap.add_argument("--gap-ms", type=int, default=20)
+    ap.add_argument("--json")
+    ap.add_argument("--keep", help="folder for configurations and logs (kept)")
+    ap.add_argument("--check", action="store_true")
+    args = ap.parse_args()
+    if args.warmup >= args.rounds:
+        ap.error("--warmup must be below --rounds")
+    binary = os.path.join(args.build, "tools", "bench", "sip_round_trips")
+    if not os.access(binary, os.X_OK):
+        ap.error("%s is missing: build the target sip_round_trips first" % binary)
+    for program in ("kamailio", "sipp", "baresip"):
+        if not shutil.which(program):
+            ap.error("%s is not installed (scripts/setup-deps installs it)" % program)
+
+    folder = args.keep or tempfile.mkdtemp(prefix="sip-bench-")
+    os.makedirs(folder, exist_ok=True)
+    kamailio_port, callee_port = peers.free_udp_port(), peers.free_udp_port()
+    callee = "sip:callee@127.0.0.1:%d" % kamailio_port
+    children = []
+    try:
+        # Unused ports for the relay and the double's caller: nothing here comes from them.
+        children.append(peers.start_kamailio(folder, kamailio_port, peers.free_udp_port(), callee_port,
+                                             peers.free_udp_port(), UID, PASSWORD, realm=REALM))
+        children.append(peers.start_sipp(folder, callee_port, peers.free_udp_port(),
+                                         os.path.join(HERE, "ringing-callee.xml")))
+        try:
+            capture = LoopbackCapture([kamailio_port]).start()
+        except PermissionError:
+            capture = None
+            print("no capture rights on the loopback interface: only the times each program saw",
+                  file=sys.stderr)
+
+        ports, program = {}, {}
+        ports["tarvo"], program["tarvo"] = run_ours(binary, kamailio_port, callee, args.rounds, args.gap_ms)
+        ports["baresip"], program["baresip"] = run_baresip(folder, kamailio_port, callee, args.rounds,
+                                                           args.gap_ms)
+        time.sleep(0.2)  # the last datagrams reach the capture
+        datagrams = capture.stop() if capture else []
+    finally:
+        for child in reversed(children):
+            child.stop()
+        if not args.keep:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    results, complete = {}, True
+    for ua in ("tarvo", "baresip"):
+        wire = sip_rounds.rounds(datagrams, ports[ua], kamailio_port) if capture else None
+        results[ua] = {"program": {}, "wire": {}, "own": {}, "challenges": {}, "port": ports[ua]}
+        for m in MEASURES:
+            results[ua]["program"][m] = summary(program[ua][m], args.warmup)
+            complete &= len(program[ua][m]) == args.rounds
+            if wire is not None:
+                us = [r.us for r in wire[m]]
+                results[ua]["wire"][m] = summary(us, args.warmup)
+                results[ua]["own"][m] = summary([r.own_us for r in wire[m]], args.warmup)
+                results[ua]["challenges"][m] = (sum(r.challenges for r in wire[m]) / len(wire[m])
+                                                if wire[m] else 0)
+                complete &= len(wire[m]) == args.rounds
+    print("kamailio on 127.0.0.1:%d; %d rounds each, first %d left out; %d ms between rounds"
+          % (kamailio_port, args.rounds, args.warmup, args.gap_ms))
+    print_table(results, capture is not None)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"rounds": args.rounds, "warmup": args.warmup, "gap_ms": args.gap_ms,
+                       "wire": capture is not None, "results": results}, f, indent=2)
+    if args.check and not complete:
+        print("some rounds were not seen", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
