@@ -112,8 +112,12 @@ void SNInsert::Open(int mode, int returnPage)
 {
     m_mode = mode;
     m_returnPage = returnPage;
+    m_filled = false;
     if (gUIMain)
         gUIMain->ShowScene(SCENE_INSERT);
+    // A form already on the screen gets no new WM_SHOWWINDOW: fill it here.
+    if (!m_filled)
+        FillForm();
 }
 
 void SNInsert::AddContact(const TContact& contact)
@@ -158,6 +162,7 @@ void SNInsert::SetEdits(const TContact& c)
 
 void SNInsert::FillForm()
 {
+    m_filled = true;
     if (m_mode & kFill) {
         SetEdits(m_record);
         m_edits[kMobile].EnableWindow(1);

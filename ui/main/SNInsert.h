@@ -59,6 +59,7 @@ private:
     int m_returnPage = 1000;         // scene shown after saving or going back
     TContact m_record;               // the contact being added or changed
     THistory m_history;              // the history row the form came from
+    bool m_filled = false;           // the form was filled since the last entry point
     UIButton m_title, m_back, m_save;
     std::array<UIEdit, 6> m_captions; // read-only caption panels
     std::array<UIEdit, kFieldCount> m_edits;

@@ -100,8 +100,12 @@ void SNInsertFn::Open(int mode)
 {
     m_mode = mode;
     m_returnPage = SCENE_CONTACT;
+    m_filled = false;
     if (gUIMain)
         gUIMain->ShowScene(SCENE_INSERTFN);
+    // A form already on the screen gets no new WM_SHOWWINDOW: fill it here.
+    if (!m_filled)
+        FillForm();
 }
 
 void SNInsertFn::AddFamily(const TFamily& family)
@@ -119,8 +123,13 @@ void SNInsertFn::EditFamily(const TFamily& family)
 void SNInsertFn::OnShowWindow(WPARAM wParam, LPARAM)
 {
     m_bShow = static_cast<int>(wParam);
-    if (!wParam)
-        return;
+    if (wParam)
+        FillForm();
+}
+
+void SNInsertFn::FillForm()
+{
+    m_filled = true;
     if ((m_mode & kFill) && m_name.m_hWnd) {
         m_name.SetWindowText(m_record.nickname);
         m_number.SetWindowText(m_record.phonenumber);

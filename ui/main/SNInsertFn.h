@@ -51,10 +51,12 @@ protected:
 
 private:
     void Open(int mode);
+    void FillForm();
 
     int m_mode = kAdd | kFill; // flags above
     int m_returnPage = 1000;   // scene shown after saving or going back
     TFamily m_record;          // the family number being added or changed
+    bool m_filled = false;     // the form was filled since the last entry point
     ZQmobrv m_addTask;         // "AddFamilyNumber"
     ZQmobrv m_modifyTask;      // "ModifyFamilyNumber"
     UIButton m_title, m_back, m_save;
