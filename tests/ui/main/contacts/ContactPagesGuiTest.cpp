@@ -251,6 +251,34 @@ TEST_F(ContactPagesGui, ThePageOnTheScreenShowsTheRowsAndTheLetterColumn)
     const int top = list.top - pageRc.top;
     EXPECT_EQ(shot.GetPixel(150, top + 3), static_cast<COLORREF>(0xFFFFFF));
     EXPECT_EQ(shot.GetPixel(150, top + 45), static_cast<COLORREF>(0xD2CEC2));
+    // Below the last row the list stays white: no "not found" text shows through.
+    int inkBelow = 0;
+    const int rows = page->ContactList().m_nCount;
+    for (int py = top + rows * 46 + 4; py < list.bottom - pageRc.top - 4; ++py)
+        for (int px = 20; px < 270; ++px)
+            inkBelow += shot.GetPixel(px, py) != 0xFFFFFF;
+    EXPECT_EQ(inkBelow, 0);
+
+    // The family tab without family numbers: the tariff texts in the family area.
+    Press(page, SNContact::kIdTabFamily);
+    RECT family;
+    page->FamilyList().GetWindowRect(&family);
+    const int ftop = family.top - pageRc.top;
+    // Done when the second contact row's head is gone from under the family
+    // area and the first text line has ink.
+    const COLORREF head = shot.GetPixel(28, top + 46 + 25);
+    auto tariffs = [&] {
+        if (!GrabScreen(pageRc, shot) || shot.GetPixel(28, top + 46 + 25) == head)
+            return false;
+        int ink = 0;
+        for (int px = 10; px < 276; ++px)
+            for (int py = ftop + 10; py < ftop + 28; ++py)
+                ink += GetRValue(shot.GetPixel(px, py)) < 160;
+        return ink > 20;
+    };
+    EXPECT_TRUE(guitest::PumpUntil(tariffs));
+    EXPECT_TRUE(page->AddFamilyButton().GetStyle() & WS_VISIBLE);
+    shot.SavePng(TARVO_BINARY_ROOT "/contacts-family-tab.png");
 }
 
 TEST_F(ContactPagesGui, SearchingByInitialsNumbersAndLettersNarrowsTheList)
