@@ -1,9 +1,6 @@
 #include "ui/account/SNQQVIP.h"
 
 #include "app/ZQValue.h"
-
-#include <cstring>
-
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NativeWindow.h"
@@ -12,6 +9,8 @@
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/UIMain.h"
+
+#include <cstring>
 
 using namespace platform::ui;
 
@@ -36,19 +35,6 @@ constexpr Perk kPerkRows[SNQQVIP::kPerks] = {
 constexpr DWORD kTextStyle = WS_CHILD | WS_VISIBLE | ES_READONLY | ES_MULTILINE;
 
 } // namespace
-
-std::vector<std::string> SplitPerkText(std::string_view perks)
-{
-    std::vector<std::string> parts;
-    while (parts.size() < SNQQVIP::kPerks) {
-        const size_t at = perks.find("$$");
-        parts.emplace_back(perks.substr(0, at));
-        if (at == std::string_view::npos)
-            break;
-        perks.remove_prefix(at + 2);
-    }
-    return parts;
-}
 
 BOOL SNQQVIP::OnInitDialog()
 {

@@ -6,6 +6,7 @@
 // while they are empty the built-in texts stay.
 #pragma once
 
+#include "ui/account/PerkText.h"
 #include "ui/framework/UIButton.h"
 #include "ui/framework/UIEdit.h"
 #include "ui/framework/UIScene.h"
@@ -15,13 +16,9 @@
 #include <string_view>
 #include <vector>
 
-// The parts of a perk text: at most five, split at "$$"; the fifth is the
-// rest of the text up to a further "$$", if any.
-std::vector<std::string> SplitPerkText(std::string_view perks);
-
 class SNQQVIP : public UIScene {
 public:
-    static constexpr int kPerks = 5;
+    static constexpr int kPerks = kPerkParts;
 
     std::string HeaderText() const { return m_header.GetWindowText(); }
     std::string PerkText(int i) const { return m_perks[i].GetWindowText(); }

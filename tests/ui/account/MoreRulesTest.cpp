@@ -5,7 +5,7 @@
 #include "ui/account/FeedbackText.h"
 #include "ui/account/MenuRows.h"
 #include "ui/account/SNBindPage.h"
-#include "ui/account/SNQQVIP.h"
+#include "ui/account/PerkText.h"
 #include "ui/account/WebAddresses.h"
 
 #include <gtest/gtest.h>
