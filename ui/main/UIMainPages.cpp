@@ -2,6 +2,12 @@
 // per page or pop-up; ShowScene and OpenDialog find them by id and name.
 #include "ui/main/UIMain.h"
 
+#include "ui/account/SNBindPage.h"
+#include "ui/account/SNMessageCenter.h"
+#include "ui/account/SNMoreDetail.h"
+#include "ui/account/SNQQVIP.h"
+#include "ui/account/SNSignOn.h"
+#include "ui/account/UIIdeaBack.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/SNContact.h"
 #include "ui/main/SNInsert.h"
@@ -13,4 +19,20 @@ void UIMain::CreatePages()
     { auto p = std::make_unique<SNContact>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_sncontact].rect); AddScene(SCENE_CONTACT, std::move(p)); }
     { auto p = std::make_unique<SNInsert>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_insert].rect); AddScene(SCENE_INSERT, std::move(p)); }
     { auto p = std::make_unique<SNInsertFn>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_insertfn].rect); AddScene(SCENE_INSERTFN, std::move(p)); }
+
+    // QQ, Sina and RenRen binding, QQ membership, daily sign-on, message centre, more page, feedback
+    {
+        auto add = [this](int id, std::unique_ptr<UIScene> p) {
+            p->Create(kDialogChildTemplate, this);
+            AddScene(id, std::move(p));
+        };
+        add(SCENE_BINDQQ, std::make_unique<SNBindQQ>());
+        add(SCENE_BINDSINA, std::make_unique<SNBindSina>());
+        add(SCENE_BINDRENREN, std::make_unique<SNBindRenRen>());
+        add(SCENE_QQVIP, std::make_unique<SNQQVIP>());
+        add(SCENE_SIGNON, std::make_unique<SNSignOn>());
+        add(SCENE_MESSAGECENTER, std::make_unique<SNMessageCenter>());
+        add(SCENE_MOREDETAIL, std::make_unique<SNMoreDetail>());
+        add(SCENE_IDEABACK, std::make_unique<UIIdeaBack>());
+    }
 }

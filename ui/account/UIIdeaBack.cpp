@@ -1,0 +1,99 @@
+#include "ui/account/UIIdeaBack.h"
+
+#include "app/ZQValue.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessagePayload.h"
+#include "platform/ui/NativeWindow.h"
+#include "store/zqaction.h"
+#include "ui/account/FeedbackText.h"
+#include "ui/account/PageArt.h"
+#include "ui/account/UIMsgbox.h"
+#include "ui/framework/ControlFactory.h"
+#include "ui/framework/zqskin.h"
+#include "ui/main/UIMain.h"
+
+#include <string>
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr UINT kTextId = 10000;
+constexpr UINT kBackId = 10002;
+constexpr UINT kSubmitId = 10003;
+constexpr UINT kTitleId = 10004;
+
+} // namespace
+
+BOOL UIIdeaBack::OnInitDialog()
+{
+    UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_SignOnDlg].rect);
+    CreateTitleButton(m_title, this, "意见反馈", kTitleId);
+    m_back.Create("", WS_CHILD | WS_VISIBLE, gSkin[kSkin_SignOnDlg_SignOnDlgback].rect, this, kBackId);
+    m_back.m_imgNormal = BackArrowPicture();
+    m_back.m_handCursor = 1;
+
+    m_submit.Create("", WS_CHILD | WS_VISIBLE, RECT {85, 256, 233, 297}, this, kSubmitId);
+    m_submit.m_imgNormal = PngPicture(186);
+    if (!m_submit.m_imgNormal) {
+        // Without its artwork the button takes the skin's primary button look.
+        SkinButtonLook look = ButtonLookFromSkin(gSkin[kSkin_bindqqdlg_bindqqbtn], 1);
+        look.text = "提交";
+        m_submit.ApplySkinLook(look);
+        m_submit.SetWindowText(look.text);
+    }
+    m_submit.m_handCursor = 1;
+
+    m_text.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                  RECT {15, 98, 295, 227}, this, kTextId);
+    m_text.SetFont(platform::Font::Create(-14, 400, "宋体"));
+    m_background = PngPictureOr(298, gSkin[kSkin_SignOnDlg].bgImage);
+    return 1;
+}
+
+void UIIdeaBack::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_background && m_background->Ok())
+        dc.DrawImage(*m_background, 0, 0);
+}
+
+void UIIdeaBack::OnBack()
+{
+    if (gUIMain != nullptr)
+        gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+}
+
+void UIIdeaBack::OnSubmit()
+{
+    const std::string text = m_text.GetWindowText();
+    if (text.empty()) {
+        UIMsgbox::Show(0, "意见不能为空噢!");
+        return;
+    }
+    gValue.mFeedbackText = EncodeFeedbackText(text);
+    zqaction_add(3049, 1);
+    m_task.Start(m_hWnd, "IdeaBack");
+}
+
+void UIIdeaBack::OnTaskResult(WPARAM wParam, LPARAM lParam)
+{
+    if (std::string(MessageText(wParam)) != "IdeaBack" || lParam != 0)
+        return;
+    UIMsgbox::Show(0, "您的宝贵意见我们已经成功接收,感谢您对我们的支持!");
+    m_text.SetWindowText("");
+}
+
+const MessageMap* UIIdeaBack::ClassMessageMap()
+{
+    static constexpr MessageMapEntry kEntries[] = {
+        OnMessage<&UIIdeaBack::OnPaint>(WM_PAINT),
+        OnCommand<&UIIdeaBack::OnBack>(kBackId),
+        OnCommand<&UIIdeaBack::OnSubmit>(kSubmitId),
+        OnMessage<&UIIdeaBack::OnTaskResult>(WM_TASK_RESULT),
+    };
+    static const MessageMap kMap(UIScene::ClassMessageMap(), kEntries);
+    return &kMap;
+}
