@@ -97,7 +97,11 @@ BOOL SNAccount::OnInitDialog()
 {
     UIScene::OnInitDialog();
     CreateTitleButton(m_title, this, "我的账户", kTitle);
-    UIList::CreateList(&m_list, this, RECT{0, 120, 318, 340}, kList);
+    // The skin places the settings list below its cards; a skin without that
+    // element gets the list's classic place.
+    const RECT listRect = gSkin[kSkin_account_listcheck].Width > 0 ? gSkin[kSkin_account_listcheck].rect
+                                                                   : RECT{0, 120, 318, 340};
+    UIList::CreateList(&m_list, this, listRect, kList);
     m_list.m_nItemHeight = kRowHeight;
     m_list.m_nSelectedExtra = 0;
 
@@ -398,6 +402,7 @@ LRESULT SNAccount::OnDrawItem(WPARAM wParam, LPARAM)
     const RECT& rc = item->rc;
     account::PaintMenuRowFrame(dc, *item, kAccountRowStyle);
     account::PaintMenuRowText(dc, row.text, RECT{17, rc.top + 16, 135, rc.top + 34}, m_font, RGB(40, 47, 47));
-    account::PaintPicture(dc, row.picture, 279, rc.top + 11);
+    // 39 pixels in from the row's right end: (279, top + 11) in a 318-wide list.
+    account::PaintPicture(dc, row.picture, rc.right - 39, rc.top + 11);
     return 0;
 }
