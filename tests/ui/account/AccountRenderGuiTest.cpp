@@ -68,6 +68,13 @@ TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
     EXPECT_GT(CountNear(shot, RECT{list.right - 39, list.top + 11, list.right - 3, list.top + 33}, RGB(47, 124, 246)), 100);
     // Its caption is dark text at (17, 16) in the row.
     EXPECT_GT(CountInk(shot, RECT{list.left + 17, list.top + 16, list.left + 135, list.top + 34}), 15);
+
+    // Five rows do not fit: the wheel scrolls the list (towards the user: down).
+    ASSERT_TRUE(page->List().ScrollBarShown());
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 1);
+    EXPECT_GT(page->List().m_nScrollPos, 0);
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 1);
+    EXPECT_EQ(page->List().m_nScrollPos, 0);
 }
 
 TEST_F(AccountPageTest, AccountCentreRendersOneRowPerSwitchWithIconsAndBadge)
@@ -86,6 +93,9 @@ TEST_F(AccountPageTest, AccountCentreRendersOneRowPerSwitchWithIconsAndBadge)
     EXPECT_EQ(CountNear(shot, RECT{117, 11, 127, 21}, RGB(234, 67, 53)), 0);
     for (int row = 0; row < 6; ++row)
         EXPECT_GT(CountInk(shot, RECT{70, row * 44 + 16, 117, row * 44 + 34}), 10) << "row " << row;
+    // Six rows fit the page: the wheel is left to others.
+    EXPECT_FALSE(page->List().ScrollBarShown());
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 0);
 }
 
 } // namespace
