@@ -2,9 +2,14 @@
 // per page or pop-up; ShowScene and OpenDialog find them by id and name.
 #include "ui/main/UIMain.h"
 
+#include "ui/account/SNAccount.h"
+#include "ui/account/SNAccountCenter.h"
+#include "ui/account/SNBindEmail.h"
+#include "ui/account/SNBindMobile.h"
 #include "ui/account/SNBindPage.h"
 #include "ui/account/SNMessageCenter.h"
 #include "ui/account/SNMoreDetail.h"
+#include "ui/account/SNPassword.h"
 #include "ui/account/SNQQVIP.h"
 #include "ui/account/SNSignOn.h"
 #include "ui/account/UIIdeaBack.h"
@@ -35,4 +40,11 @@ void UIMain::CreatePages()
         add(SCENE_MOREDETAIL, std::make_unique<SNMoreDetail>());
         add(SCENE_IDEABACK, std::make_unique<UIIdeaBack>());
     }
+
+    // account centre, account page, mobile and e-mail binding, password change
+    { auto p = std::make_unique<SNAccountCenter>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_ACCOUNTCENTER, std::move(p)); }
+    { auto p = std::make_unique<SNAccount>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_ACCOUNT, std::move(p)); }
+    { auto p = std::make_unique<SNBindMobile>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_BINDMOBILE, std::move(p)); }
+    { auto p = std::make_unique<SNBindEmail>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_BINDEMAIL, std::move(p)); }
+    { auto p = std::make_unique<SNPassword>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_PASSWORD, std::move(p)); }
 }

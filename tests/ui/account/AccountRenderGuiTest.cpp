@@ -1,0 +1,101 @@
+// The account page and the account centre as the user sees them: built from
+// the skin and the program's pictures, rendered to a picture (written to the
+// build folder) and probed by pixel.
+#include "tests/ui/account/AccountTestFixture.h"
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/NativeWindow.h"
+#include "ui/account/SNAccount.h"
+#include "ui/account/SNAccountCenter.h"
+#include "ui/framework/zqskin.h"
+
+namespace {
+
+using accttest::AccountPageTest;
+
+// Pixels of the rectangle whose colour is within 8 of the colour per channel.
+int CountNear(const platform::Bitmap& b, RECT rc, COLORREF c)
+{
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            const COLORREF p = b.GetPixel(x, y);
+            n += std::abs(int(GetRValue(p)) - int(GetRValue(c))) <= 8 &&
+                 std::abs(int(GetGValue(p)) - int(GetGValue(c))) <= 8 &&
+                 std::abs(int(GetBValue(p)) - int(GetBValue(c))) <= 8;
+        }
+    return n;
+}
+
+// Dark text pixels (opaque, every channel below 128).
+int CountInk(const platform::Bitmap& b, RECT rc)
+{
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) {
+            const COLORREF p = b.GetPixel(x, y);
+            n += (b.PixelArgb(x, y) >> 24) == 0xFF && GetRValue(p) < 128 && GetGValue(p) < 128 && GetBValue(p) < 128;
+        }
+    return n;
+}
+
+TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
+{
+    ASSERT_TRUE(UseDouble());
+    gValue.mMobile = "13800000001";
+    gValue.mShowNumStatus = "true";
+    auto page = MakePage<SNAccount>();
+    Show(*page);
+    ASSERT_TRUE(WaitPanel(1));  // the balance answer has refreshed the texts
+    platform::Bitmap shot(320, 462);
+    ASSERT_TRUE(guitest::PumpUntil([&] {
+        return RenderWindow(page->m_hWnd, shot) && CountInk(shot, RECT{24, 54, 200, 78}) > 20;
+    }));
+    shot.SavePng(TARVO_BINARY_ROOT "/uiacct-account-page.png");
+
+    // The account number and the balance line carry text.
+    EXPECT_GT(CountInk(shot, RECT{24, 54, 200, 78}), 20);
+    // The settings list where the skin puts it: rows of 44 with a bottom line
+    // each, as many as fit.
+    const RECT list = gSkin[kSkin_account_listcheck].rect;
+    ASSERT_GT(list.Height(), 44);
+    for (int row = 0; (row + 1) * 44 <= list.Height(); ++row) {
+        const int bottom = list.top + row * 44 + 43;
+        EXPECT_GT(CountNear(shot, RECT{list.left, bottom, list.right, bottom + 1}, RGB(194, 206, 210)), list.Width() - 10)
+            << "row " << row;
+    }
+    // The caller-ID row shows the switch on (the accent blue) at the row's right end.
+    EXPECT_GT(CountNear(shot, RECT{list.right - 39, list.top + 11, list.right - 3, list.top + 33}, RGB(47, 124, 246)), 100);
+    // Its caption is dark text at (17, 16) in the row.
+    EXPECT_GT(CountInk(shot, RECT{list.left + 17, list.top + 16, list.left + 135, list.top + 34}), 15);
+
+    // Five rows do not fit: the wheel scrolls the list (towards the user: down).
+    ASSERT_TRUE(page->List().ScrollBarShown());
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 1);
+    EXPECT_GT(page->List().m_nScrollPos, 0);
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 1);
+    EXPECT_EQ(page->List().m_nScrollPos, 0);
+}
+
+TEST_F(AccountPageTest, AccountCentreRendersOneRowPerSwitchWithIconsAndBadge)
+{
+    auto page = MakePage<SNAccountCenter>();
+    Show(*page);
+    platform::Bitmap shot(320, 462);
+    ASSERT_TRUE(guitest::PumpUntil([&] {
+        return RenderWindow(page->m_hWnd, shot) && CountInk(shot, RECT{70, 16, 117, 34}) > 10;
+    }));
+    shot.SavePng(TARVO_BINARY_ROOT "/uiacct-account-centre.png");
+    // Six rows; the first row's icon (blue disc) at (27, 11); the messages
+    // row (index 2) has its red badge at (117, 99).
+    EXPECT_GT(CountNear(shot, RECT{27, 11, 49, 33}, RGB(47, 124, 246)), 100);
+    EXPECT_GT(CountNear(shot, RECT{117, 2 * 44 + 11, 127, 2 * 44 + 21}, RGB(234, 67, 53)), 20);
+    EXPECT_EQ(CountNear(shot, RECT{117, 11, 127, 21}, RGB(234, 67, 53)), 0);
+    for (int row = 0; row < 6; ++row)
+        EXPECT_GT(CountInk(shot, RECT{70, row * 44 + 16, 117, row * 44 + 34}), 10) << "row " << row;
+    // Six rows fit the page: the wheel is left to others.
+    EXPECT_FALSE(page->List().ScrollBarShown());
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 0);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "ui/account/AccountSeams.h"
+
+#include "app/ZQValue.h"
+#include "app/zqutil.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessagePayload.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/WebView.h"
+
+#include <map>
+#include <mutex>
+
+namespace account {
+
+std::function<HWND()>& MainPanelWindow()
+{
+    static std::function<HWND()> fn;
+    return fn;
+}
+
+std::function<int(const std::string&)>& WebOpener()
+{
+    static std::function<int(const std::string&)> fn;
+    return fn;
+}
+
+void OpenWebLink(const std::string& page)
+{
+    const std::string address = gValue.GetWebLink(page);
+    if (WebOpener())
+        WebOpener()(address);
+    else
+        platform::ui::OpenInDesktopBrowser(address);
+}
+
+std::function<void(CWnd*, const std::string&)>& QQBindPopup()
+{
+    static std::function<void(CWnd*, const std::string&)> fn;
+    return fn;
+}
+
+POINT CentreInWorkArea(const RECT& w, const RECT& a)
+{
+    POINT p;
+    p.x = w.left / 2 + a.right / 2 + a.left / 2 - w.right / 2;
+    p.y = w.top / 2 + a.bottom / 2 + a.top / 2 - w.bottom / 2;
+    return p;
+}
+
+std::shared_ptr<platform::Image> LoadPicture(int pngId)
+{
+    // Pages are made on the UI thread only; the lock keeps a test's second
+    // thread honest all the same.
+    static std::mutex lock;
+    static std::map<int, std::shared_ptr<platform::Image>> cache;
+    std::lock_guard<std::mutex> g(lock);
+    auto it = cache.find(pngId);
+    if (it != cache.end())
+        return it->second;
+    std::shared_ptr<platform::Image> image;
+    const auto bytes = LoadPngResource(pngId);
+    if (!bytes.empty()) {
+        image = platform::Image::FromMemory(bytes.data(), bytes.size());
+        if (image && !image->Ok())
+            image.reset();
+    }
+    cache[pngId] = image;
+    return image;
+}
+
+void PostTaskResult(HWND target, const std::string& taskName, LPARAM result)
+{
+    if (target != nullptr)
+        ::PostMessage(target, WM_TASK_RESULT, 0, result, platform::ui::MakeTextPayload(taskName));
+}
+
+}  // namespace account

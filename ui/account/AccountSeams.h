@@ -1,0 +1,51 @@
+// Where the account pages reach past their own folder: windows and pop-ups
+// that other parts of the program build, the desktop's browser, and the
+// program's pictures. Each seam defaults to something harmless (nothing, or
+// the desktop's browser), so a page works before its neighbours are wired.
+//
+// Wired by whoever builds the other side:
+// - MainPanelWindow: the main panel's window (SNMain), told of a new balance
+//   (WM_TASK_RESULT "Balance") and of a changed account (WM_ACCOUNT_CHANGED).
+// - QQBindPopup: opens the QQ sign-in web pop-up (UIBubbleTemplate) for the
+//   address; when one is already open it restores that one instead.
+#pragma once
+
+#include "platform/ui/CWnd.h"
+#include "platform/ui/DCTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+class Image;
+}
+
+namespace account {
+
+// The main panel's window, or nullptr (nothing is told then).
+std::function<HWND()>& MainPanelWindow();
+
+// Opens an address in the desktop's browser; 0 when handed over. Tests stand
+// a recorder in; the default is the desktop's browser (http and https only).
+std::function<int(const std::string& addressGbk)>& WebOpener();
+// Asks the global values for the page's link (quick sign-in while signed in)
+// and opens it without waiting.
+void OpenWebLink(const std::string& page);
+
+// Opens (or restores) the QQ web pop-up for the address, with parent as its
+// owner. The address carries the session key: never log it.
+std::function<void(CWnd* parent, const std::string& addressGbk)>& QQBindPopup();
+
+// Where a window goes to sit in the middle of the work area: each edge
+// halved on its own, truncating toward zero, as the pop-up always did.
+POINT CentreInWorkArea(const RECT& window, const RECT& workArea);
+
+// The program's PNG resource decoded, or nullptr when it is missing or not a
+// picture (a missing picture is simply not drawn). Decoded once per id.
+std::shared_ptr<platform::Image> LoadPicture(int pngId);
+
+// Posts WM_TASK_RESULT with a task name (carried by value) to a window.
+void PostTaskResult(HWND target, const std::string& taskName, LPARAM result);
+
+}  // namespace account

@@ -1,0 +1,158 @@
+#include "ui/account/SNBindMobile.h"
+
+#include "app/ZQValue.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessagePayload.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/NativeWindow.h"
+#include "ui/account/AccountRules.h"
+#include "ui/account/AccountSeams.h"
+#include "ui/account/MenuRowPaint.h"
+#include "ui/account/UIMsgbox.h"
+#include "ui/framework/ControlFactory.h"
+#include "ui/framework/zqskin.h"
+#include "ui/main/UIMain.h"
+
+using namespace platform::ui;
+
+namespace {
+constexpr DWORD kInputStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+}
+
+const MessageMap* SNBindMobile::ClassMessageMap()
+{
+    static constexpr MessageMapEntry kEntries[] = {
+        OnMessage<&SNBindMobile::OnPaint>(WM_PAINT),
+        OnMessage<&SNBindMobile::OnShowWindow>(WM_SHOWWINDOW),
+        OnCommandRange<&SNBindMobile::OnCommandMsg>(10000, 10008),
+        OnMessage<&SNBindMobile::OnTaskResult>(WM_TASK_RESULT),
+    };
+    static const MessageMap kMap(UIScene::ClassMessageMap(), kEntries);
+    return &kMap;
+}
+
+SNBindMobile::SNBindMobile() = default;
+
+SNBindMobile::~SNBindMobile()
+{
+    m_task.Stop();
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+}
+
+BOOL SNBindMobile::OnInitDialog()
+{
+    UIScene::OnInitDialog();
+    CreateTitleButton(m_title, this, "绑定手机", kTitle);
+    CreateSkinButton(m_back, this, gSkin[kSkin_bindmobdlg_bindmobback], kBack, 1);
+    CreateSkinButton(m_request, this, gSkin[kSkin_bindmobdlg_bindmobverify], kRequest, 1);
+    CreateSkinButton(m_bind, this, gSkin[kSkin_bindmobdlg_bindmobbtn], kBind, 1);
+    CreateSkinEdit(m_number, this, kNumber, gSkin[kSkin_bindmobdlg_bindmobnum], 0, 0, kInputStyle);
+    CreateSkinEdit(m_code, this, kCode, gSkin[kSkin_bindmobdlg_bindmobvercode], 0, 0, kInputStyle);
+    CreateSkinEdit(m_current, this, kCurrent, gSkin[kSkin_bindmobdlg_bindmobcurnum], 0, 1, 0);
+    CreateSkinButton(m_remark, this, gSkin[kSkin_bindmobdlg_bindmobremark], kRemark, 0);
+    m_bgUnbound = gSkin[kSkin_bindmobdlg].bgImage;
+    m_bgBound = gSkin[kSkin_bindmobdlg].bgImage2;
+    return 1;
+}
+
+void SNBindMobile::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, RGB(255, 255, 255));
+    auto& bg = gValue.mMobile.empty() ? m_bgUnbound : m_bgBound;
+    // A skin without the second picture keeps the first for both states.
+    account::PaintPicture(dc, bg && bg->Ok() ? bg : m_bgUnbound, 0, 0);
+}
+
+void SNBindMobile::OnShowWindow(WPARAM wParam, LPARAM)
+{
+    m_bShow = static_cast<int>(wParam);
+    if (!wParam)
+        return;
+    const bool bound = !gValue.mMobile.empty();
+    if (bound)
+        m_current.SetWindowText(gValue.mMobile);
+    m_current.ShowWindow(bound ? SW_SHOW : SW_HIDE);
+    m_number.SetWindowText("");
+    m_code.SetWindowText("");
+    m_number.SetFocus();
+    m_title.SetWindowText(bound ? "改绑手机" : "绑定手机");
+    m_title.Invalidate(1);
+    Invalidate(1);
+}
+
+void SNBindMobile::OnCommandMsg(WPARAM wParam, LPARAM)
+{
+    if (HIWORD(wParam) != BN_CLICKED)
+        return;
+    switch (LOWORD(wParam)) {
+    case kBack:
+        if (gUIMain)
+            gUIMain->ShowScene(SCENE_ACCOUNT);
+        break;
+    case kRequest:
+        RequestCode();
+        break;
+    case kBind:
+        Bind();
+        break;
+    default:
+        break;
+    }
+}
+
+void SNBindMobile::RequestCode()
+{
+    gValue.mBindMobile = account::Trim(m_number.GetWindowText());
+    const std::string message = account::BindMobileRequestMessage(gValue.mBindMobile, gValue.mMobile);
+    if (!message.empty()) {
+        gValue.mBindMobile.clear();
+        UIMsgbox::Show(0, message);
+        return;
+    }
+    m_task.Start(m_hWnd, "SendBindMobile");
+}
+
+void SNBindMobile::Bind()
+{
+    if (gValue.mBindMobile.empty()) {
+        UIMsgbox::Show(0, "请先填写手机号, 获取验证码!");
+        return;
+    }
+    gValue.mBindCode = account::Trim(m_code.GetWindowText());
+    if (gValue.mBindCode.empty()) {
+        UIMsgbox::Show(0, "请填入验证码!");
+        return;
+    }
+    m_task.Start(m_hWnd, "BindMobile");
+}
+
+LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
+{
+    const std::string task = MessageText(wParam);
+    if (task == "SendBindMobile") {
+        if (lParam == 0) {
+            UIMsgbox::Show(0, "短信已发送, 请耐心等待...");
+        } else {
+            gValue.mBindMobile.clear();
+            UIMsgbox::Show(0, gValue.mLastReason.Get());
+        }
+    } else if (task == "BindMobile") {
+        if (lParam == 0) {
+            UIMsgbox::Show(0, "绑定手机成功!");
+            if (gUIMain)
+                gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+            if (account::MainPanelWindow())
+                if (HWND panel = account::MainPanelWindow()())
+                    ::PostMessage(panel, WM_ACCOUNT_CHANGED, 0, 0);
+        } else {
+            gValue.mBindCode.clear();
+            UIMsgbox::Show(0, gValue.mLastReason.Get());
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "ui/account/SNPassword.h"
+
+#include "app/ZQValue.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessagePayload.h"
+#include "platform/ui/NativeWindow.h"
+#include "ui/account/AccountRules.h"
+#include "ui/account/UIMsgbox.h"
+#include "ui/framework/ControlFactory.h"
+#include "ui/framework/zqskin.h"
+#include "ui/main/UIMain.h"
+
+using namespace platform::ui;
+
+const MessageMap* SNPassword::ClassMessageMap()
+{
+    static constexpr MessageMapEntry kEntries[] = {
+        OnMessage<&SNPassword::OnPaint>(WM_PAINT),
+        OnMessage<&SNPassword::OnShowWindow>(WM_SHOWWINDOW),
+        OnCommandRange<&SNPassword::OnCommandMsg>(10000, 10003),
+        OnMessage<&SNPassword::OnTaskResult>(WM_TASK_RESULT),
+    };
+    static const MessageMap kMap(UIScene::ClassMessageMap(), kEntries);
+    return &kMap;
+}
+
+SNPassword::SNPassword() = default;
+
+SNPassword::~SNPassword()
+{
+    m_task.Stop();
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+}
+
+BOOL SNPassword::OnInitDialog()
+{
+    UIScene::OnInitDialog();
+    CreateTitleButton(m_title, this, "修改密码", kTitle);
+    CreateSkinButton(m_back, this, gSkin[kSkin_changpwddlg_chgpwdback], kBack, 1);
+    CreateSkinButton(m_change, this, gSkin[kSkin_changpwddlg_chgpwdbtn], kChange, 1);
+    CreateSkinEdit(m_old, this, kEdits, gSkin[kSkin_changpwddlg_oldpwd], 1, 0, 0);
+    CreateSkinEdit(m_new, this, kEdits, gSkin[kSkin_changpwddlg_newpwd], 1, 0, 0);
+    CreateSkinEdit(m_confirm, this, kEdits, gSkin[kSkin_changpwddlg_confirmpwd], 1, 0, 0);
+    m_bg = gSkin[kSkin_changpwddlg].bgImage;
+    return 1;
+}
+
+void SNPassword::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, RGB(255, 255, 255));
+    if (m_bg && m_bg->Ok())
+        dc.DrawImage(*m_bg, 0, 0);
+}
+
+void SNPassword::OnShowWindow(WPARAM wParam, LPARAM)
+{
+    m_bShow = static_cast<int>(wParam);
+    if (wParam) {
+        m_old.SetWindowText("");
+        m_new.SetWindowText("");
+        m_confirm.SetWindowText("");
+        m_old.SetFocus();
+    }
+    // A first sign-in with a generated password finds it filled in, once.
+    if (gValue.mPrefillOldPassword) {
+        m_old.SetWindowText(gValue.mPassword);
+        gValue.mPrefillOldPassword = 0;
+    }
+}
+
+void SNPassword::OnCommandMsg(WPARAM wParam, LPARAM)
+{
+    if (HIWORD(wParam) != BN_CLICKED)
+        return;
+    switch (LOWORD(wParam)) {
+    case kBack:
+        if (gUIMain)
+            gUIMain->ShowScene(SCENE_ACCOUNT);
+        break;
+    case kChange:
+        Submit();
+        break;
+    default:
+        break;
+    }
+}
+
+void SNPassword::Submit()
+{
+    const std::string newText = m_new.GetWindowText();
+    const std::string message =
+        account::PasswordFormMessage(m_old.GetWindowText(), newText, m_confirm.GetWindowText(), gValue.mPassword);
+    if (!message.empty()) {
+        UIMsgbox::Show(0, message);
+        return;
+    }
+    gValue.mNewPassword = newText;
+    m_task.Start(m_hWnd, "ChangePassword");
+}
+
+LRESULT SNPassword::OnTaskResult(WPARAM, LPARAM lParam)
+{
+    if (lParam == 0) {
+        UIMsgbox::Show(0, "修改密码成功!\r\n请重新登录");
+        if (gUIMain)
+            gUIMain->Logout(true);
+    } else {
+        UIMsgbox::Show(0, gValue.mLastReason.Get());
+    }
+    return 0;
+}
