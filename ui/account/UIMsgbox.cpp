@@ -10,6 +10,8 @@
 //   Escape / close   IDOK     IDCANCEL   IDNO
 #include "ui/account/UIMsgbox.h"
 
+#include <gtk/gtk.h>
+
 #include "platform/ui/Image.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/NativeWindow.h"
@@ -94,6 +96,10 @@ BOOL UIMsgbox::OnInitDialog() {
   m_edit.SetLogFont(PopupLogFont(-12, 400, "宋体"));
   m_edit.SetEditColors(kTextBack, 0x000000);
   m_edit.SetWindowText(m_text);
+  // The multi-line text view takes no alignment from the edit's style; the
+  // box centres its message itself.
+  if (GtkWidget* view = m_edit.Widget(); view != nullptr && GTK_IS_TEXT_VIEW(view))
+    gtk_text_view_set_justification(GTK_TEXT_VIEW(view), GTK_JUSTIFY_CENTER);
 
   if (m_mode == 0) {
     m_btnOk.ShowWindow(SW_SHOW);
