@@ -20,6 +20,7 @@ namespace {
 constexpr UINT kIdClose = 10000, kIdDetail = 10008, kIdTitle = 10001, kIdContent = 10002, kIdRich = 12345;
 constexpr RECT kDetailRect{231, 171, 293, 191};
 constexpr RECT kDetailRepaint{243, 175, 293, 191};
+constexpr int kTitleBand = 0xD78A3C;  // the stand-in background's band colour
 }  // namespace
 
 BubbleLayout BubbleLayoutFor(const TPushMsg& msg, const RECT& work) {
@@ -84,6 +85,7 @@ BOOL UIBubble::OnInitDialog() {
   TSkinElement title = gSkin[kSkin_UIBubbleshow_UIBubbletitle];
   title.DefText = m_msg.title;
   CreateSkinEdit(m_title, this, kIdTitle, title, 0, 1, WS_CHILD | WS_VISIBLE | ES_READONLY);
+  m_title.SetEditColors(kTitleBand, title.fgCorlor);  // white caption on the background's title band
   TSkinElement content = gSkin[kSkin_UIBubbleshow_UIBubbleshowcontext];
   content.DefText = m_msg.content;
   CreateSkinEdit(m_content, this, kIdContent, content, 0, 1, WS_CHILD | ES_READONLY | ES_MULTILINE);
@@ -103,7 +105,7 @@ BOOL UIBubble::OnInitDialog() {
   m_btnDetail.m_imgNormal = PopupImage(kPngDetailButton);
   m_btnDetail.SetLogFont(PopupLogFont(-12, 400, "宋体"));
 
-  if (l.showContentEdit) m_content.ShowWindow(SW_SHOW);
+  m_content.ShowWindow(l.showContentEdit ? SW_SHOW : SW_HIDE);
   if (l.showRichText) {
     m_rich.SetWindowText(m_msg.content);
     m_rich.ShowWindow(SW_SHOW);

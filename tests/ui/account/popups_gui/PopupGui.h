@@ -11,6 +11,8 @@
 #include "gui/GuiFixture.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Timers.h"
+#include "platform/ui/UiThread.h"
 #include "ui/main/UIMain.h"
 
 namespace popupgui {
@@ -23,6 +25,19 @@ struct RecordingMain : UIMain {
   void OpenPage(int action) override { pages.push_back(action); }
   void StartDownloadContact() override { ++downloads; }
   BOOL OnInitDialog() override { return 1; }
+};
+
+// Fake time for window timers: the clock moves only when told, and each
+// move runs the message queue so that what fell due fires.
+struct FakeUiClock {
+  std::int64_t now = 1'000'000;  // ms
+  FakeUiClock() { platform::ui::SetUiClockForTesting([this] { return now; }); }
+  ~FakeUiClock() { platform::ui::SetUiClockForTesting(nullptr); }
+  void Advance(int ms) {
+    now += ms;
+    platform::ui::PumpMessages();
+    platform::ui::PumpMessages();  // what the timers posted
+  }
 };
 
 // Clicks a window with the left button as the pointer would.
