@@ -94,8 +94,10 @@ BOOL UIQuit::OnInitDialog() {
 
   const POINT at = CentreOverMain(kWidth, kHeight);
   SetWindowPos(nullptr, at.x, at.y, kWidth, kHeight, SWP_NOZORDER);
-  m_list.SetFocus();
-  return 0;  // the focus is set
+  // FIXME: the focus belongs on the list, but focusing a drawn list child
+  // upsets the toolkit's default-widget bookkeeping; the dialog forwards the
+  // wheel to the list instead (OnWheel).
+  return 1;
 }
 
 void UIQuit::OnPaint() {

@@ -35,6 +35,7 @@ const platform::ui::MessageMap* UIThirtCount::ClassMessageMap() {
   static constexpr platform::ui::MessageMapEntry kEntries[] = {
       platform::ui::OnMessage<&UIThirtCount::OnPaint>(WM_PAINT),
       platform::ui::OnMessage<&UIThirtCount::OnTimer>(WM_TIMER),
+      platform::ui::OnMessage<&UIThirtCount::OnCloseMessage>(WM_CLOSE),
   };
   static const platform::ui::MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
   return &kMap;
@@ -90,3 +91,5 @@ void UIThirtCount::OnPaint() {
   if (group.bgImage && group.bgImage->Ok()) dc.DrawImage(*group.bgImage, 2, 0, kWidth, kHeight, 0, 0,
                                                           group.bgImage->Width(), group.bgImage->Height());
 }
+
+void UIThirtCount::OnCloseMessage() { DestroyWindow(); }

@@ -30,6 +30,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnTimer(WPARAM, LPARAM);
     void OnPaint();
+    void OnCloseMessage();  // a closed countdown is gone, not hidden
     DECLARE_MESSAGE_MAP()
 
 private:
