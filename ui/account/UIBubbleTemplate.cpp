@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "ui/account/PopupArt.h"
 #include "ui/account/PopupCommon.h"
+#include "ui/account/WebSignIn.h"
 #include "ui/framework/UIPicture.h"
 #include "ui/framework/UIWeb.h"
 
@@ -20,61 +21,7 @@ namespace {
 constexpr UINT kIdClose = 10000, kIdWeb = 10001, kIdLoading = 10002, kIdPicture = 10003, kIdMin = 10006;
 constexpr int kLoadingGif = 246;
 constexpr DWORD kExAppWindow = 0x00040000;  // WS_EX_APPWINDOW
-constexpr const char* kAccessDenied =
-    "error=access_denied&error_description=The+end-user+or+authorization+server+denied+the+request.";
-
-// The address as it may be logged: no '%' signs, and the password value
-// (after "&param2=") masked.
-std::string LoggableAddress(const std::string& address) {
-  std::string out;
-  for (char c : address)
-    if (c != '%') out += c;
-  const std::string marker = "&param2=";
-  const size_t p = out.find(marker);
-  if (p != std::string::npos) {
-    const size_t from = p + marker.size();
-    const size_t to = out.find('&', from);
-    out.replace(from, (to == std::string::npos ? out.size() : to) - from, "***");
-  }
-  return out;
-}
 }  // namespace
-
-std::string WebAddressUnescapeAt(std::string address) {
-  for (size_t p = address.find("%40"); p != std::string::npos; p = address.find("%40", p + 1))
-    address.replace(p, 3, "@");
-  return address;
-}
-
-WebSignInResult ParseWebSignIn(const std::string& address) {
-  WebSignInResult r;
-  if (address.find(kAccessDenied) != std::string::npos) {
-    r.close = true;
-    return r;
-  }
-  const size_t p1 = address.find("?param1=");
-  if (p1 == std::string::npos) return r;
-  const size_t p2 = address.find("&param2=", p1);
-  if (p2 == std::string::npos) return r;
-  const size_t p3 = address.find("&param3=", p2);
-  if (p3 == std::string::npos) return r;
-  const size_t p4 = address.find("&param4=", p3);
-  if (p4 == std::string::npos) return r;
-  const size_t p5 = address.find("&param5=", p4);
-  r.param1 = address.substr(p1 + 8, p2 - (p1 + 8));
-  r.param2 = address.substr(p2 + 8, p3 - (p2 + 8));
-  r.param3 = address.substr(p3 + 8, p4 - (p3 + 8));
-  r.param4 = address.substr(p4 + 8, (p5 == std::string::npos ? address.size() : p5) - (p4 + 8));
-  r.close = true;
-  r.signIn = !r.param1.empty() && !r.param2.empty();
-  return r;
-}
-
-bool IsSinaDenied(const std::string& address) {
-  return address.find("/sinawblogin_red.html") != std::string::npos &&
-         address.find("error_uri") != std::string::npos &&
-         address.find("&error=access_denied&error_description") != std::string::npos;
-}
 
 std::function<void(const std::string&, const std::string&, const std::string&)>& UIBubbleTemplate::SignInHook() {
   static std::function<void(const std::string&, const std::string&, const std::string&)> hook;
@@ -181,7 +128,7 @@ void UIBubbleTemplate::OnPaint() {
 LRESULT UIBubbleTemplate::OnNavigate(WPARAM wParam, LPARAM) {
   const char* text = reinterpret_cast<const char*>(wParam);
   const std::string address = WebAddressUnescapeAt(text != nullptr ? text : "");
-  zqlog_write("%s", LoggableAddress(address).c_str());
+  zqlog_write("%s", LoggableWebAddress(address).c_str());
   const WebSignInResult r = ParseWebSignIn(address);
   if (r.signIn) {
     zqlog_write("取得用户名和密码,登录...");

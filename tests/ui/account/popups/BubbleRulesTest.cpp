@@ -4,6 +4,7 @@
 
 #include "ui/account/UIBubble.h"
 #include "ui/account/UIBubbleTemplate.h"
+#include "ui/account/WebSignIn.h"
 
 namespace {
 
@@ -90,6 +91,18 @@ TEST(WebSignIn, AnAtSignArrivesEscapedAndTheSinaDenialIsRecognised) {
   EXPECT_TRUE(IsSinaDenied("http://h/sinawblogin_red.html?error_uri=%2Foauth&error=access_denied&error_description=x"));
   EXPECT_FALSE(IsSinaDenied("http://h/sinawblogin_red.html?error_uri=%2Foauth&code=1"));
   EXPECT_FALSE(IsSinaDenied("http://h/other.html?error_uri=1&error=access_denied&error_description=x"));
+}
+
+TEST(WebSignIn, TheLoggedAddressNeverCarriesThePassword) {
+  struct Case {
+    std::string address, logged;
+  } cases[] = {
+      {"http://h/ok?param1=al%40ice&param2=p%26w&x&param3=q&param4=1", "http://h/ok?param1=al40ice&param2=***&param3=q&param4=1"},
+      {"http://h/ok?param1=a&param2=secret", "http://h/ok?param1=a&param2=***"},
+      {"http://h/x&param2=early?param1=a&param2=late&param3=&param4=", "http://h/x&param2=***&param3=&param4="},
+      {"http://h/page.html?id=100%25", "http://h/page.html?id=10025"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoggableWebAddress(c.address), c.logged) << c.address;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ class BubbleGui : public guitest::GuiTest {
  protected:
   void SetUp() override {
     guitest::GuiTest::SetUp();
+    if (IsSkipped()) return;
     UIBubble::TaskHook() = [this](const char* task) { tasks.push_back(task); };
     UIBubble::ClearNoticeQueueHook() = [this] { ++cleared; };
     PopupShellOpenHook() = [this](const std::string& a) {

@@ -17,6 +17,7 @@ class FloatGui : public guitest::GuiTest {
  protected:
   void SetUp() override {
     guitest::GuiTest::SetUp();
+    if (IsSkipped()) return;
     zqperson_init(dir.File("person.ini").c_str());
     ASSERT_TRUE(main.Create(kDialogPopupTemplate, nullptr));
     main.SetWindowPos(nullptr, 100, 100, 320, 500, SWP_NOZORDER);

@@ -20,6 +20,7 @@ class SmallPopupsGui : public guitest::GuiTest {
  protected:
   void SetUp() override {
     guitest::GuiTest::SetUp();
+    if (IsSkipped()) return;
     zqperson_init(dir.File("person.ini").c_str());
   }
   void TearDown() override {
