@@ -110,7 +110,8 @@ BOOL UIBubbleTemplate::OnInitDialog() {
     m_web->MoveWindow(RECT{0, m_nTop, w, h});
   } else {
     m_btnClose.m_imgNormal = PopupImage(kPngCloseButton);
-    m_btnMin.m_imgNormal = PopupImage(kPngCloseButton);
+    m_btnMin.SetWindowText("_");  // no picture of its own in this style
+    m_btnMin.m_colors.normal = m_btnMin.m_colors.hover = m_btnMin.m_colors.pressed = 0x333333;
     m_web->MoveWindow(RECT{1, 24, w - 1, h - 1});
     if (!m_bShowAtOnce) m_web->ShowWindow(SW_HIDE);
   }

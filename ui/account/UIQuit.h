@@ -18,19 +18,20 @@ class Font;
 class Image;
 }  // namespace platform
 
-// A row of the icon lists.
-struct TListItem {
-    int id = 0;                               // what clicks act on
-    std::shared_ptr<platform::Image> icon;    // drawn at natural size
-    std::string text;                         // GBK
-};
-
 // Whether a click at a row-relative position falls on the tick box of the
 // row (the icon's natural size, from (2, 6) to (w + 2, h + 11)).
 bool QuitBoxHit(POINT rowPos, int iconWidth, int iconHeight);
 
 class UIQuit : public UIDialog {
 public:
+    // A row of its icon list (kept inside the class: other screens have
+    // icon lists of their own).
+    struct TListItem {
+        int id = 0;                               // what clicks act on
+        std::shared_ptr<platform::Image> icon;    // drawn at natural size
+        std::string text;                         // GBK
+    };
+
     explicit UIQuit(CWnd* owner);
     ~UIQuit() override;
 

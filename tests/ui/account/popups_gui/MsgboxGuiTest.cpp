@@ -68,9 +68,14 @@ TEST_F(MsgboxGui, ShowsItsPictureTheButtonsOfItsModeTheTextAndCutCorners) {
     EXPECT_EQ(bmp.GetPixel(134, 10), 0xD78A3Cu) << "title band of the background";
     // Between the two buttons of mode 1 lies the middle of mode 0's single button.
     const COLORREF middle = bmp.GetPixel(133, 141);
-    if (mode == 0) EXPECT_EQ(middle, 0xE09A4Au) << "OK button";
-    else EXPECT_EQ(middle, 0xFAFAFAu) << "panel between Yes and No";
-    if (mode == 1) EXPECT_EQ(bmp.GetPixel(35, 141), 0xE09A4Au) << "Yes button";
+    if (mode == 0) {
+      EXPECT_EQ(middle, 0xE09A4Au) << "OK button";
+    } else {
+      EXPECT_EQ(middle, 0xFAFAFAu) << "panel between Yes and No";
+    }
+    if (mode == 1) {
+      EXPECT_EQ(bmp.GetPixel(35, 141), 0xE09A4Au) << "Yes button";
+    }
 
     int ink = 0;
     for (int y = 60; y < 120; ++y)
