@@ -177,3 +177,28 @@ TEST_F(SmallPopupsGui, AKeptWebPopUpOnlyHidesOnClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// FIXME: the window layer's loop source never dispatches a timer that was
+// set outside a pump pass (it waits "1 ms" for the next pass forever) unless
+// some other message arrives; the bubble, tip bar and countdown timers rely
+// on it. Enable once the layer is mended; the tests above use fake time and
+// pump passes themselves.
+struct TimerProbe : CWnd {
+  int fired = 0;
+  LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+    if (message == WM_TIMER) ++fired;
+    return CWnd::WindowProc(message, w, l);
+  }
+};
+
+TEST_F(SmallPopupsGui, DISABLED_ATimerSetOutsideAPassFiresFromTheToolkitLoopAlone) {
+  TimerProbe probe;
+  ASSERT_TRUE(probe.Create());
+  probe.SetTimer(1, 10);
+  EXPECT_TRUE(guitest::PumpUntil([&] { return probe.fired > 0; }, 1000));
+  probe.DestroyWindow();
+}
+
+}  // namespace
