@@ -7,11 +7,14 @@
 #include "ui/account/SNBindEmail.h"
 #include "ui/account/SNBindMobile.h"
 #include "ui/account/SNBindPage.h"
+#include "ui/account/SNFloat.h"
 #include "ui/account/SNMessageCenter.h"
 #include "ui/account/SNMoreDetail.h"
 #include "ui/account/SNPassword.h"
 #include "ui/account/SNQQVIP.h"
 #include "ui/account/SNSignOn.h"
+#include "ui/account/UIBubble.h"
+#include "ui/account/UIBubbleTemplate.h"
 #include "ui/account/UIIdeaBack.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/SNContact.h"
@@ -47,4 +50,13 @@ void UIMain::CreatePages()
     { auto p = std::make_unique<SNBindMobile>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_BINDMOBILE, std::move(p)); }
     { auto p = std::make_unique<SNBindEmail>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_BINDEMAIL, std::move(p)); }
     { auto p = std::make_unique<SNPassword>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_PASSWORD, std::move(p)); }
+
+    // tip bar (made now: ShowScene tells it every page), notice bubble, web pop-up
+    {
+        auto bar = std::make_unique<SNFloat>();
+        bar->Create(kFloatTemplate, this);
+        AddPopup("SNFloat", std::move(bar));
+        AddPopup("UIBubble", std::make_unique<UIBubble>());
+        AddPopup("UIBubbleTemplate", std::make_unique<UIBubbleTemplate>());
+    }
 }
