@@ -205,8 +205,17 @@ int PumpPass() {
   {
     std::lock_guard lock(s.mutex);
     ++s.pass;
+    ++s.passDepth;
     budget = s.posts.size();
   }
+  // Also when a handler throws: the source's dispatch catches it.
+  struct PassEnd {
+    UiState& s;
+    ~PassEnd() {
+      std::lock_guard lock(s.mutex);
+      --s.passDepth;
+    }
+  } passEnd{s};
   int delivered = 0;
   for (;;) {
     std::shared_ptr<PendingCall> call;

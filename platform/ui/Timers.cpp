@@ -81,9 +81,11 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
     TimerRecord& timer = s.timers[{Id(hwnd), id}];
     timer.intervalMs = elapseMs;
     timer.dueMs = NowLocked(s) + elapseMs;
-    // Not in the current pass: a 0 ms timer set again from its own WM_TIMER
-    // handler must not fire in a loop inside one pass.
-    timer.lastPass = s.pass;
+    // Set during a pass, it waits for the next one: a 0 ms timer set again
+    // from its own WM_TIMER handler must not fire in a loop inside one pass.
+    // Set outside any pass (a toolkit callback, start-up), it counts as not
+    // fired yet, so the loop sees it due and starts a pass for it.
+    timer.lastPass = s.passDepth > 0 ? s.pass : s.pass - 1;
   }
   Wake();
   return id == 0 ? 1 : id;

@@ -83,6 +83,7 @@ struct UiState {
   std::deque<std::shared_ptr<PendingCall>> sends;
   std::map<std::pair<std::uintptr_t, UINT_PTR>, TimerRecord> timers;  // by (window, id)
   std::uint64_t pass = 0;     // pump passes so far
+  int passDepth = 0;          // pump passes running now (modal loops nest them)
   bool quit = false;          // PostQuitMessage seen
   int quitCode = 0;
   std::function<std::int64_t()> clock;  // test clock; empty: steady clock

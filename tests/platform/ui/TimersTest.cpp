@@ -1,5 +1,7 @@
 // Window timers on a fake clock: due times, replacement, killing, 0 ms.
 
+#include <glib.h>
+
 #include "UiTestSupport.h"
 
 using namespace platform::ui;
@@ -62,6 +64,20 @@ TEST_F(TimersTest, SetTimerWithAnExistingIdReplacesIt) {
   clock->Advance(9950);
   PumpMessages();
   EXPECT_EQ(Fired(), std::vector<WPARAM>{130});
+}
+
+// Set outside any pump pass (start-up, a toolkit callback), a timer must
+// still make the main loop start a pass when it is due, with nothing else
+// in the queue to start one.
+TEST_F(TimersTest, TimerSetOutsideAPassIsDueForTheMainLoop) {
+  SetTimer(wnd.m_hWnd, 128, 10);
+  clock->Advance(10);
+  bool fired = false;
+  for (int i = 0; i < 10 && !fired; ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+    fired = !Fired().empty();
+  }
+  EXPECT_TRUE(fired);
 }
 
 TEST_F(TimersTest, ZeroMsFiresOnTheNextPassAndKeepsFiringUntilKilled) {

@@ -180,11 +180,8 @@ TEST_F(SmallPopupsGui, AKeptWebPopUpOnlyHidesOnClose) {
 
 namespace {
 
-// FIXME: the window layer's loop source never dispatches a timer that was
-// set outside a pump pass (it waits "1 ms" for the next pass forever) unless
-// some other message arrives; the bubble, tip bar and countdown timers rely
-// on it. Enable once the layer is mended; the tests above use fake time and
-// pump passes themselves.
+// The bubble, tip bar and countdown set their timers outside any pump pass
+// and rely on the toolkit's loop alone to fire them.
 struct TimerProbe : CWnd {
   int fired = 0;
   LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
@@ -193,7 +190,7 @@ struct TimerProbe : CWnd {
   }
 };
 
-TEST_F(SmallPopupsGui, DISABLED_ATimerSetOutsideAPassFiresFromTheToolkitLoopAlone) {
+TEST_F(SmallPopupsGui, ATimerSetOutsideAPassFiresFromTheToolkitLoopAlone) {
   TimerProbe probe;
   ASSERT_TRUE(probe.Create());
   probe.SetTimer(1, 10);
