@@ -46,7 +46,6 @@ void HandOverToMainWindow(const std::string& text)
 
 } // namespace
 
-// FIXME: plug in the update dialog as its window arrives.
 ShellSteps WiredShellSteps()
 {
     ShellSteps steps;
@@ -66,6 +65,10 @@ ShellSteps WiredShellSteps()
         UIMain main;
         return main.DoModal();
     };
+    // FIXME: the forced-update dialog is not plugged in yet; until it is, a
+    // start that asks for it opens the main window, so that the program does
+    // not end at once after "CheckUpdate" found a new version.
+    steps.RunUpdateDialog = steps.RunMainWindow;
     zqaction_set_uid_source([] { return gValue.mUid; });
     steps.zqaction_load = [](const std::string& path) { return zqaction_load(path.c_str()); };
     steps.write_position = [](const std::string& path) { return WriteResourceToFile(path); };
