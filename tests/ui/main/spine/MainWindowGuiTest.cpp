@@ -302,6 +302,24 @@ TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
     EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
 }
 
+TEST_F(MainWindowGui, ARegisteredServerIsRememberedAndReadBackAtStart)
+{
+    auto& m = MakeMain();
+    gValue.mBest.Set({"127.0.0.1", 5070});
+    m.SendMessage(WM_VPS_REGISTERED);
+    std::string ip, port;
+    zqsyscfg_read("bestip", ip);
+    zqsyscfg_read("bestport", port);
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(port, "5070");
+    main.reset();
+    gValue.mBest.Set({});
+    MakeMain();
+    const TBestServer best = gValue.mBest.Get();
+    EXPECT_EQ(best.mBestIp, "127.0.0.1");
+    EXPECT_EQ(best.mBestPort, 5070);
+}
+
 TEST_F(MainWindowGui, CloseWhileSignedOutQuits)
 {
     int trayRemoved = 0;

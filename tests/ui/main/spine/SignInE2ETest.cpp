@@ -162,4 +162,20 @@ TEST_F(SignInE2E, ASignInFillsThePanelSavesTheLoginAndRegistersThePhone)
     EXPECT_TRUE(Visible(gSNLogin));
 }
 
+TEST_F(SignInE2E, ARememberedServerIsRegisteredWithoutDetection)
+{
+    const int relay = s_state["ports"]["sip_relay"].asInt();
+    zqsyscfg_write("bestip", "127.0.0.1");
+    zqsyscfg_write("bestport", std::to_string(relay).c_str());
+    auto& m = MakeMain();
+    m.realLogin = true;
+    Control("/sip/reset", Json::Value(Json::objectValue));
+    SignIn("1001", "tarvo123");
+    ASSERT_TRUE(PumpUntil([&] { return gValue.mLoginState == "loginOK"; }, 20000));
+    EXPECT_TRUE(PumpUntil([] { return zqphone_state.load() == 1; }, 20000));
+    // No detection probe went out: the remembered server was used at once.
+    const Json::Value sip = Control("/sip", Json::Value(), false);
+    EXPECT_EQ(sip["stats"]["probes"].asInt(), 0) << Json::writeString(Json::StreamWriterBuilder(), sip["stats"]);
+}
+
 } // namespace
