@@ -330,8 +330,22 @@ void UIMain::OnPaint()
 
 void UIMain::OnTimer(WPARAM id, LPARAM)
 {
-    if (MainHooks().onTimer)
+    if (MainHooks().onTimer) {
         MainHooks().onTimer(*this, static_cast<UINT_PTR>(id));
+        return;
+    }
+    if (id == kTimerBubble) {
+        // Until the timers are plugged in, the queued bubbles (the greeting,
+        // the sign-on reminder) are shown here, one per turn.
+        KillTimer(kTimerBubble);
+        if (m_bubbles.empty())
+            return;
+        const TPushMsg msg = m_bubbles.front();
+        m_bubbles.pop_front();
+        OpenUIBubble(msg);
+        if (!m_bubbles.empty())
+            SetTimer(kTimerBubble, kBubbleGapMs);
+    }
 }
 
 void UIMain::OnMove(WPARAM, LPARAM)

@@ -45,6 +45,9 @@ inline constexpr UINT_PTR kTimerBubble = 108;
 inline constexpr UINT_PTR kTimerAdvert = 130;
 inline constexpr UINT_PTR kTimerPushBubble = 131;
 inline constexpr UINT_PTR kTimerAdvertTarget = 133;
+// The first queued bubble shows this long after sign-in, the next ones this
+// long apart (ms).
+inline constexpr UINT kBubbleGapMs = 30000;
 
 class UIMain : public UIDialog {
 public:

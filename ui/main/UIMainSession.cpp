@@ -283,6 +283,8 @@ void UIMain::LoginSucceed()
     }
     SetTimer(kTimerAdvertTarget, 10000);
     SetTimer(kTimerAdvert, 10000);
+    // Nothing else starts the bubble timer: the queue is shown from here on.
+    SetTimer(kTimerBubble, kBubbleGapMs);
     ShowScene(SCENE_PHONE);
     Invalidate(1);
 

@@ -320,6 +320,22 @@ TEST_F(MainWindowGui, ARegisteredServerIsRememberedAndReadBackAtStart)
     EXPECT_EQ(best.mBestPort, 5070);
 }
 
+TEST_F(MainWindowGui, QueuedBubblesShowOneATurn)
+{
+    std::vector<std::string> shown;
+    MainHooks().openBubble = [&](const TPushMsg& msg) { shown.push_back(msg.content); };
+    auto& m = MakeMain();
+    TPushMsg a, b;
+    a.content = "first";
+    b.content = "second";
+    m.m_bubbles = {a, b};
+    m.SendMessage(WM_TIMER, kTimerBubble);
+    EXPECT_EQ(shown, std::vector<std::string>{"first"});
+    m.SendMessage(WM_TIMER, kTimerBubble);
+    m.SendMessage(WM_TIMER, kTimerBubble); // an empty queue shows nothing
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(MainWindowGui, CloseWhileSignedOutQuits)
 {
     int trayRemoved = 0;
