@@ -8,12 +8,67 @@
 #include "store/zqaction.h"
 #include "store/zqerrlog.h"
 #include "store/zqlocation.h"
+#include "platform/Paths.h"
+#include "platform/ui/GtkHost.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/UiThread.h"
+#include "ui/account/UIMsgbox.h"
+#include "ui/framework/zqskin.h"
+#include "ui/main/UIMain.h"
 
-// FIXME: plug in the skin, main window and update dialog as their windows
-// arrive.
+namespace {
+
+// The skin file lives in the program folder; a build tree keeps it with the
+// pictures in the shared resource folder instead.
+void LoadSkin()
+{
+    const std::string inProgram = platform::AppFolder() + "/" + kSkinFileName;
+    if (platform::FileExists(inProgram))
+        zqskin_load(platform::AppFolder());
+    else
+        zqskin_load(platform::SharedResourceFolder());
+}
+
+// A later start: on the UI thread, raise the main window and hand it the text.
+// Nothing happens before the window exists or after it is gone.
+void HandOverToMainWindow(const std::string& text)
+{
+    platform::ui::PostUiCall([text] {
+        if (gUIMain == nullptr || gUIMain->m_hWnd == nullptr)
+            return;
+        gUIMain->ShowWindow(SW_RESTORE);
+        ::SetForegroundWindow(gUIMain->m_hWnd);
+        if (!text.empty())
+            ::PostMessage(gUIMain->m_hWnd, WM_COPYDATA, 0, 0, platform::ui::MakeCopyDataPayload(0, text));
+    });
+}
+
+} // namespace
+
 ShellSteps WiredShellSteps()
 {
     ShellSteps steps;
+    steps.StartPlatformServices = [] {
+        if (platform::ui::GtkInit() != 0)
+            return -1;
+        return platform::ui::UiThreadStart();
+    };
+    steps.StopPlatformServices = [] { platform::ui::UiThreadStop(); };
+    steps.ShowMessage = [](const std::string& text) { UIMsgbox::Show(0, text); };
+    steps.zqskin_load = [] {
+        LoadSkin();
+        return 0;
+    };
+    steps.OnSecondStart = HandOverToMainWindow;
+    steps.RunMainWindow = [] {
+        UIMain main;
+        return main.DoModal();
+    };
+    // FIXME: the forced-update dialog is not plugged in yet; until it is, a
+    // start that asks for it opens the main window, so that the program does
+    // not end at once after "CheckUpdate" found a new version.
+    steps.RunUpdateDialog = steps.RunMainWindow;
     zqaction_set_uid_source([] { return gValue.mUid; });
     steps.zqaction_load = [](const std::string& path) { return zqaction_load(path.c_str()); };
     steps.write_position = [](const std::string& path) { return WriteResourceToFile(path); };

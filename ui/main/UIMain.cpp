@@ -1,31 +1,297 @@
+// The main window: its pages, page actions, pop-ups and window messages.
+// The sign-in flow and the session's server tasks are in UIMainSession.cpp.
+
 #include "ui/main/UIMain.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqsettings.h"
+#include "app/zqutil.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/Region.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/WebView.h"
+#include "service/ZQmobrv.h"
+#include "src/sip/ZQDetect.h"
+#include "src/sip/zqphone.h"
+#include "ui/framework/ControlFactory.h"
+#include "ui/framework/UIWeb.h"
+#include "ui/framework/zqskin.h"
+#include "ui/main/MainRules.h"
+#include "ui/main/SNLogin.h"
+#include "ui/main/SNMain.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace platform::ui;
 
 UIMain* gUIMain = nullptr;
 
+UIMainHooks& MainHooks()
+{
+    static UIMainHooks hooks;
+    return hooks;
+}
+
+void ShellOpenAddress(const std::string& address)
+{
+    if (MainHooks().shellOpen) {
+        MainHooks().shellOpen(address);
+        return;
+    }
+    OpenInDesktopBrowser(address);
+}
+
+void OpenWebPage(const std::string& page)
+{
+    ShellOpenAddress(gValue.GetWebLink(page));
+}
+
+namespace {
+
+// The main panel is not a page of the table: it stands above them all.
+constexpr int kScenePanel = -100;
+
+void ShowStrip(UIWeb* strip, bool show)
+{
+    if (strip == nullptr || strip->Browser() == nullptr)
+        return;
+    if (show)
+        gtk_widget_show(strip->Browser()->Widget());
+    else
+        gtk_widget_hide(strip->Browser()->Widget());
+}
+
+} // namespace
+
+bool& UIMain::WebViewsEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+const MessageMap* UIMain::ClassMessageMap()
+{
+    static constexpr MessageMapEntry kEntries[] = {
+        OnMessage<&UIMain::OnClose>(WM_CLOSE),
+        OnMessage<&UIMain::OnPaint>(WM_PAINT),
+        OnMessage<&UIMain::OnTimer>(WM_TIMER),
+        OnMessage<&UIMain::OnMove>(WM_MOVE),
+        OnMessage<&UIMain::OnShowWindow>(WM_SHOWWINDOW),
+        OnCommandRange<&UIMain::OnTitleButton>(kIdMainClose, kIdMainHelp),
+        OnMessage<&UIMain::OnTrayNotify>(WM_TRAY_NOTIFY),
+        OnMessage<&UIMain::OnTaskResult>(WM_TASK_RESULT),
+        OnMessage<&UIMain::OnVpsRegistered>(WM_VPS_REGISTERED),
+        OnMessage<&UIMain::OnDetectResult>(WM_DETECT_RESULT),
+        OnMessage<&UIMain::OnWebComplete>(WM_UI_WEBCOMPLETE),
+        OnMessage<&UIMain::OnMouseWheel>(WM_MOUSEWHEEL),
+        OnMessage<&UIMain::OnCopyData>(WM_COPYDATA),
+    };
+    static const MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
+    return &kMap;
+}
+
 UIMain::UIMain() : UIDialog(kDialogPopupTemplate)
 {
+    m_nWidth = gSkin[kSkin_uimain_windowsize].Width > 0 ? gSkin[kSkin_uimain_windowsize].Width : 320;
+    m_nHeight = gSkin[kSkin_uimain_windowsize].Higth > 0 ? gSkin[kSkin_uimain_windowsize].Higth : 676;
+    m_detect = std::make_unique<ZQDetect>();
     gUIMain = this;
 }
 
 UIMain::~UIMain()
 {
+    // Workers first: none may post to a window that is going.
+    m_detect.reset();
+    m_tasks.clear();
+    // Pages and pop-ups go before the window that holds them.
+    m_adStrip.reset();
     while (!m_owned.empty())
         m_owned.pop_back();
+    if (m_hWnd != nullptr)
+        DestroyWindow();
     if (gUIMain == this)
         gUIMain = nullptr;
 }
 
-void UIMain::ShowScene(int) {}
-void UIMain::OpenPage(int) {}
-void UIMain::OpenDialog(const char*) {}
-void UIMain::OpenUIBubble(const TPushMsg&) {}
-void UIMain::LoginStart() {}
-void UIMain::LoginCancel() {}
-void UIMain::StartDownloadContact() {}
-void UIMain::QueryBalance() {}
-int UIMain::Logout(bool) { return 0; }
-void UIMain::Quit() {}
-void UIMain::UpdateTrayIcon() {}
+BOOL UIMain::OnInitDialog()
+{
+    UIDialog::OnInitDialog();
+    SetWindowText(gValue.mSoftwareName);
+    CreateSkinButton(m_close, this, gSkin[kSkin_uimain_uiclose], kIdMainClose, 1);
+    CreateSkinButton(m_mini, this, gSkin[kSkin_uimain_uimini], kIdMainMini, 1);
+    CreateSkinButton(m_menu, this, gSkin[kSkin_uimain_menu], kIdMainMenu, 1);
+    CreateSkinButton(m_help, this, gSkin[kSkin_uimain_help], kIdMainHelp, 1);
+    if (WebViewsEnabled()) {
+        m_adStrip = std::make_unique<UIWeb>();
+        m_adStrip->Create(m_hWnd, gSkin[kSkin_uimain_bottomadver].rect, kIdMainAdStrip);
+        m_adStrip->RegisterWindow(m_hWnd);
+        m_adStrip->Navigate(gValue.mOfficialWeb + "/commercial/xingyonghu.htm");
+        ShowStrip(m_adStrip.get(), false); // shown once signed in
+    }
+    if (MainHooks().addTrayIcon)
+        MainHooks().addTrayIcon(*this);
+    CreatePages();
+    ShowScene(SCENE_LOGIN);
+    ReadSystemValues();
+    StartStartupTasks();
+    const int x = GetSystemMetrics(SM_CXSCREEN) - m_nWidth - 160;
+    SetWindowPos(nullptr, x > 0 ? x : 0, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return 1;
+}
+
+void UIMain::SetCornerRegion()
+{
+    // The main window keeps its square corners: a plain rectangle.
+    RECT rc;
+    GetClientRect(&rc);
+    const platform::Region region(rc);
+    ::SetWindowRgn(m_hWnd, &region, 1);
+}
+
+// ---- pages ---------------------------------------------------------------
+
+void UIMain::ShowScene(int id)
+{
+    CWnd* panel = Scene(kScenePanel);
+    CWnd* login = Scene(SCENE_LOGIN);
+    if (panel != nullptr && panel->m_hWnd != nullptr)
+        panel->ShowWindow(SW_SHOW);
+    if (m_menu.m_hWnd != nullptr)
+        m_menu.ShowWindow(SW_SHOW);
+    if (m_help.m_hWnd != nullptr)
+        m_help.ShowWindow(SW_SHOW);
+    for (auto& [sceneId, page] : m_scenes)
+        if (sceneId != kScenePanel && page->m_hWnd != nullptr)
+            page->ShowWindow(SW_HIDE);
+
+    if (MainHooks().tipBarScene)
+        MainHooks().tipBarScene(id);
+
+    const int tab = SceneTab(id);
+    if (tab == kTabNone) {
+        if (panel != nullptr && panel->m_hWnd != nullptr)
+            panel->ShowWindow(SW_HIDE);
+        m_menu.ShowWindow(SW_HIDE);
+        m_help.ShowWindow(SW_HIDE);
+        if (login != nullptr && login->m_hWnd != nullptr) {
+            login->ShowWindow(SW_SHOW);
+            // FIXME: focusing the page leaves the toolkit's window a stale
+            // focus widget that its destruction trips over, and the hosted
+            // account box cannot take it; the page is shown unfocused.
+        }
+        if (gSNLogin != nullptr) {
+            // Back to their normal look (a press may have left them hovered).
+            gSNLogin->m_login.Invalidate(1);
+            gSNLogin->m_cancel.Invalidate(1);
+        }
+    } else if (tab >= 0) {
+        if (gSNMain != nullptr && gSNMain->m_hWnd != nullptr)
+            gSNMain->Refresh(tab);
+        if (CWnd* page = Scene(id); page != nullptr && page->m_hWnd != nullptr) {
+            page->ShowWindow(SW_SHOW);
+            page->SetFocus();
+        }
+    }
+
+    if (id == SCENE_HISTORY || id == SCENE_PHONE || id == SCENE_CONTACT || id == SCENE_RECALL ||
+        id == SCENE_ACCOUNTCENTER) {
+        m_adPage = id;
+        SetTimer(kTimerAdvert, 10000);
+    }
+    if (id == SCENE_HISTORY || id == SCENE_CONTACT)
+        m_wheelPage = id;
+    else if (id == SCENE_ACCOUNT)
+        m_wheelPage = SCENE_ACCOUNTCENTER; // forwards no wheel messages
+}
+
+void UIMain::OpenPage(int action)
+{
+    const PageActionPlan plan = PlanPageAction(action);
+    switch (plan.kind) {
+    case PageActionPlan::kShowScene:
+        ShowScene(plan.arg);
+        break;
+    case PageActionPlan::kPressRecharge:
+        if (gSNMain != nullptr && gSNMain->m_hWnd != nullptr)
+            gSNMain->SendMessage(WM_PRESS_RECHARGE, 0, 0);
+        break;
+    case PageActionPlan::kWeb:
+        OpenWebPage(plan.page);
+        break;
+    case PageActionPlan::kQQService:
+        ShellOpenAddress(gValue.mQQServiceLink);
+        break;
+    case PageActionPlan::kLogout:
+        Logout(true);
+        break;
+    case PageActionPlan::kDialog:
+        OpenDialog(plan.page.c_str());
+        break;
+    case PageActionPlan::kInfoPopup:
+        if (MainHooks().showInfoPopup)
+            MainHooks().showInfoPopup(*this);
+        KillTimer(kTimerInfoPopup);
+        break;
+    case PageActionPlan::kQuit:
+        Quit();
+        break;
+    }
+}
+
+void UIMain::OpenDialog(const char* className)
+{
+    if (className == nullptr)
+        return;
+    const std::string name = className;
+    if (name == "UIBubble") {
+        OpenUIBubble(gValue.mSysNotice);
+        return;
+    }
+    auto* dialog = dynamic_cast<UIDialog*>(Popup(name));
+    if (dialog == nullptr)
+        return;
+    if (name == "UIUpdate") {
+        if (dialog->DoModal() == IDOK) {
+            zqsyscfg_write("update", "none");
+            Quit();
+        }
+        return;
+    }
+    if (dialog->m_hWnd != nullptr) {
+        dialog->ShowWindow(SW_RESTORE);
+        return;
+    }
+    if (name == "UIRegister") {
+        dialog->SetPageSize(560, 380);
+        char path[1024];
+        std::snprintf(path, sizeof path,
+                      "/registerForMobileForClient2.act?invitedflag=%s&invitedby=%s&inviteway=%s&psystem=mini&cversion=%s",
+                      gValue.mInvitedFlag.c_str(), gValue.mInvitedBy.c_str(), gValue.mInvitedWay.c_str(),
+                      gValue.mVersion.c_str());
+        dialog->SetUrl(gValue.mOfficialWeb + path);
+    }
+    if (!dialog->Create(kDialogPopupTemplate, this))
+        return;
+    dialog->ShowWindow(SW_RESTORE);
+    m_popupWindows.push_back(dialog->m_hWnd);
+}
+
+void UIMain::OpenUIBubble(const TPushMsg& msg)
+{
+    if (MainHooks().openBubble)
+        MainHooks().openBubble(msg);
+}
+
+void UIMain::UpdateTrayIcon()
+{
+    if (MainHooks().updateTrayIcon)
+        MainHooks().updateTrayIcon(*this);
+}
 
 CWnd* UIMain::Scene(int id) const
 {
@@ -51,4 +317,124 @@ void UIMain::AddPopup(const std::string& className, std::unique_ptr<CWnd> popup)
     m_owned.push_back(std::move(popup));
 }
 
-void zqphone_callback(int, int, const char*) {}
+// ---- window messages -----------------------------------------------------
+
+void UIMain::OnPaint()
+{
+    CPaintDC dc(this);
+    const TSkinElement& skin = gSkin[kSkin_uimain];
+    const auto& image = gValue.mLoginState == "loginOK" ? skin.bgImage : skin.bgImage2;
+    if (image && image->Ok())
+        dc.DrawImage(*image, 0, 0);
+}
+
+void UIMain::OnTimer(WPARAM id, LPARAM)
+{
+    if (MainHooks().onTimer) {
+        MainHooks().onTimer(*this, static_cast<UINT_PTR>(id));
+        return;
+    }
+    if (id == kTimerBubble) {
+        // Until the timers are plugged in, the queued bubbles (the greeting,
+        // the sign-on reminder) are shown here, one per turn.
+        KillTimer(kTimerBubble);
+        if (m_bubbles.empty())
+            return;
+        const TPushMsg msg = m_bubbles.front();
+        m_bubbles.pop_front();
+        OpenUIBubble(msg);
+        if (!m_bubbles.empty())
+            SetTimer(kTimerBubble, kBubbleGapMs);
+    }
+}
+
+void UIMain::OnMove(WPARAM, LPARAM)
+{
+    if (!MainHooks().tipBarMove)
+        return;
+    RECT rc;
+    GetWindowRect(&rc);
+    MainHooks().tipBarMove(rc.left + 1, rc.top + 149);
+}
+
+void UIMain::OnShowWindow(WPARAM show, LPARAM)
+{
+    if (!show) {
+        m_tipBarWasVisible = MainHooks().tipBarVisible && MainHooks().tipBarVisible();
+        if (MainHooks().tipBarShow)
+            MainHooks().tipBarShow(false);
+    } else if (m_tipBarWasVisible && MainHooks().tipBarShow) {
+        MainHooks().tipBarShow(true);
+    }
+}
+
+LRESULT UIMain::OnMouseWheel(WPARAM, LPARAM)
+{
+    if (m_wheelPage == SCENE_HISTORY || m_wheelPage == SCENE_CONTACT)
+        if (CWnd* page = Scene(m_wheelPage); page != nullptr && page->m_hWnd != nullptr)
+            page->SetFocus();
+    return 0;
+}
+
+void UIMain::OnTitleButton(UINT id)
+{
+    switch (id) {
+    case kIdMainHelp:
+        OpenWebPage("/about/khbz.htm");
+        break;
+    case kIdMainClose:
+        PostMessage(WM_CLOSE);
+        break;
+    case kIdMainMini:
+        // The window lives on in the tray; the tip bar hides with it.
+        ShowWindow(SW_HIDE);
+        break;
+    case kIdMainMenu:
+        if (MainHooks().showMainMenu)
+            MainHooks().showMainMenu(*this);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT UIMain::OnCopyData(WPARAM wParam, LPARAM lParam)
+{
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (record != nullptr && record->lpData != nullptr && record->cbData > 0) {
+        std::string text(static_cast<const char*>(record->lpData), record->cbData);
+        if (auto nul = text.find('\0'); nul != std::string::npos)
+            text.resize(nul);
+        const std::string page = ParseInlineLink(text);
+        // A link from a second start acts only for a signed-in user.
+        if (gValue.mLoginState == "loginOK" && !page.empty())
+            OpenPage(std::atoi(page.c_str()));
+    }
+    return DefWindowProc(WM_COPYDATA, wParam, lParam);
+}
+
+LRESULT UIMain::OnTrayNotify(WPARAM wParam, LPARAM lParam)
+{
+    if (MainHooks().trayNotify)
+        MainHooks().trayNotify(*this, wParam, lParam);
+    return 0;
+}
+
+LRESULT UIMain::OnWebComplete(WPARAM, LPARAM)
+{
+    if (gValue.mLoginState == "loginOK" && m_adStrip) {
+        ShowStrip(m_adStrip.get(), true);
+        Invalidate(1);
+    }
+    return 0;
+}
+
+// ---- the phone layer ------------------------------------------------------
+
+void zqphone_callback(int event, int code, const char* text)
+{
+    zqlog_write("zqphone_callback:state=%d, event=%d, code=%d, something=%s", zqphone_state.load(), event, code,
+                text ? text : "");
+    if (MainHooks().phoneEvent)
+        MainHooks().phoneEvent(event, code, text ? text : "");
+}

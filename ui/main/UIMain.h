@@ -9,17 +9,45 @@
 // Pages are made in CreatePages (UIMainPages.cpp): each is created hidden as a
 // child of the main window and registered under its scene id (AddScene);
 // pop-ups are registered under their class name (AddPopup).
+//
+// The screens of other parts of the program (tray, menus, timers, tip bar,
+// bubbles, dial pad, lists) are reached through MainHooks() (UIMainHooks.h).
 #pragma once
 
+#include "app/TPushMsg.h"
+#include "ui/framework/UIButton.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/main/SceneId.h"
+#include "ui/main/UIMainHooks.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct TPushMsg;
+class UIWeb;
+class ZQmobrv;
+class ZQDetect;
+
+// Command ids of the title-bar buttons and the advertisement strip.
+inline constexpr UINT kIdMainClose = 10000;
+inline constexpr UINT kIdMainMini = 10001;
+inline constexpr UINT kIdMainMenu = 10002;
+inline constexpr UINT kIdMainHelp = 10003;
+inline constexpr UINT kIdMainAdStrip = 10004;
+
+// Timers of the main window (their actions are the tray/timer hooks').
+inline constexpr UINT_PTR kTimerSysNotice = 102;
+inline constexpr UINT_PTR kTimerTrayBlink = 106;
+inline constexpr UINT_PTR kTimerInfoPopup = 107;
+inline constexpr UINT_PTR kTimerBubble = 108;
+inline constexpr UINT_PTR kTimerAdvert = 130;
+inline constexpr UINT_PTR kTimerPushBubble = 131;
+inline constexpr UINT_PTR kTimerAdvertTarget = 133;
+// The first queued bubble shows this long after sign-in, the next ones this
+// long apart (ms).
+inline constexpr UINT kBubbleGapMs = 30000;
 
 class UIMain : public UIDialog {
 public:
@@ -45,7 +73,37 @@ public:
     // The pop-up registered under a class name, or null.
     CWnd* Popup(const std::string& className) const;
 
+    // --- the sign-in flow (UIMainSession.cpp) ---
+    void LoginSucceed();
+    void StartStartupTasks();
+    void StartLoginTasks();
+    // Starts a task on the main window's task object of that name; owner
+    // the main window unless another window is given.
+    void StartTask(const char* name, HWND owner = nullptr);
+    LRESULT OnTaskResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDetectResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVpsRegistered(WPARAM wParam, LPARAM lParam);
+
+    // Windows of open pop-ups: posted WM_CLOSE at sign-out (first list),
+    // sent WM_CLOSE (second list).
+    std::vector<HWND> m_popupWindows;
+    std::vector<HWND> m_popupWindows2;
+    std::deque<TPushMsg> m_bubbles;   // bubbles waiting to be shown
+    int m_adPage = 1;                 // the page whose advertisements rotate
+    int m_wheelPage = 0;              // 0 history, 1000 contacts, else nobody
+    bool m_downloadingContact = false; // "DownloadContact" runs
+    bool m_checkContactAsked = false;  // the running "CheckContact" was asked for by the user
+
+    // Tests: no web views (strip, news page) are made.
+    static bool& WebViewsEnabled();
+    // Tests: the bounded wait of StartStartupTasks for "GetCPC", ms.
+    static int& CpcWaitMs();
+
 protected:
+    BOOL OnInitDialog() override;
+    void SetCornerRegion() override;
+    void OnCancel() override {}
+
     // Makes every page and pop-up (UIMainPages.cpp); called by OnInitDialog.
     void CreatePages();
     // Takes ownership of a page already created as a hidden child.
@@ -56,6 +114,30 @@ protected:
     std::map<int, CWnd*> m_scenes;
     std::map<std::string, CWnd*> m_popups;
     std::vector<std::unique_ptr<CWnd>> m_owned;  // pages and pop-ups, destroyed in reverse order
+
+    UIButton m_close, m_mini, m_menu, m_help;     // title-bar buttons
+    std::unique_ptr<UIWeb> m_adStrip;             // advertisement strip (10004)
+    std::map<std::string, std::unique_ptr<ZQmobrv>> m_tasks; // one task object per task name
+    std::unique_ptr<ZQDetect> m_detect;           // SIP server detection
+    bool m_tipBarWasVisible = false;              // the tip bar's state when the window hid
+
+private:
+    void ReadSystemValues();
+    void ApplyPersonSettings();
+    void OnPaint();
+    void OnClose();
+    void OnTimer(WPARAM id, LPARAM);
+    void OnMove(WPARAM, LPARAM);
+    void OnShowWindow(WPARAM show, LPARAM);
+    LRESULT OnMouseWheel(WPARAM, LPARAM);
+    void OnTitleButton(UINT id);
+    LRESULT OnCopyData(WPARAM, LPARAM);
+    LRESULT OnTrayNotify(WPARAM, LPARAM);
+    LRESULT OnWebComplete(WPARAM, LPARAM);
+    void OnCheckContact();
+    void OnSysNotice();
+    void StopMainTimers();
+    DECLARE_MESSAGE_MAP()
 };
 
 extern UIMain* gUIMain;

@@ -20,9 +20,26 @@
 #include "ui/main/SNContact.h"
 #include "ui/main/SNInsert.h"
 #include "ui/main/SNInsertFn.h"
+#include "ui/main/SNLogin.h"
+#include "ui/main/SNMain.h"
+#include "ui/main/SNNews.h"
 
 void UIMain::CreatePages()
 {
+    // sign-in page, main panel (above every page; id -100), news page
+    {
+        auto login = std::make_unique<SNLogin>();
+        login->Create(kDialogChildTemplate, this);
+        AddScene(SCENE_LOGIN, std::move(login));
+        auto panel = std::make_unique<SNMain>();
+        panel->Create(kDialogChildTemplate, this);
+        AddScene(-100, std::move(panel));
+        auto news = std::make_unique<SNNews>();
+        news->Create(kDialogChildTemplate, this);
+        news->MoveWindow(gSkin[kSkin_snphone].rect);
+        AddScene(SCENE_WEB, std::move(news));
+    }
+
     // contacts page, contact editor, family-number form
     { auto p = std::make_unique<SNContact>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_sncontact].rect); AddScene(SCENE_CONTACT, std::move(p)); }
     { auto p = std::make_unique<SNInsert>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_insert].rect); AddScene(SCENE_INSERT, std::move(p)); }

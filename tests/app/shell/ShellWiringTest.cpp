@@ -16,6 +16,9 @@ TEST(ShellWiring, NormalRunKeepsActionsAndRemovesTheErrorLog)
     tarvo_test::ShellEnv env;
     const char* argv[] = {"tarvo", nullptr};
     ShellSteps steps = WiredShellSteps();
+    // The stores are under test here, not the toolkit: no display needed.
+    steps.StartPlatformServices = [] { return 0; };
+    steps.StopPlatformServices = [] {};
     std::string location;
     steps.RunMainWindow = [&] {
         location = zqlocation_lookup("01012345678");

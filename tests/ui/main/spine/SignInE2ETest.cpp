@@ -1,0 +1,181 @@
+// The sign-in flow of the main window against the operator double on
+// loopback: a sign-in that fills the main panel and registers the phone, a
+// wrong password, and a cancel while the service is slow to answer.
+#include "tests/ui/main/SpineFixture.h"
+
+#include "service/ZQNet.h"
+#include "src/sip/zqphone.h"
+
+#include <json/json.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using spinetest::PumpFor;
+using spinetest::PumpUntil;
+
+// One double (with kamailio and the sipp far end) for the whole program.
+class SignInE2E : public spinetest::SpineTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        SpineTest::SetUpTestSuite();
+        if (!s_display)
+            return;
+        s_stateDir = std::make_unique<tarvo_test::TempDir>();
+        const std::string cmd = std::string("python3 ") + TARVO_SOURCE_ROOT +
+                                "/tools/operator/double.py start --ttl 170 --state-dir " + s_stateDir->Path() + " > " +
+                                s_stateDir->File("start.out") + " 2>&1";
+        if (std::system(cmd.c_str()) != 0)
+            return;
+        std::ifstream in(s_stateDir->File("state.json"));
+        Json::CharReaderBuilder b;
+        std::string errors;
+        s_started = Json::parseFromStream(b, in, &s_state, &errors);
+        char version[64] = {};
+        zqphone_init("tarvo", "1.0.0", version);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_started) {
+            zqphone_uninit();
+            const std::string cmd = std::string("python3 ") + TARVO_SOURCE_ROOT +
+                                    "/tools/operator/double.py stop --state-dir " + s_stateDir->Path() +
+                                    " > /dev/null 2>&1";
+            [[maybe_unused]] int rc = std::system(cmd.c_str());
+        }
+        s_started = false;
+        s_stateDir.reset();
+    }
+
+    void SetUp() override
+    {
+        SpineTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(s_started) << "the operator double did not start";
+        Control("/reset", Json::Value(Json::objectValue));
+        // The double's appconfig.ini: its CA, push server and web site.
+        setenv("TARVO_APP_DIR", s_stateDir->Path().c_str(), 1);
+        gValue.mAgwHttp = s_state["urls"]["api_http"].asString();
+        gValue.mAgwHttps = s_state["urls"]["api_https"].asString();
+        gValue.mOfficialWeb = s_state["urls"]["web"].asString();
+        SetHttpsCaFile(s_state["ca_file"].asString());
+    }
+    void TearDown() override
+    {
+        if (main && gValue.mLoginState == "loginOK")
+            main->Logout(false);
+        SpineTest::TearDown();
+        SetHttpsCaFile("");
+        unsetenv("TARVO_APP_DIR");
+    }
+
+    Json::Value Control(const std::string& path, const Json::Value& body, bool post = true)
+    {
+        ZQNet net;
+        std::string answer;
+        const std::string text = post ? Json::writeString(Json::StreamWriterBuilder(), body) : "";
+        if (net.Request(answer, post, s_state["urls"]["control"].asString() + path, text) != kNetOk)
+            return Json::Value();
+        Json::Value out;
+        std::istringstream s(answer);
+        Json::CharReaderBuilder b;
+        std::string errors;
+        Json::parseFromStream(b, s, &out, &errors);
+        return out;
+    }
+
+    void SignIn(const std::string& account, const std::string& password)
+    {
+        gSNLogin->m_account.SetWindowText(account);
+        gSNLogin->m_password.SetWindowText(password);
+        Click(gSNLogin->m_login);
+    }
+
+    static inline std::unique_ptr<tarvo_test::TempDir> s_stateDir;
+    static inline Json::Value s_state;
+    static inline bool s_started = false;
+};
+
+TEST_F(SignInE2E, AWrongPasswordShowsTheServicesReason)
+{
+    auto& m = MakeMain();
+    m.realLogin = true;
+    SignIn("1001", "not-the-password");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 20000));
+    EXPECT_FALSE(boxes[0].empty());
+    EXPECT_NE(boxes[0], "服务器连接超时"); // the service's own reason
+    EXPECT_EQ(gValue.mLoginState, "normal");
+    EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
+    EXPECT_TRUE(Visible(gSNLogin));
+}
+
+TEST_F(SignInE2E, CancelWhileTheServiceIsSlowStaysSignedOut)
+{
+    Json::Value knobs;
+    knobs["api_faults"]["/account/login"]["mode"] = "slow";
+    knobs["api_faults"]["/account/login"]["delay_ms"] = 1500;
+    Control("/knobs", knobs);
+    auto& m = MakeMain();
+    m.realLogin = true;
+    SignIn("1001", "tarvo123");
+    ASSERT_TRUE(PumpUntil([&] {
+        return Control("/requests?kind=api&path=/account/login", Json::Value(), false).size() > 0;
+    }, 10000));
+    Click(gSNLogin->m_cancel);
+    EXPECT_EQ(gValue.mLoginState, "normal");
+    EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
+    PumpFor(2500); // past the answer's delay
+    EXPECT_EQ(gValue.mLoginState, "normal");
+    EXPECT_TRUE(Visible(gSNLogin));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SignInE2E, ASignInFillsThePanelSavesTheLoginAndRegistersThePhone)
+{
+    auto& m = MakeMain();
+    m.realLogin = true;
+    SignIn("13800000001", "tarvo123");
+    ASSERT_TRUE(PumpUntil([&] { return gValue.mLoginState == "loginOK"; }, 20000)) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_TRUE(Visible(gSNMain));
+    EXPECT_FALSE(Visible(gSNLogin));
+    EXPECT_EQ(SNMain::CurrentTab(), 0);
+    EXPECT_EQ(gSNMain->m_uid.GetWindowText(), "13800000001");
+    // The balance arrives with the sign-in and again with "Balance".
+    EXPECT_TRUE(PumpUntil([&] { return gSNMain->m_balance.GetWindowText() == "12.50元"; }));
+    EXPECT_EQ(m.m_bubbles.size() >= 1, true); // the greeting waits in the queue
+    std::vector<TLoginInfo> rows;
+    zqlogininfo_load(rows);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].account, "13800000001");
+    // The phone registers with the server the detection found.
+    EXPECT_TRUE(PumpUntil([] { return zqphone_state.load() == 1; }, 30000));
+    const TBestServer best = gValue.mBest.Get();
+    EXPECT_EQ(best.mBestIp, "127.0.0.1");
+    // Signing out unregisters and shows the sign-in page again.
+    EXPECT_EQ(m.Logout(true), 0);
+    EXPECT_EQ(zqphone_state.load(), 0);
+    EXPECT_TRUE(Visible(gSNLogin));
+}
+
+TEST_F(SignInE2E, ARememberedServerIsRegisteredWithoutDetection)
+{
+    const int relay = s_state["ports"]["sip_relay"].asInt();
+    zqsyscfg_write("bestip", "127.0.0.1");
+    zqsyscfg_write("bestport", std::to_string(relay).c_str());
+    auto& m = MakeMain();
+    m.realLogin = true;
+    Control("/sip/reset", Json::Value(Json::objectValue));
+    SignIn("1001", "tarvo123");
+    ASSERT_TRUE(PumpUntil([&] { return gValue.mLoginState == "loginOK"; }, 20000));
+    EXPECT_TRUE(PumpUntil([] { return zqphone_state.load() == 1; }, 20000));
+    // No detection probe went out: the remembered server was used at once.
+    const Json::Value sip = Control("/sip", Json::Value(), false);
+    EXPECT_EQ(sip["stats"]["probes"].asInt(), 0) << Json::writeString(Json::StreamWriterBuilder(), sip["stats"]);
+}
+
+} // namespace

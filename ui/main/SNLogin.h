@@ -1,0 +1,91 @@
+// The sign-in page: the account box with the saved logins, the password box,
+// auto-login, the sign-in and cancel buttons, links to registration and to
+// the find-password page, and the QQ, RenRen and Sina Weibo sign-in pop-ups.
+// It checks what was typed, puts the account into gValue and hands over to
+// the main window's sign-in flow; while "Login" runs it shows a busy panel.
+#pragma once
+
+#include "ui/framework/UIButton.h"
+#include "ui/framework/UICombo.h"
+#include "ui/framework/UIEdit.h"
+#include "ui/framework/UIPicture.h"
+#include "ui/framework/UIScene.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+class Image;
+}
+
+inline constexpr UINT kIdLoginButton = 10000;
+inline constexpr UINT kIdLoginCancel = 10001;
+inline constexpr UINT kIdLoginFindPassword = 10004;
+inline constexpr UINT kIdLoginRegister = 10005;
+inline constexpr UINT kIdLoginPassword = 10006;   // also the auto-login box
+inline constexpr UINT kIdLoginAccount = 10007;    // also the remember box
+inline constexpr UINT kIdLoginBusy = 10008;
+inline constexpr UINT kIdLoginQQ = 10010;
+inline constexpr UINT kIdLoginRenRen = 10011;
+inline constexpr UINT kIdLoginSina = 10012;
+inline constexpr UINT kIdLoginNewFriend = 10013;
+inline constexpr UINT kIdLoginPresent = 10017;
+
+inline constexpr int kLoginPanelForm = 1;
+inline constexpr int kLoginPanelBusy = 2;
+
+class SNLogin : public UIScene {
+public:
+    SNLogin();
+    ~SNLogin() override;
+
+    // Fills the account box and the form from the saved login at index
+    // (newest first); an index out of range leaves the form empty.
+    void LoadSavedLogins(int index);
+    // Puts the texts into the boxes, sets the two check boxes and, with
+    // signInNow, posts WM_AUTO_LOGIN to the page.
+    void SetLoginForm(const std::string& account, const std::string& password, bool remember, bool autoLogin,
+                      bool signInNow);
+    void SetPanelMode(int mode);
+    // Stores the form's login in the login store (after a successful sign-in).
+    void SaveLoginInfo();
+    // Checks the form and starts signing in.
+    void DoLogin();
+    void ApplyBrandSwitches();
+    int PanelMode() const { return m_panelMode; }
+
+    UICombo m_account;
+    UIEdit m_password;
+    UIButton m_register, m_findPassword, m_remember, m_autoLogin, m_login, m_cancel;
+    UIButton m_qq, m_renren, m_sina, m_newFriend, m_present;
+    UIPicture m_busy;
+
+    // Set at program start, cleared at the page's first showing: auto-login
+    // happens only then.
+    static bool& FirstShow();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void OnDestroy();
+    void OnPaint();
+    void OnShow(WPARAM show, LPARAM);
+    void OnLButtonDown(WPARAM, LPARAM);
+    void OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAutoLogin();
+    void OnButtonClicked(UINT id);
+    void OpenWebLogin(int provider);
+
+    std::shared_ptr<platform::Image> m_busyBackground; // second picture of login/login
+    int m_panelMode = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+extern SNLogin* gSNLogin;
+
+// For the web sign-in pop-ups: marks a web sign-in and fills the form so that
+// the page signs in by itself. The third text is not used.
+void LoginByWeb(const std::string& account, const std::string& password, const std::string& unused);
