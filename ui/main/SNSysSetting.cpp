@@ -112,7 +112,7 @@ BOOL SNSysSetting::OnInitDialog()
     for (int id = 0; id < kOptionRowCount; ++id) {
         TListItem& row = m_rows[static_cast<size_t>(id)];
         row.id = id;
-        row.icon = id == kOptionRecordPath ? m_iconFolder.get() : m_iconOff.get();
+        row.icon = id == kOptionRecordPath ? m_iconFolder : m_iconOff;
         row.text = SysOptionAt(id).text;
     }
     m_list.m_nCount = kOptionRowCount;
@@ -124,7 +124,7 @@ BOOL SNSysSetting::OnInitDialog()
 void SNSysSetting::RefreshOptions()
 {
     for (int id = 0; id < kOptionRecordPath; ++id)
-        m_rows[static_cast<size_t>(id)].icon = SysOptionIsOn(id) ? m_iconOn.get() : m_iconOff.get();
+        m_rows[static_cast<size_t>(id)].icon = SysOptionIsOn(id) ? m_iconOn : m_iconOff;
     m_rows[kOptionRecordPath].text = RecordPathRowText();
     if (m_list.m_hWnd)
         m_list.Invalidate(1);
@@ -194,7 +194,7 @@ void SNSysSetting::ToggleOption(int row)
             AdvertTopmostHook()(topmost);
     };
     const bool on = ToggleSysOption(row, actions);
-    m_rows[static_cast<size_t>(row)].icon = on ? m_iconOn.get() : m_iconOff.get();
+    m_rows[static_cast<size_t>(row)].icon = on ? m_iconOn : m_iconOff;
     if (m_list.m_hWnd)
         m_list.Invalidate(1);
 }

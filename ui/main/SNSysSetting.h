@@ -10,6 +10,7 @@
 #include "ui/framework/UIList.h"
 #include "ui/framework/UIScene.h"
 #include "ui/main/SysSettingOptions.h"
+#include "ui/main/TListItem.h"
 
 #include <array>
 #include <functional>
@@ -20,13 +21,6 @@ namespace platform {
 class Font;
 class Image;
 }
-
-// A row of the option list.
-struct TListItem {
-    int id = 0;
-    const platform::Image* icon = nullptr; // owned by the page
-    std::string text;                      // GBK
-};
 
 class SNSysSetting : public UIScene {
 public:
@@ -43,7 +37,7 @@ public:
     void RefreshOptions();
 
     const TListItem& Row(int id) const { return m_rows[static_cast<size_t>(id)]; }
-    bool RowShowsOn(int id) const { return m_rows[static_cast<size_t>(id)].icon == m_iconOn.get(); }
+    bool RowShowsOn(int id) const { return m_rows[static_cast<size_t>(id)].icon == m_iconOn; }
     UIList& List() { return m_list; }
 
     // Makes the main window and its advertisement strip topmost or not. The

@@ -49,35 +49,46 @@ inline int AddHistory(int contactID, const std::string& number, const std::strin
                                     c.kuaipin, c.pinyin, c.nickname, number, moment, duration));
 }
 
+// Fills the open store with the address book and history described above;
+// the contact ids go to ids.
+inline void FillCallStore(std::vector<int>& ids)
+{
+    for (const TContact& c : {Contact("张三", "13800000001", ""), Contact("李四", "13900000002", "0105513000"),
+                              Contact("王五", "", "0201234567"), Contact("赵六", "15000000004", "")}) {
+        ASSERT_EQ(zqcontact_insert(c), 0);
+        std::vector<TContact> newest;
+        zqcontact_query(contact_sql::kNewestContact, newest);
+        ASSERT_EQ(newest.size(), 1u);
+        ids.push_back(newest.front().id);
+    }
+    ASSERT_EQ(AddHistory(ids[0], "13800000001", "00:01:10"), 0);
+    ASSERT_EQ(AddHistory(0, "13300000009", "00:00:00"), 0);
+    ASSERT_EQ(AddHistory(ids[1], "13900000002", "1"), 0);
+    ASSERT_EQ(AddHistory(ids[0], "13800000001", "00:00:05"), 0);
+    ASSERT_EQ(AddHistory(0, "13300000009", "0"), 0);
+    ASSERT_EQ(AddHistory(ids[3], "13800000001", "00:02:00"), 0);
+}
+
+// An empty contact.db (the seeded rows removed) in a temporary folder.
+class CallStoreFolder {
+public:
+    bool Open()
+    {
+        return zqcontact_open(m_dir.Path() + "/", ZQContactOptions{}) == 0 && zqcontact_exec("DELETE FROM Contact") == 0;
+    }
+    ~CallStoreFolder() { zqcontact_close(); }
+    const tarvo_test::TempDir& Dir() const { return m_dir; }
+
+private:
+    tarvo_test::TempDir m_dir;
+};
+
 class CallStore : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(zqcontact_open(m_dir.Path() + "/", ZQContactOptions{}), 0);
-        ASSERT_EQ(zqcontact_exec("DELETE FROM Contact"), 0);
-    }
-    void TearDown() override { zqcontact_close(); }
+    void SetUp() override { ASSERT_TRUE(m_store.Open()); }
+    void Fill() { FillCallStore(m_ids); }
 
-    // The address book and history described above; contact ids in m_ids.
-    void Fill()
-    {
-        for (const TContact& c : {Contact("张三", "13800000001", ""), Contact("李四", "13900000002", "0105513000"),
-                                  Contact("王五", "", "0201234567"), Contact("赵六", "15000000004", "")}) {
-            ASSERT_EQ(zqcontact_insert(c), 0);
-            std::vector<TContact> newest;
-            zqcontact_query(contact_sql::kNewestContact, newest);
-            ASSERT_EQ(newest.size(), 1u);
-            m_ids.push_back(newest.front().id);
-        }
-        ASSERT_EQ(AddHistory(m_ids[0], "13800000001", "00:01:10"), 0);
-        ASSERT_EQ(AddHistory(0, "13300000009", "00:00:00"), 0);
-        ASSERT_EQ(AddHistory(m_ids[1], "13900000002", "1"), 0);
-        ASSERT_EQ(AddHistory(m_ids[0], "13800000001", "00:00:05"), 0);
-        ASSERT_EQ(AddHistory(0, "13300000009", "0"), 0);
-        ASSERT_EQ(AddHistory(m_ids[3], "13800000001", "00:02:00"), 0);
-    }
-
-    tarvo_test::TempDir m_dir;
+    CallStoreFolder m_store;
     std::vector<int> m_ids; // contact ids of 张三, 李四, 王五, 赵六
 };
 
