@@ -22,6 +22,18 @@ std::string HistoryDisplayName(const THistory& row)
     return row.contactID != 0 ? row.nickname : std::string("未知联系人");
 }
 
+THistory RedialCopyOf(const THistory& row)
+{
+    THistory copy;
+    copy.contactID = row.contactID;
+    copy.numberType = row.numberType;
+    copy.kuaipin = row.kuaipin;
+    copy.pinyin = row.pinyin;
+    copy.nickname = row.nickname;
+    copy.number = row.number;
+    return copy;
+}
+
 const std::string& ContactDialNumber(const TContact& contact)
 {
     return contact.mobile.empty() ? contact.fixphone : contact.mobile;

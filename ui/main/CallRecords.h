@@ -16,6 +16,11 @@ bool IsFailedRecord(const THistory& row);
 // The name a history row shows: its nickname, or "未知联系人" without a contact.
 std::string HistoryDisplayName(const THistory& row);
 
+// What a history row hands the dial pad to call again: its contact, number
+// type, keys, name and number; id, moment and duration start fresh, so a
+// callback request called directly is not stored as another callback.
+THistory RedialCopyOf(const THistory& row);
+
 // The number a contact row puts into the number box: the mobile number, or
 // the fixed number when there is none.
 const std::string& ContactDialNumber(const TContact& contact);

@@ -204,7 +204,7 @@ void SNHistory::OnRowContextMenu(WPARAM wParam, LPARAM)
 void SNHistory::CallDirect(const THistory& row)
 {
     if (gListHooks().callHistory)
-        gListHooks().callHistory(row);
+        gListHooks().callHistory(RedialCopyOf(row));
 }
 
 void SNHistory::CallBack(const THistory& row)

@@ -255,7 +255,7 @@ void SNPhoneHistory::RowAction(int index, POINT pt, bool doubleClick)
     if (IsCallbackRecord(row))
         StartCallbackTo(row.number);
     else if (gListHooks().callHistory)
-        gListHooks().callHistory(row);
+        gListHooks().callHistory(RedialCopyOf(row));
 }
 
 // ---- the search results ------------------------------------------------------

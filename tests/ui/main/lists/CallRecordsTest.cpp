@@ -167,6 +167,25 @@ TEST_F(DialLists, AddressBookInPinyinOrderAndTheThreeNewestCalls)
     EXPECT_EQ(Ids(LoadRecentCalls()), (std::vector<int>{10, 9, 8}));
 }
 
+TEST_F(History, CallingARowAgainKeepsItsContactButNotItsOutcome)
+{
+    Fill();
+    HistoryRecords records;
+    records.Load("");
+    const THistory& callback = *records.Row(3); // 李四, accepted callback "1"
+    ASSERT_EQ(callback.duration, "1");
+    const THistory copy = RedialCopyOf(callback);
+    EXPECT_EQ(copy.contactID, m_ids[1]);
+    EXPECT_EQ(copy.nickname, "李四");
+    EXPECT_EQ(copy.number, "13900000002");
+    EXPECT_EQ(copy.numberType, "mobile");
+    EXPECT_EQ(copy.kuaipin, callback.kuaipin);
+    EXPECT_EQ(copy.pinyin, callback.pinyin);
+    EXPECT_FALSE(IsCallbackRecord(copy));
+    EXPECT_EQ(copy.moment, "");
+    EXPECT_EQ(copy.id, -1);
+}
+
 TEST(DialNumber, MobileFirstThenFixedNumber)
 {
     EXPECT_EQ(ContactDialNumber(Contact("a", "138", "010")), "138");

@@ -70,6 +70,7 @@ public:
 struct HookLog {
     std::vector<std::string> dialText;
     std::vector<std::string> historyCalls;          // numbers
+    std::string lastDuration;                       // of the last history call
     std::vector<std::pair<std::string, int>> contactCalls; // (nickname, index)
     int keypadHidden = 0;
     std::vector<std::string> recalls;
@@ -94,7 +95,10 @@ protected:
         FillCallStore(m_ids);
         ListHooks& h = gListHooks();
         h.setDialText = [this](const std::string& n) { m_log.dialText.push_back(n); };
-        h.callHistory = [this](const THistory& r) { m_log.historyCalls.push_back(r.number); };
+        h.callHistory = [this](const THistory& r) {
+            m_log.historyCalls.push_back(r.number);
+            m_log.lastDuration = r.duration;
+        };
         h.callContact = [this](const TContact& c, int i) { m_log.contactCalls.emplace_back(c.nickname, i); };
         h.hideRecallKeypad = [this] { ++m_log.keypadHidden; };
         h.recallNumber = [this](const std::string& n) {
@@ -202,6 +206,7 @@ TEST_F(ListsGui, HistoryRowClicksCallAgainOrOpenTheContactForm)
     EXPECT_EQ(gValue.mCallee, "13900000002");
     ClickRow(page, list, WM_LBUTTONDBLCLK, 3, 100, 20); // a double click on a callback row dials directly
     EXPECT_EQ(m_log.historyCalls.back(), "13900000002");
+    EXPECT_EQ(m_log.lastDuration, "00:00:00"); // not stored as another callback
     ClickRow(page, list, WM_LBUTTONDOWN, 2, 120, 20); // the text: nothing
     EXPECT_EQ(m_log.historyCalls.size(), 2u);
 
