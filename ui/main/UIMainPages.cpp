@@ -18,11 +18,13 @@
 #include "ui/account/UIIdeaBack.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/SNContact.h"
+#include "ui/main/SNHistory.h"
 #include "ui/main/SNInsert.h"
 #include "ui/main/SNInsertFn.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
 #include "ui/main/SNNews.h"
+#include "ui/main/SNSysSetting.h"
 
 void UIMain::CreatePages()
 {
@@ -76,4 +78,8 @@ void UIMain::CreatePages()
         AddPopup("UIBubble", std::make_unique<UIBubble>());
         AddPopup("UIBubbleTemplate", std::make_unique<UIBubbleTemplate>());
     }
+
+    // call history, settings (the dial-pad lists are the dial pad's own children)
+    { auto p = std::make_unique<SNHistory>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_HISTORY, std::move(p)); }
+    { auto p = std::make_unique<SNSysSetting>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_SYSSETTING, std::move(p)); }
 }
