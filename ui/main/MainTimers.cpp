@@ -164,6 +164,12 @@ void MainTimers::StartInfoTimer()
     Start(kTimerInfoPopup, static_cast<UINT>(gValue.mInfoShowTime) * 1000u);
 }
 
+void MainTimers::StripOpensFreeCallPage()
+{
+    if (m_links.strip)
+        m_links.strip->SetNewWindowTarget(gValue.GetWebLink("/free/index.htm"), 0);
+}
+
 void MainTimers::StartSignedInTimers()
 {
     Start(kTimerStripTarget, kStripTargetMs);

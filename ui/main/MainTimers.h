@@ -12,6 +12,7 @@
 // The main window owns one MainTimers and calls it:
 //   WM_TIMER                     -> OnTimer(id)  (106 goes to the tray's Update)
 //   ShowScene(0|1|1000|10018|10019) -> SetAdvertPage(id)
+//   LoginSucceed step 7          -> StripOpensFreeCallPage()
 //   LoginSucceed step 12, 13     -> StartInfoTimer(), StartSignedInTimers()
 //   "GetSysNotice" result        -> StartSysNoticeTimer() when a notice arrived
 //   "TCPMsg" result 1            -> StartPushMessageTimer()
@@ -86,6 +87,9 @@ public:
     // After sign-in: timer 107 with mInfoShowTime seconds (20 when it is 0;
     // the 20 is stored back) unless person.ini "showinfo" is "true".
     void StartInfoTimer();
+    // After sign-in: a clicked advertisement opens the site's free-call page
+    // (until timer 133 lets links open themselves).
+    void StripOpensFreeCallPage();
     // After sign-in: timers 133 and 130, 10 s each.
     void StartSignedInTimers();
     // A system notice arrived: timer 102 fires at once.

@@ -5,6 +5,7 @@
 
 #include "app/zqsettings.h"
 #include "platform/NamedMutex.h"
+#include "ui/framework/UIWeb.h"
 #include "ui/main/MainTimers.h"
 
 #include <gtest/gtest.h>
@@ -250,15 +251,24 @@ TEST_F(MainTimersTest, SignOutStopsTheTimersAndResetsTheRotation)
 
 TEST_F(MainTimersTest, AfterSignInTheStripTargetTimerFiresOnceAndTheStepTimerKeepsGoing)
 {
+    UIWeb strip; // the rules only: no browser behind it
+    m_timers.GetLinks().strip = &strip;
+    m_timers.StripOpensFreeCallPage();
+    EXPECT_EQ(strip.m_bUseLink, 0);
+    EXPECT_EQ(strip.m_strNewWindowUrl.rfind("http://127.0.0.1:9/free/index.htm?", 0), 0u);
     m_timers.StartSignedInTimers();
     Advance(10000);
+    EXPECT_EQ(strip.m_bUseLink, 1) << "clicked links open themselves after ten seconds";
+    EXPECT_EQ(strip.m_strNewWindowUrl, "");
     Advance(10000);
     Advance(10000);
-    std::vector<int> strip, steps;
+    Advance(10000);
+    std::vector<int> stripTimer, steps;
     for (int id : m_fired)
-        (id == kTimerStripTarget ? strip : steps).push_back(id);
-    EXPECT_EQ(strip.size(), 1u);
-    EXPECT_EQ(steps.size(), 3u);
+        (id == kTimerStripTarget ? stripTimer : steps).push_back(id);
+    EXPECT_EQ(stripTimer.size(), 1u);
+    EXPECT_EQ(steps.size(), 4u);
+    m_timers.GetLinks().strip = nullptr;
 }
 
 } // namespace
