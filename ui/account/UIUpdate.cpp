@@ -129,6 +129,11 @@ bool UIUpdate::ButtonShown(UINT id) const
     }
 }
 
+bool UIUpdate::Downloading() const
+{
+    return m_download && m_download->PendingTasks() > 0;
+}
+
 void UIUpdate::StopWork()
 {
     if (m_task)

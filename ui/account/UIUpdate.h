@@ -49,6 +49,8 @@ public:
     int State() const { return m_state; }
     const std::string& Text() const { return m_text; }
     bool ButtonShown(UINT id) const;
+    // True while a download job has not finished.
+    bool Downloading() const;
     // Where the updater package goes: the temporary folder under the documents folder.
     static std::string UpdaterPath();
 

@@ -172,8 +172,8 @@ TEST_F(UpdateDialog, ACutDownloadStaysDownloadingAndClosingStartsNothing)
     gValue.mUpdateAddr = server.state()["urls"]["update"].asString() + "tarvo-setup.bin?chunk=512&cut=2048";
     UIUpdate dialog;
     const int result = Run(dialog, [&] {
-        // The last progress line of the cut transfer: 2 KB of 4 KB.
-        return dialog.Text().find("(2KB/4KB)") != std::string::npos;
+        // The transfer is over, its last line saying 2 KB of 4 KB.
+        return dialog.Text().find("(2KB/4KB)") != std::string::npos && !dialog.Downloading();
     });
     EXPECT_FALSE(m_watcher.timedOut);
     EXPECT_EQ(result, IDCANCEL);
