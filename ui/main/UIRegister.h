@@ -9,30 +9,13 @@
 #include "ui/framework/UIButton.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/framework/UIEdit.h"
+#include "ui/main/RegisterAddress.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 class UIWeb;
-
-// What an address of the provider sign-in says.
-struct RegisterAddressVerdict {
-    bool refused = false;       // the user refused the provider's sign-in
-    bool close = false;         // close the dialog
-    bool signIn = false;        // account and password are to be handed over
-    int resizeWidth = 0;        // pixels; 0 keeps the size
-    std::string account;        // GBK, with "%40" read as "@"
-    std::string password;       // GBK (secret)
-};
-
-// The rules of WM_UI_WEBNAVIGATE for an address (GBK); site is the web site's
-// base address (mOfficialWeb), whose host carries the providers' pages.
-RegisterAddressVerdict JudgeRegisterAddress(const std::string& address, const std::string& site);
-
-// The address as it may be logged: the password (param2) left out, and the
-// usual credential parameters too.
-std::string RegisterAddressForLog(const std::string& address);
 
 class UIRegister : public UIDialog {
 public:

@@ -14,6 +14,7 @@
 #include "ui/main/MainMenus.h"
 #include "ui/main/UIMain.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ protected:
         gValue.mAccountType = "mobile";
         gValue.mMobile = "13800000001";
         SetSwitches("1");
+        // Named mutexes of this test only: tests run side by side.
+        setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);
         zqlog_init((m_dir.Path() + "/").c_str());
         gValue.mTempHtml = m_dir.File("temp.html");
         auto fake = std::make_unique<platform::ui::FakeTray>();
