@@ -13,9 +13,12 @@
 #include "ui/account/SNPassword.h"
 #include "ui/account/SNQQVIP.h"
 #include "ui/account/SNSignOn.h"
+#include "ui/account/UIAboutMe.h"
+#include "ui/account/UIAdvert.h"
 #include "ui/account/UIBubble.h"
 #include "ui/account/UIBubbleTemplate.h"
 #include "ui/account/UIIdeaBack.h"
+#include "ui/account/UIUpdate.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/SNContact.h"
 #include "ui/main/SNHistory.h"
@@ -25,6 +28,7 @@
 #include "ui/main/SNMain.h"
 #include "ui/main/SNNews.h"
 #include "ui/main/SNSysSetting.h"
+#include "ui/main/UIRegister.h"
 
 void UIMain::CreatePages()
 {
@@ -82,4 +86,12 @@ void UIMain::CreatePages()
     // call history, settings (the dial-pad lists are the dial pad's own children)
     { auto p = std::make_unique<SNHistory>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_HISTORY, std::move(p)); }
     { auto p = std::make_unique<SNSysSetting>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_SYSSETTING, std::move(p)); }
+
+    // about box, web registration, update dialog (modal), information pop-up
+    {
+        AddPopup("UIAboutMe", std::make_unique<UIAboutMe>());
+        AddPopup("UIRegister", std::make_unique<UIRegister>());
+        AddPopup("UIUpdate", std::make_unique<UIUpdate>(this));
+        AddPopup("UIAdvert", std::make_unique<UIAdvert>());
+    }
 }

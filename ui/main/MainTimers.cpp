@@ -1,0 +1,259 @@
+#include "ui/main/MainTimers.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqsettings.h"
+#include "app/zqutil.h"
+#include "platform/NamedMutex.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Timers.h"
+#include "ui/account/UIAdvert.h"
+#include "ui/framework/UIWeb.h"
+#include "ui/main/UIMain.h"
+
+namespace {
+
+constexpr int kInfoCloseImage = 295;      // PNG resource drawn behind the information page
+constexpr int kDefaultInfoShowTime = 20;  // s, when the configuration gives none
+constexpr char kNewUserPage[] = "/commercial/xingyonghu.htm";
+
+// Escapes a value for a single- or double-quoted HTML attribute.
+std::string AttributeText(const std::string& value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&#39;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// A local file as the web view loads it.
+std::string FileAddress(const std::string& path)
+{
+    return !path.empty() && path[0] == '/' ? "file://" + path : path;
+}
+
+UIAdvert* InfoPopup()
+{
+    return gUIMain ? dynamic_cast<UIAdvert*>(gUIMain->Popup("UIAdvert")) : nullptr;
+}
+
+} // namespace
+
+int AdvertListOfPage(int scene)
+{
+    const char* position = nullptr;
+    switch (scene) {
+    case SCENE_PHONE: position = "000101"; break;
+    case SCENE_RECALL: position = "000102"; break;
+    case SCENE_CONTACT: position = "100001"; break;
+    case SCENE_HISTORY: position = "000001"; break;
+    case SCENE_ACCOUNTCENTER: position = "300901"; break;
+    default: return -1;
+    }
+    for (size_t i = 0; i < kAdvertPositions.size(); ++i) {
+        if (std::string(kAdvertPositions[i]) == position)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int PreviousAdvertIndex(int index, int length)
+{
+    // An index left over from a longer list would point past this one.
+    if (index < 1 || index > length)
+        index = length;
+    return index - 1;
+}
+
+std::string AdvertPageHtml(const TAdvert& advert)
+{
+    // The three fixed pieces around the link and the picture.
+    return std::string("<html><p><a href='") + AttributeText(advert.url) + "' target='_blank'><img src='" +
+           AttributeText(advert.img) + "' style='position:absolute;top:0;left:0;border:none;'/></a></p></html>";
+}
+
+void MainTimers::Kill(UINT_PTR id)
+{
+    if (m_links.owner)
+        ::KillTimer(m_links.owner, id);
+}
+
+void MainTimers::Start(UINT_PTR id, UINT ms)
+{
+    if (m_links.owner)
+        ::SetTimer(m_links.owner, id, ms);
+}
+
+void MainTimers::NavigateStrip(const std::string& address)
+{
+    if (m_links.strip)
+        m_links.strip->Navigate(address);
+}
+
+bool MainTimers::OnTimer(UINT_PTR id)
+{
+    switch (id) {
+    case kTimerSysNotice:
+        Kill(id);
+        if (gValue.pc_sys_notice == "1" && gUIMain)
+            gUIMain->OpenDialog("UIBubble");
+        return true;
+    case kTimerTrayBlink:
+        if (m_links.trayUpdate)
+            m_links.trayUpdate();
+        else if (gUIMain)
+            gUIMain->UpdateTrayIcon();
+        return true;
+    case kTimerInfoPopup:
+        Kill(id);
+        ShowInfoPopup();
+        return true;
+    case kTimerBubbleQueue: {
+        Kill(id);
+        TPushMsg msg;
+        if (m_links.takeQueuedBubble && m_links.takeQueuedBubble(msg) && gUIMain)
+            gUIMain->OpenUIBubble(msg);
+        return true;
+    }
+    case kTimerAdvert:
+        AdvertStep();
+        return true;
+    case kTimerPushMessage:
+        Kill(id);
+        if (gValue.mLoginState == "loginOK" && gUIMain) {
+            zqlog_write("过了25s,开始打开push消息,OpenUIBubble(gValue.mPushMsg)");
+            gUIMain->OpenUIBubble(gValue.mPushMsg.Get());
+            gUIMain->QueryBalance();
+        }
+        return true;
+    case kTimerStripTarget:
+        Kill(id);
+        if (m_links.strip)
+            m_links.strip->SetNewWindowTarget("", 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainTimers::SetAdvertPage(int scene)
+{
+    if (AdvertListOfPage(scene) < 0)
+        return; // pages without a list keep the last advertisement page rotating
+    m_advertPage = scene;
+    Start(kTimerAdvert, kAdvertStepMs);
+}
+
+void MainTimers::StartInfoTimer()
+{
+    std::string showInfo;
+    zqperson_read("showinfo", showInfo);
+    if (showInfo == "true")
+        return;
+    if (gValue.mInfoShowTime == 0)
+        gValue.mInfoShowTime = kDefaultInfoShowTime;
+    Start(kTimerInfoPopup, static_cast<UINT>(gValue.mInfoShowTime) * 1000u);
+}
+
+void MainTimers::StripOpensFreeCallPage()
+{
+    if (m_links.strip)
+        m_links.strip->SetNewWindowTarget(gValue.GetWebLink("/free/index.htm"), 0);
+}
+
+void MainTimers::StartSignedInTimers()
+{
+    Start(kTimerStripTarget, kStripTargetMs);
+    Start(kTimerAdvert, kAdvertStepMs);
+}
+
+void MainTimers::StartSysNoticeTimer()
+{
+    Start(kTimerSysNotice, 0);
+}
+
+void MainTimers::StartPushMessageTimer()
+{
+    if (gValue.pc_push != "1")
+        return;
+    Start(kTimerPushMessage, kPushBubbleMs);
+    zqlog_write("收到push消息,25s后弹出");
+}
+
+void MainTimers::ShowInfoPopup()
+{
+    UIAdvert* popup = InfoPopup();
+    if (!popup)
+        return;
+    if (popup->m_hWnd) {
+        popup->ShowWindow(SW_RESTORE);
+        return;
+    }
+    if (!gValue.mInfoOn)
+        return;
+    popup->SetPageSize(gValue.mInfoWidth, gValue.mInfoHeight);
+    popup->SetUrl(gValue.mInfoUrl);
+    const auto png = LoadPngResource(kInfoCloseImage);
+    popup->SetPicture(png.empty() ? nullptr : platform::Image::FromMemory(png.data(), png.size()));
+    popup->Create(kDialogPopupTemplate, gUIMain);
+    popup->ShowWindow(SW_RESTORE);
+}
+
+void MainTimers::ShowInfoPopupNow()
+{
+    ShowInfoPopup();
+    Kill(kTimerInfoPopup);
+}
+
+void MainTimers::StopForLogout()
+{
+    for (UINT_PTR id = 102; id <= 108; ++id)
+        Kill(id);
+    Kill(kTimerAdvert);
+    Kill(kTimerStripTarget);
+}
+
+void MainTimers::ResetAdverts()
+{
+    for (TAdvertList& list : gValue.mAdverts) {
+        list.items.clear();
+        list.index = 0;
+    }
+    NavigateStrip(gValue.mOfficialWeb + kNewUserPage);
+    if (m_links.countdownEnded)
+        m_links.countdownEnded();
+    if (gValue.mAdShowing && m_links.restoreIconLayout)
+        m_links.restoreIconLayout();
+}
+
+void MainTimers::AdvertStep()
+{
+    // Two running copies of the program must not write temp.html at once.
+    platform::NamedMutex mutex("doravud");
+    if (!mutex.Lock(0)) {
+        zqlog_write("关闭互斥锁--doravud");
+        return;
+    }
+    const int listIndex = AdvertListOfPage(m_advertPage);
+    if (listIndex < 0)
+        return;
+    TAdvertList& list = gValue.mAdverts[static_cast<size_t>(listIndex)];
+    if (list.items.empty()) {
+        NavigateStrip(gValue.mOfficialWeb + kNewUserPage);
+        return;
+    }
+    list.index = PreviousAdvertIndex(list.index, static_cast<int>(list.items.size()));
+    zqlog_write_html("%s", AdvertPageHtml(list.items[static_cast<size_t>(list.index)]).c_str());
+    if (UIAdvert* popup = InfoPopup())
+        popup->SetUrl(FileAddress(gValue.mTempHtml));
+    NavigateStrip(FileAddress(gValue.mTempHtml));
+}
