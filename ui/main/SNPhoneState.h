@@ -28,8 +28,8 @@ public:
     const std::string& Status() const { return m_status; }
     std::string RecordText() const { return m_record.GetWindowText(); }
     std::string LinkText() const { return m_link.GetWindowText(); }
-    bool LinkShown() const { return m_link.IsWindowVisible() != 0; }
-    bool RecordShown() const { return m_record.IsWindowVisible() != 0; }
+    bool LinkShown() const { return (m_link.GetStyle() & WS_VISIBLE) != 0; }
+    bool RecordShown() const { return (m_record.GetStyle() & WS_VISIBLE) != 0; }
     RECT RecordRect() const;
 
 protected:

@@ -101,6 +101,7 @@ BOOL SNRecall::OnInitDialog()
         CreateSkinButton(m_keys[i], this, gSkin[kKeySkins[i]], kIdFirstKey + i, 1);
     CreateSkinEdit(m_success, this, kIdSuccess, gSkin[kSkin_snrecall_recallsuccess], 0, 1,
                    WS_CHILD | ES_READONLY | ES_MULTILINE);
+    m_success.ShowWindow(SW_HIDE);  // a text panel is made visible
     const TSkinElement& box = gSkin[kSkin_snrecall_recallccomboxedit];
     CreateSkinCombo(m_number, this, box, kIdNumberBox);
     m_number.SetCueText("手机号或带区号的座机号");

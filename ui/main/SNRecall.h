@@ -61,9 +61,9 @@ public:
     UIEdit& MobileBox() { return m_mobile; }
     UIEdit& CodeBox() { return m_code; }
     const std::vector<TRecallEntry>& Entries() const { return m_entries; }
-    bool BindingFormShown() const { return m_bind.IsWindowVisible() != 0; }
-    bool SuccessShown() const { return m_success.IsWindowVisible() != 0; }
-    bool KeysShown() const { return m_keys[0].IsWindowVisible() != 0; }
+    bool BindingFormShown() const { return (m_bind.GetStyle() & WS_VISIBLE) != 0; }
+    bool SuccessShown() const { return (m_success.GetStyle() & WS_VISIBLE) != 0; }
+    bool KeysShown() const { return (m_keys[0].GetStyle() & WS_VISIBLE) != 0; }
     int Reloads() const { return m_reloads; }
     bool TaskRunning() { return m_recall.Running() || m_binding.Running(); }
 
