@@ -339,3 +339,24 @@ TEST_F(PhonePage, VoiceTestDialsTheTestNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhonePage, CompactLayoutShowsTheChosenListAndKeepsTheCallPanel)
+{
+    std::vector<int> shown;
+    Calling().showList = [&](int list, const RECT&) { shown.push_back(list); };
+    Click(SNPhone::kIdLayout);
+    EXPECT_FALSE(phone->KeypadLayout());
+    EXPECT_EQ(shown.back(), 0);
+    Click(SNPhone::kIdContactTab);
+    EXPECT_EQ(shown.back(), 1);
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    EXPECT_EQ(shown.back(), -1);  // the call-state panel takes the place
+    Click(SNPhone::kIdLayout);
+    EXPECT_TRUE(phone->KeypadLayout());
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
+}
+
+} // namespace

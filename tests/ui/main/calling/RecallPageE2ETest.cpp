@@ -206,3 +206,19 @@ TEST_F(RecallPage, BindingAMobileSwitchesToTheCallbackForm)
 }
 
 } // namespace
+
+namespace {
+
+// The lists start callbacks without the page's own checks.
+TEST_F(RecallPage, CallbackNumberAsksForTheCalleeAtOnce)
+{
+    gValue.mCallee = "13800000005";
+    recall->CallbackNumber();
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "13800000005");
+    ASSERT_TRUE(PumpUntil([&] { return recall->SuccessShown(); }, 10000));
+    auto recs = gDouble->Requests("/call");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["data"]["callee"].asString(), "13800000005");
+}
+
+} // namespace
