@@ -17,6 +17,7 @@
 #include "app/TPushMsg.h"
 #include "ui/framework/UIButton.h"
 #include "ui/framework/UIDialog.h"
+#include "ui/main/MainTimers.h"
 #include "ui/main/SceneId.h"
 #include "ui/main/UIMainHooks.h"
 
@@ -37,14 +38,10 @@ inline constexpr UINT kIdMainMenu = 10002;
 inline constexpr UINT kIdMainHelp = 10003;
 inline constexpr UINT kIdMainAdStrip = 10004;
 
-// Timers of the main window (their actions are the tray/timer hooks').
-inline constexpr UINT_PTR kTimerSysNotice = 102;
-inline constexpr UINT_PTR kTimerTrayBlink = 106;
-inline constexpr UINT_PTR kTimerInfoPopup = 107;
-inline constexpr UINT_PTR kTimerBubble = 108;
-inline constexpr UINT_PTR kTimerAdvert = 130;
-inline constexpr UINT_PTR kTimerPushBubble = 131;
-inline constexpr UINT_PTR kTimerAdvertTarget = 133;
+// Timers of the main window: the ids are MainTimers.h's.
+inline constexpr UINT_PTR kTimerBubble = kTimerBubbleQueue;
+inline constexpr UINT_PTR kTimerPushBubble = kTimerPushMessage;
+inline constexpr UINT_PTR kTimerAdvertTarget = kTimerStripTarget;
 // The first queued bubble shows this long after sign-in, the next ones this
 // long apart (ms).
 inline constexpr UINT kBubbleGapMs = 30000;

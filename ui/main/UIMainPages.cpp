@@ -27,6 +27,8 @@
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
 #include "ui/main/SNNews.h"
+#include "ui/main/SNPhone.h"
+#include "ui/main/SNRecall.h"
 #include "ui/main/SNSysSetting.h"
 #include "ui/main/UIRegister.h"
 
@@ -93,5 +95,15 @@ void UIMain::CreatePages()
         AddPopup("UIRegister", std::make_unique<UIRegister>());
         AddPopup("UIUpdate", std::make_unique<UIUpdate>(this));
         AddPopup("UIAdvert", std::make_unique<UIAdvert>());
+    }
+
+    // dial pad (with its call-state and idle panels), callback page
+    {
+        auto p = std::make_unique<SNPhone>();
+        p->Create(kDialogChildTemplate, this);
+        AddScene(SCENE_PHONE, std::move(p));
+        auto r = std::make_unique<SNRecall>();
+        r->Create(kDialogChildTemplate, this);
+        AddScene(SCENE_RECALL, std::move(r));
     }
 }

@@ -1,0 +1,362 @@
+// The dial pad with a recording phone: number entry and the dial checks, the
+// call's way through the phone events (posted from another thread, as the
+// phone's event thread does), the history row, the call-state panel's
+// texts, tones, links and recording, and the keypad's DTMF during a call.
+#include "CallingGuiFixture.h"
+
+#include "ui/main/SNPhone.h"
+#include "ui/main/SNRecall.h"
+
+namespace {
+
+using callingtest::CallingGui;
+
+class PhonePage : public CallingGui {
+protected:
+    void SetUp() override
+    {
+        CallingGui::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        phone = std::make_unique<SNPhone>();
+        ASSERT_TRUE(phone->Create(kDialogChildTemplate, &host));
+        phone->MoveWindow(gSkin[kSkin_snphone].rect);
+    }
+    void DestroyPages() override { phone.reset(); }
+
+    void Click(UINT id, UINT code = BN_CLICKED) { phone->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
+    void Type(const std::string& keys)
+    {
+        for (char c : keys) {
+            static const std::string kOrder = "123456789*0#";
+            Click(SNPhone::kIdFirstKey + static_cast<UINT>(kOrder.find(c)));
+        }
+    }
+    // Posts the events from a thread of their own and waits until all arrived.
+    void FromEventThread(std::vector<std::pair<int, int>> events)
+    {
+        std::jthread t([events] {
+            for (auto [e, c] : events)
+                SNPhone::DeliverPhoneEvent(e, c, "phone");
+        });
+        t.join();
+        Pump();
+    }
+
+    std::unique_ptr<SNPhone> phone;
+};
+
+TEST_F(PhonePage, DialChecksShowTheirMessageAndDialNothing)
+{
+    struct Case {
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"", "请输入号码再呼叫!"},
+        {"12345", "无效号码"},
+        {"13800138000#", "号码格式不正确"},
+    };
+    for (const Case& c : cases) {
+        phone->ResetCallPanel();
+        messages.clear();
+        Type(c.keys);
+        Click(SNPhone::kIdCall);
+        ASSERT_EQ(messages.size(), 1u) << c.keys;
+        EXPECT_EQ(messages[0], c.message);
+    }
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_TRUE(phone->IsIdle());
+}
+
+TEST_F(PhonePage, KeysPlayTheirTonesAndShowSearchResults)
+{
+    std::vector<std::string> searches;
+    Calling().searchList = [&](const std::string& t) { searches.push_back(t); };
+    Type("13*");
+    EXPECT_EQ(phone->NumberText(), "13*");
+    EXPECT_EQ(rec.tones, (std::vector<int> {135, 137, 145}));
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelResults);
+    EXPECT_EQ(phone->ListShown(), 2);
+    EXPECT_EQ(searches.back(), "13*");
+    Click(SNPhone::kIdDelete);
+    EXPECT_EQ(phone->NumberText(), "13");
+    Click(SNPhone::kIdDelete, 5);  // double click empties the box
+    EXPECT_EQ(phone->NumberText(), "");
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+}
+
+TEST_F(PhonePage, OwnMobileIsRefusedAndAContactIsCalledByName)
+{
+    gValue.mMobile = "13800000009";
+    phone->CallNumber("13800000009");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(rec.calls.empty());
+
+    TContact con;
+    con.nickname = "Zhang";
+    con.mobile = "13900000001";
+    con.fixphone = "075512345678";
+    ASSERT_EQ(zqcontact_insert(con), 0);
+    phone->SetDialText("075512345678");
+    Click(SNPhone::kIdCall);
+    ASSERT_EQ(rec.calls, (std::vector<std::string> {"075512345678"}));
+    EXPECT_EQ(phone->CurrentCall().nickname, "Zhang");
+    EXPECT_EQ(phone->CurrentCall().numberType, "fixphone");
+    EXPECT_EQ(phone->StatePanel().Title(), "Zhang");
+    EXPECT_EQ(phone->StatePanel().Status(), "正在呼叫");
+    EXPECT_EQ(rec.tones.back(), 130);
+    EXPECT_FALSE(phone->IsIdle());
+    EXPECT_TRUE(phone->ShowsHangupImage());
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
+    EXPECT_EQ(main->scenes.back(), SCENE_PHONE);
+}
+
+TEST_F(PhonePage, PlusEightySixIsDialledWithoutIt)
+{
+    phone->SetDialText("+8613800138000");
+    Click(SNPhone::kIdCall);
+    EXPECT_EQ(rec.calls, (std::vector<std::string> {"13800138000"}));
+}
+
+TEST_F(PhonePage, AnsweredCallRunsTheClockAndEndsWithAHistoryRow)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 3;
+    FromEventThread({{3, 2300}, {3, 2301}});
+    EXPECT_EQ(phone->StatePanel().Status(), "正在呼叫....");
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    EXPECT_EQ(phone->StatePanel().Status(), "已接通对方");
+    EXPECT_TRUE(phone->StatePanel().RecordShown());
+    EXPECT_EQ(phone->StatePanel().RecordText(), "开始录音");
+
+    // Typing during the call sends DTMF and plays no key tone.
+    const size_t tones = rec.tones.size();
+    Type("5#");
+    EXPECT_EQ(rec.dtmf, "5#");
+    EXPECT_EQ(rec.tones.size(), tones);
+
+    Advance(3725 * 1000);
+    EXPECT_EQ(phone->CallSeconds(), 3725);
+    EXPECT_EQ(phone->StatePanel().Status(), "01:02:05");
+
+    zqphone_state = 1;
+    FromEventThread({{5, 2601}});
+    EXPECT_EQ(phone->StatePanel().Status(), "对方已挂机");
+    EXPECT_EQ(rec.tones.back(), 133);
+    EXPECT_EQ(main->balanceQueries, 1);
+    EXPECT_TRUE(phone->IsIdle());
+    EXPECT_FALSE(phone->ShowsHangupImage());
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].number, "13800138000");
+    EXPECT_EQ(rows[0].duration, "01:02:05");
+
+    // The panel hides itself 5 s later and the recent numbers reload.
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
+    Advance(5000);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_EQ(phone->NumberText(), "");
+    ASSERT_EQ(phone->RecentNumbers().size(), 1u);
+    EXPECT_EQ(phone->RecentNumbers().begin()->second.number, "13800138000");
+}
+
+TEST_F(PhonePage, FailuresWriteAZeroRowAndOfferTheirLink)
+{
+    struct Case {
+        int code;
+        const char* status;
+        int tone;
+        const char* link;
+    } cases[] = {
+        {2310, "对方正忙", 132, ""},
+        {2304, "账户余额不足", 147, "立即充值"},
+        {2313, "账号被冻结", 0, "查看详情"},
+    };
+    for (const Case& c : cases) {
+        rec.tones.clear();
+        phone->SetDialText("13800138000");
+        Click(SNPhone::kIdCall);
+        zqphone_state = 1;
+        FromEventThread({{3, c.code}});
+        EXPECT_EQ(phone->StatePanel().Status(), c.status);
+        EXPECT_EQ(rec.tones.back(), c.tone ? c.tone : 130) << c.status;
+        EXPECT_EQ(phone->StatePanel().LinkShown(), *c.link != 0) << c.status;
+        if (*c.link)
+            EXPECT_EQ(phone->StatePanel().LinkText(), c.link);
+        EXPECT_TRUE(phone->IsIdle());
+        phone->StatePanel().SendMessage(WM_COMMAND, MAKEWPARAM(SNPhoneState::kIdLink, BN_CLICKED), 0);
+    }
+    // Only the recharge link opens a page.
+    ASSERT_EQ(rec.opened.size(), 1u);
+    EXPECT_NE(rec.opened[0].find("/paycenter"), std::string::npos);
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const THistory& h : rows)
+        EXPECT_EQ(h.duration, "00:00:00");
+}
+
+TEST_F(PhonePage, SignedOutCallEndsStillAskForTheBalanceButWriteNothing)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    gValue.mLoginState = "normal";
+    zqphone_state = 1;
+    FromEventThread({{5, 2600}, {3, 2310}});
+    EXPECT_EQ(main->balanceQueries, 2);
+    EXPECT_TRUE(History().empty());
+}
+
+TEST_F(PhonePage, DialledBeforeRegistrationWaitsFiveSecondsForIt)
+{
+    zqphone_state = 0;
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(phone->PendingCall(), "13800138000");
+    EXPECT_EQ(phone->StatePanel().Status(), "正在连接中..");
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
+
+    // Registered within the 5 s: the number is dialled.
+    Advance(3000);
+    zqphone_state = 1;
+    FromEventThread({{1, 2100}});
+    EXPECT_EQ(rec.calls, (std::vector<std::string> {"13800138000"}));
+    EXPECT_TRUE(phone->PendingCall().empty());
+    Advance(5000);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);  // timer 129 was stopped
+
+    // Not registered within 5 s: the panel is reset.
+    phone->ResetCallPanel();
+    zqphone_state = 0;
+    phone->SetDialText("13800138001");
+    Click(SNPhone::kIdCall);
+    Advance(5000);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_EQ(rec.calls.size(), 1u);
+}
+
+TEST_F(PhonePage, FourRegistrationFailuresStopTheDetectionAtTheNextCallEvent)
+{
+    FromEventThread({{1, 2102}, {1, 2104}, {1, 2103}, {1, 2102}});
+    EXPECT_EQ(rec.detectionRestarts, 3);
+    EXPECT_EQ(phone->RegistrationFailures(), 4);
+    EXPECT_EQ(rec.detectionStops, 0);
+    FromEventThread({{2, 0}});  // a quiet event does not count
+    EXPECT_EQ(rec.detectionStops, 0);
+    FromEventThread({{3, 2300}});
+    EXPECT_EQ(rec.detectionStops, 1);
+    EXPECT_EQ(phone->RegistrationFailures(), 0);
+}
+
+TEST_F(PhonePage, WrongPasswordCancelsTheSignIn)
+{
+    FromEventThread({{1, 2101}});
+    EXPECT_EQ(main->loginCancels, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "账号或密码错误，请重新登录!");
+}
+
+// Many events from the phone's event thread reach the page in the order they
+// were sent (the tip bar, fed while the page is hidden, shows the order).
+TEST_F(PhonePage, EventsFromTheEventThreadArriveInOrder)
+{
+    std::vector<std::pair<int, int>> events;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        events.push_back({3, 2300});
+        events.push_back({3, 2302});
+        events.push_back({5, 2601});
+        expected.push_back("正在呼叫..@3011");
+        expected.push_back("已接通对方@1000");
+        expected.push_back("对方已挂机@1000");
+    }
+    std::jthread t([events] {
+        for (auto [e, c] : events)
+            SNPhone::DeliverPhoneEvent(e, c, "x");
+    });
+    // The UI thread works on while the events come in.
+    ASSERT_TRUE(PumpUntil([&] { return rec.tips.size() >= expected.size(); }));
+    t.join();
+    EXPECT_EQ(rec.tips, expected);
+    EXPECT_EQ(History().size(), 200u);
+}
+
+TEST_F(PhonePage, AutoRecordStartsAfterTheAnswerAndTheButtonStopsIt)
+{
+    zqperson_write("autorecord", "true");
+    zqperson_write("recordpath", "/tmp/rec");
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    EXPECT_EQ(phone->StatePanel().RecordText(), "停止录音");
+    EXPECT_TRUE(rec.recordings.empty());
+    Advance(500);
+    EXPECT_EQ(rec.recordings, (std::vector<std::string> {"/tmp/rec"}));
+    auto press = [&] {
+        phone->StatePanel().SendMessage(WM_COMMAND, MAKEWPARAM(SNPhoneState::kIdRecord, BN_CLICKED), 0);
+    };
+    press();
+    EXPECT_EQ(rec.recordStops, 1);
+    EXPECT_EQ(phone->StatePanel().RecordText(), "查看录音");
+    press();
+    EXPECT_EQ(rec.opened.back(), "folder:/tmp/rec");
+}
+
+TEST_F(PhonePage, HangUpButtonHangsUpTheCall)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    Click(SNPhone::kIdCall);
+    EXPECT_EQ(rec.hangups, 1);
+    EXPECT_EQ(zqphone_state.load(), 1);
+}
+
+TEST_F(PhonePage, RecentNumbersDropRepeats)
+{
+    for (const char* n : {"13800000001", "13800000002", "13800000001"}) {
+        THistory h;
+        h.number = n;
+        h.moment = "01/01 10:00:0" + std::to_string(std::string(n).back() - '0');
+        WriteHistoryRow(h);
+    }
+    phone->Loadhistoryinfo();
+    EXPECT_EQ(phone->RecentNumbers().size(), 2u);
+    EXPECT_EQ(phone->NumberBox().GetCount(), 2);
+}
+
+TEST_F(PhonePage, VoiceTestDialsTheTestNumber)
+{
+    phone->IdlePanel().SendMessage(WM_COMMAND, MAKEWPARAM(SNPhoneNormal::kIdVoiceTest, BN_CLICKED), 0);
+    EXPECT_EQ(rec.calls, (std::vector<std::string> {"8801"}));
+    phone->ResetCallPanel();
+    phone->IdlePanel().SendMessage(WM_COMMAND, MAKEWPARAM(SNPhoneNormal::kIdRates, BN_CLICKED), 0);
+    EXPECT_EQ(rec.opened.back(), "http://127.0.0.1:9/flcx.htm");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhonePage, CompactLayoutShowsTheChosenListAndKeepsTheCallPanel)
+{
+    std::vector<int> shown;
+    Calling().showList = [&](int list, const RECT&) { shown.push_back(list); };
+    Click(SNPhone::kIdLayout);
+    EXPECT_FALSE(phone->KeypadLayout());
+    EXPECT_EQ(shown.back(), 0);
+    Click(SNPhone::kIdContactTab);
+    EXPECT_EQ(shown.back(), 1);
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    EXPECT_EQ(shown.back(), -1);  // the call-state panel takes the place
+    Click(SNPhone::kIdLayout);
+    EXPECT_TRUE(phone->KeypadLayout());
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The callback page against the operator double: a callback request and its
+// history row, the service's refusal, and binding a mobile with an SMS code.
+#include "CallingGuiFixture.h"
+
+#include "store/request_sign.h"
+#include "tests/service/OperatorDouble.h"
+#include "ui/main/SNPhone.h"
+#include "ui/main/SNRecall.h"
+
+namespace {
+
+using callingtest::CallingGui;
+
+servicetest::OperatorDouble* gDouble = nullptr;
+
+class RecallPage : public CallingGui {
+protected:
+    static void SetUpTestSuite()
+    {
+        CallingGui::SetUpTestSuite();
+        gDouble = new servicetest::OperatorDouble;
+        if (!gDouble->Start()) {
+            delete gDouble;
+            gDouble = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete gDouble;
+        gDouble = nullptr;
+    }
+    void SetUp() override
+    {
+        CallingGui::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NE(gDouble, nullptr) << "the operator double did not start";
+        ASSERT_FALSE(gDouble->Control(true, "/reset").isNull());
+        const Json::Value& s = gDouble->State();
+        SetSignKeyFile(TARVO_SOURCE_ROOT "/tests/fixtures/signkeys.txt");
+        SetHttpsCaFile(s["ca_file"].asString());
+        gValue.mAgwHttp = gDouble->Url("api_http");
+        gValue.mAgwHttps = gDouble->Url("api_https");
+        gValue.mBrandId = s["brand"].asString();
+        gValue.mUid = s["account"]["uid"].asString();
+        gValue.mAccountType = "uid";
+        gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
+        gValue.mPassword = s["account"]["password"].asString();
+        gValue.mVersion = "1.0.0";
+        gValue.mUserAgent = "UA";
+        gValue.mSign.Set(TSignToken {});
+        gValue.mMobile = s["account"]["mobile"].asString();
+        recall = std::make_unique<SNRecall>();
+        ASSERT_TRUE(recall->Create(kDialogChildTemplate, &host));
+        recall->MoveWindow(gSkin[kSkin_snrecall].rect);
+        recall->ShowWindow(SW_SHOW);
+        Pump();
+    }
+    void TearDown() override
+    {
+        SetHttpsCaFile("");
+        CallingGui::TearDown();
+    }
+    void DestroyPages() override { recall.reset(); }
+
+    void Click(UINT id) { recall->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    void TypeNumber(const std::string& text)
+    {
+        recall->NumberBox().SetWindowText(text);
+        recall->SendMessage(WM_COMMAND, MAKEWPARAM(SNRecall::kIdNumberBox, CBN_EDITCHANGE), 0);
+    }
+    bool WaitTask() { return PumpUntil([&] { return !recall->TaskRunning(); }, 10000) && (Pump(), true); }
+
+    std::unique_ptr<SNRecall> recall;
+};
+
+TEST_F(RecallPage, AcceptedCallbackShowsTheNoteForFourSecondsAndWritesAOne)
+{
+    EXPECT_FALSE(recall->BindingFormShown());
+    TypeNumber("  075512345678 ");
+    Click(SNRecall::kIdCall);
+    ASSERT_TRUE(PumpUntil([&] { return recall->SuccessShown(); }, 10000));
+    EXPECT_EQ(gValue.mCallee, "075512345678");
+    auto recs = gDouble->Requests("/call");
+    ASSERT_EQ(recs.size(), 1u);
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].duration, "1");
+    EXPECT_EQ(rows[0].number, "075512345678");
+    EXPECT_TRUE(messages.empty());
+    // The list reloads only when the note goes, 4 s later.
+    const int reloads = recall->Reloads();
+    Advance(3000);
+    EXPECT_TRUE(recall->SuccessShown());
+    Advance(1000);
+    EXPECT_FALSE(recall->SuccessShown());
+    EXPECT_EQ(recall->Reloads(), reloads + 1);
+    ASSERT_EQ(recall->Entries().size(), 1u);
+    EXPECT_EQ(recall->Entries()[0].number, "075512345678");
+}
+
+TEST_F(RecallPage, RefusedCallbackWritesAZeroAndShowsTheReason)
+{
+    TypeNumber("12");
+    Click(SNRecall::kIdCall);
+    ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }, 10000));
+    EXPECT_EQ(messages[0], "callee too short");
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].duration, "0");
+    ASSERT_EQ(recall->Entries().size(), 1u);  // reloaded at once
+    EXPECT_FALSE(recall->SuccessShown());
+}
+
+TEST_F(RecallPage, NumbersAreCheckedBeforeAnyRequest)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {{"", "请输入号码再呼叫!"}, {"   ", "请输入号码再呼叫!"}, {"abc", "请填写正确的手机号!"}};
+    for (const Case& c : cases) {
+        messages.clear();
+        TypeNumber(c.text);
+        Click(SNRecall::kIdCall);
+        ASSERT_EQ(messages.size(), 1u) << c.text;
+        EXPECT_EQ(messages[0], c.message);
+    }
+    EXPECT_EQ(gDouble->Requests("/call").size(), 0u);
+}
+
+TEST_F(RecallPage, PickedEntryOrTypedTextWhicheverCameLast)
+{
+    for (const char* n : {"13800000001", "13800000002"}) {
+        THistory h;
+        h.number = n;
+        h.nickname = std::string(n) == "13800000001" ? "Wang" : "";
+        h.moment = std::string("01/01 10:00:0") + n[10];
+        WriteHistoryRow(h);
+    }
+    recall->LoadHistory();
+    ASSERT_EQ(recall->NumberBox().GetCount(), 2);
+    EXPECT_EQ(recall->NumberBox().GetLBText(1), "Wang");
+
+    TypeNumber("13900000000");
+    recall->NumberBox().SetCurSel(1);
+    recall->SendMessage(WM_COMMAND, MAKEWPARAM(SNRecall::kIdNumberBox, CBN_SELCHANGE), 0);
+    Click(SNRecall::kIdCall);
+    EXPECT_EQ(gValue.mCallee, "13800000001");
+    ASSERT_TRUE(WaitTask());
+
+    recall->NumberBox().SetCurSel(0);
+    recall->SendMessage(WM_COMMAND, MAKEWPARAM(SNRecall::kIdNumberBox, CBN_SELCHANGE), 0);
+    TypeNumber("13900000000");
+    Click(SNRecall::kIdCall);
+    EXPECT_EQ(gValue.mCallee, "13900000000");
+    ASSERT_TRUE(WaitTask());
+}
+
+TEST_F(RecallPage, KeypadTypesAndTogglesItsLayout)
+{
+    recall->mKeypadHidden = 1;
+    recall->UpdateLayout();
+    EXPECT_FALSE(recall->KeysShown());
+    Click(SNRecall::kIdKeypad);
+    EXPECT_TRUE(recall->KeysShown());
+    EXPECT_EQ(recall->mKeypadHidden, 0);
+    for (UINT id : {10013u, 10022u, 10023u, 10024u})
+        Click(id);
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "1*0#");
+    Click(SNRecall::kIdDelete);
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "1*0");
+    Click(SNRecall::kIdKeypad);
+    EXPECT_FALSE(recall->KeysShown());
+}
+
+TEST_F(RecallPage, BindingAMobileSwitchesToTheCallbackForm)
+{
+    HWND panel = nullptr;
+    Calling().mainPanel = [&] { return panel; };
+    gValue.mMobile.clear();
+    recall->UpdateLayout();
+    EXPECT_TRUE(recall->BindingFormShown());
+
+    Click(SNRecall::kIdBind);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back(), "请先填写手机号, 获取验证码!");
+    recall->MobileBox().SetWindowText("12345");
+    Click(SNRecall::kIdSendCode);
+    EXPECT_EQ(messages.back(), "不是合法的手机号码类型,请重新填写!");
+    EXPECT_TRUE(gValue.mBindMobile.empty());
+
+    recall->MobileBox().SetWindowText(" 13800000001 ");
+    Click(SNRecall::kIdSendCode);
+    ASSERT_TRUE(PumpUntil([&] { return messages.size() == 3; }, 10000));
+    EXPECT_EQ(messages.back(), "短信已发送, 请耐心等待...");
+
+    Click(SNRecall::kIdBind);
+    EXPECT_EQ(messages.back(), "请填入验证码!");
+    recall->CodeBox().SetWindowText("1234");
+    Click(SNRecall::kIdBind);
+    ASSERT_TRUE(PumpUntil([&] { return messages.size() == 5; }, 10000));
+    EXPECT_EQ(messages.back(), "绑定手机成功!");
+    EXPECT_EQ(gValue.mMobile, "13800000001");
+    EXPECT_FALSE(recall->BindingFormShown());
+    EXPECT_EQ(recall->MobileBox().GetWindowText(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The lists start callbacks without the page's own checks.
+TEST_F(RecallPage, CallbackNumberAsksForTheCalleeAtOnce)
+{
+    gValue.mCallee = "13800000005";
+    recall->CallbackNumber();
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "13800000005");
+    ASSERT_TRUE(PumpUntil([&] { return recall->SuccessShown(); }, 10000));
+    auto recs = gDouble->Requests("/call");
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0]["data"]["callee"].asString(), "13800000005");
+}
+
+} // namespace

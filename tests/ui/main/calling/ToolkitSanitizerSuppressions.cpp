@@ -1,0 +1,38 @@
+// The toolkit's own doings that the sanitizers report and that are not this
+// program's faults; our own code stays checked.
+//
+// ThreadSanitizer: fontconfig's and GLib's worker threads, started by GTK and
+// built without instrumentation, race with the UI thread inside those
+// libraries.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libfontconfig.so\n"
+           "race:libfontconfig.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libgio-2.0.so\n"
+           "race:libgobject-2.0.so\n"
+           "race:libpango\n"
+           "race:libgtk-3.so\n"
+           "race:libgdk-3.so\n"
+           "race:libdbus\n";
+}
+
+// LeakSanitizer: the font and toolkit libraries' one-time allocations
+// (fontconfig's configuration, Pango's font maps, type registrations) are
+// still held at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libpango\n"
+           "leak:libcairo.so\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libgdk_pixbuf-2.0.so\n"
+           "leak:libatk\n"
+           "leak:libdbus\n"
+           "leak:libX11.so\n";
+}

@@ -1,0 +1,41 @@
+#include "ui/main/CallingHooks.h"
+
+#include "platform/Process.h"
+#include "platform/ui/WebView.h"
+#include "src/sip/Zuv.h"
+#include "src/sip/zqphone.h"
+#include "ui/main/UIMain.h"
+
+namespace {
+
+CallingHooks Defaults()
+{
+    CallingHooks h;
+    h.call = [](const char* number) { return zqphone_call(number); };
+    h.hangup = [] { return Zuv_hangup_call(); };
+    h.sendDtmf = [](char key) { return Zuv_send_dtmf(key); };
+    h.recordStart = [](const char* folder) { return zqphone_record_start(folder); };
+    h.recordStop = [] { return zqphone_record_stop(); };
+    h.zuvRecordStop = [] { return Zuv_record_stop(); };
+    h.openAddress = [](const std::string& address) { platform::ui::OpenInDesktopBrowser(address); };
+    // A folder goes to the desktop's file manager as an argument, never through a shell.
+    h.openFolder = [](const std::string& folder) {
+        if (!folder.empty())
+            platform::StartProcessHidden("/usr/bin/xdg-open", {folder});
+    };
+    h.mainPanel = []() -> HWND { return gUIMain ? gUIMain->GetSafeHwnd() : nullptr; };
+    return h;
+}
+
+} // namespace
+
+CallingHooks& Calling()
+{
+    static CallingHooks hooks = Defaults();
+    return hooks;
+}
+
+void ResetCallingHooks()
+{
+    Calling() = Defaults();
+}

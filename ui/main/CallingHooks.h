@@ -1,0 +1,67 @@
+// What the dial pad, the call-state panel and the callback page reach outside
+// their own folder, gathered in one place so that tests stand recorders in
+// and the main window wires the pieces other screens build.
+//
+// Phone operations default to the phone facade and the phone API; the rest
+// (tones, the dial-pad lists, the tip bar, the main panel, server detection)
+// default to nothing until their owner sets them. Set them on the UI thread
+// before the pages are created; every hook is called on the UI thread.
+#pragma once
+
+#include "platform/ui/DCTypes.h"
+#include "platform/ui/WinTypes.h"
+
+#include <functional>
+#include <string>
+
+class SNPhone;
+
+struct CallingHooks {
+    // --- the phone (defaults: zqphone_call, Zuv_hangup_call, Zuv_send_dtmf,
+    // zqphone_record_start, zqphone_record_stop, Zuv_record_stop) ---
+    std::function<int(const char* number)> call;
+    std::function<int()> hangup;
+    std::function<int(char key)> sendDtmf;
+    std::function<int(const char* folder)> recordStart;
+    std::function<int()> recordStop;     // the record button's stop
+    std::function<int()> zuvRecordStop;  // the call-state panel's stop when a call is over
+
+    // --- sounds: key tones and call tones by their WAVE resource number;
+    // the program carries no sound resources yet, so both default to nothing ---
+    std::function<void(int resource)> playTone;
+    std::function<void()> stopTone;
+
+    // --- the desktop (defaults: the browser for http(s) addresses, xdg-open
+    // for folders) ---
+    std::function<void(const std::string& address)> openAddress;
+    std::function<void(const std::string& folder)> openFolder;
+
+    // --- the SIP server detection the main window owns ---
+    std::function<void()> restartDetection;  // ZQDetect::Start with the main window
+    std::function<void()> stopDetection;     // ZQDetect::Stop
+
+    // --- the tip bar: queue a call-status tip and let the bar take page 1000
+    // (shows it) or 3011 (hidden); drop the call-status tip ---
+    std::function<void(const std::string& tip, int page)> callTip;
+    std::function<void()> removeCallTip;
+
+    // --- the dial-pad lists: made as children of the dial page once; shown
+    // one at a time (0 recent calls, 1 contacts, 2 search results, -1 none)
+    // inside the rectangle given in the dial page's client coordinates ---
+    std::function<void(SNPhone* phone)> createLists;
+    std::function<void(int list, const RECT& place)> showList;
+    std::function<void(const std::string& text)> searchList;
+
+    // --- the main panel: receiver of the "Balance" result after a call and
+    // of WM_ACCOUNT_CHANGED after a binding (default: the main window) ---
+    std::function<HWND()> mainPanel;
+
+    // The rates page's site; empty: the operator's web site (mOfficialWeb).
+    std::string ratesSite;
+    // ms the call-state panel waits after the answer before recording on its own.
+    int autoRecordDelayMs = 500;
+};
+
+// The hooks in use. Reset restores the defaults.
+CallingHooks& Calling();
+void ResetCallingHooks();

@@ -1,0 +1,653 @@
+// The dial page's call cycle:
+//
+//   idle --DialNumber/Call--> calling --2302--> talking --2600..2603--> idle
+//     |   (phone state 0:        |                           (history row,
+//     |    pending call, 1001,   +--2303..2315, other 3/5-->  balance, panel
+//     |    timer 129)                 failure: idle again     hides after 5 s)
+//     +--timer 129 while still unregistered: ResetCallPanel
+//
+// Phone events come in on the phone's event thread and are posted here as
+// WM_PHONE_EVENT, in order; every reaction runs on the UI thread.
+#include "ui/main/SNPhone.h"
+
+#include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "app/zqutil.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/ui/Timers.h"
+#include "platform/ui/UiThread.h"
+#include "src/sip/zqphone.h"
+#include "store/zqaction.h"
+#include "store/zqlocation.h"
+#include "ui/account/UIMsgbox.h"
+#include "ui/framework/ControlFactory.h"
+#include "ui/framework/zqskin.h"
+#include "ui/main/CallingHooks.h"
+#include "ui/main/UIMain.h"
+
+using namespace platform::ui;
+
+SNPhone* gSNPhone = nullptr;
+std::atomic<HWND> SNPhone::s_window {nullptr};
+
+namespace {
+
+constexpr UINT kBnDoubleClicked = 5;
+constexpr char kKeyChars[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '0', '#'};
+constexpr int kKeySkins[12] = {kSkin_snphone_one,  kSkin_snphone_two,   kSkin_snphone_three, kSkin_snphone_four,
+                               kSkin_snphone_five, kSkin_snphone_six,   kSkin_snphone_seven, kSkin_snphone_eight,
+                               kSkin_snphone_nine, kSkin_snphone_start, kSkin_snphone_zero,  kSkin_snphone_numbersign};
+
+// The WAVE resource of a key's tone; 0 for none.
+int KeyTone(char c)
+{
+    if (c >= '0' && c <= '9')
+        return 134 + (c - '0');
+    if (c == '#')
+        return 144;
+    if (c == '*')
+        return 145;
+    return 0;
+}
+
+void StopTone()
+{
+    if (Calling().stopTone)
+        Calling().stopTone();
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
+}
+
+} // namespace
+
+const MessageMap* SNPhone::ClassMessageMap()
+{
+    static constexpr MessageMapEntry kEntries[] = {
+        OnMessage<&SNPhone::OnPaint>(WM_PAINT),
+        OnMessage<&SNPhone::OnTimer>(WM_TIMER),
+        OnMessage<&SNPhone::OnShowWindow>(WM_SHOWWINDOW),
+        OnMessage<&SNPhone::OnPhoneEventMessage>(WM_PHONE_EVENT),
+        OnMessage<&SNPhone::OnReloadHistory>(WM_RELOAD_HISTORY),
+        OnCommand<&SNPhone::OnNumberBoxCommand>(kIdNumberBox),
+        OnCommandRange<&SNPhone::OnCommandButton>(kIdLayout, kIdContactTab),
+    };
+    static const MessageMap kMap(UIScene::ClassMessageMap(), kEntries);
+    return &kMap;
+}
+
+SNPhone::SNPhone()
+{
+    gSNPhone = this;
+}
+
+SNPhone::~SNPhone()
+{
+    s_window = nullptr;
+    m_task.Stop();
+    m_task2.Stop();
+    if (gSNPhone == this)
+        gSNPhone = nullptr;
+}
+
+void SNPhone::DeliverPhoneEvent(int event, int code, const char* text)
+{
+    const HWND hwnd = s_window.load();
+    if (hwnd == nullptr)
+        return;
+    // Always posted, even on the UI thread: the facade reports a refused number
+    // from inside zqphone_call, before Call has finished its own bookkeeping.
+    ::PostMessage(hwnd, WM_PHONE_EVENT, 0, 0, MakeValuePayload(PhoneEvent {event, code, text ? text : ""}));
+}
+
+BOOL SNPhone::OnInitDialog()
+{
+    UIScene::OnInitDialog();
+    CreateSkinCombo(m_number, this, gSkin[kSkin_snphone_ccombobox], kIdNumberBox);
+    m_number.SetCueText("手机号或带区号的座机号");
+    for (int i = 0; i < 12; ++i)
+        CreateSkinButton(m_keys[i], this, gSkin[kKeySkins[i]], kIdFirstKey + i, 1);
+    CreateSkinButton(m_layout, this, gSkin[kSkin_snphone_keyboard], kIdLayout, 1);
+    CreateSkinButton(m_call, this, gSkin[kSkin_snphone_call], kIdCall, 1);
+    CreateSkinButton(m_delete, this, gSkin[kSkin_snphone_clear], kIdDelete, 1);
+    CreateSkinButton(m_recentTab, this, gSkin[kSkin_snphone_snphonelastcontact], kIdRecentTab, 0);
+    CreateSkinButton(m_contactTab, this, gSkin[kSkin_snphone_snphonecontact], kIdContactTab, 0);
+    m_hidden.Create(WS_CHILD, RECT {0, 0, 1, 1}, this, kIdHidden);
+
+    m_state.Create(kDialogChildTemplate, this);
+    m_state.MoveWindow(gSkin[kSkin_snphonestate].rect);
+    m_normal.Create(kDialogChildTemplate, this);
+    m_normal.MoveWindow(gSkin[kSkin_snphonenormal].rect);
+    if (Calling().createLists)
+        Calling().createLists(this);
+
+    s_window = m_hWnd;
+    ApplyLayout();
+    return 1;
+}
+
+RECT SNPhone::PanelRect() const
+{
+    const TSkinElement& st = gSkin[kSkin_snphonestate];
+    if (m_keypadLayout || m_panelMode == kPanelResults)
+        return st.rect;
+    // Compact: the lists reach down to the call row.
+    const int bottom = gSkin[kSkin_snphone_call].Y > st.Y ? gSkin[kSkin_snphone_call].Y : st.rect.bottom;
+    return RECT {st.rect.left, st.rect.top, st.rect.right, bottom};
+}
+
+void SNPhone::ApplyLayout()
+{
+    const bool idle = m_panelMode == kPanelIdle;
+    for (UIButton& key : m_keys)
+        key.ShowWindow(m_keypadLayout && idle ? SW_SHOW : SW_HIDE);
+    m_state.ShowWindow(m_panelMode == kPanelCall ? SW_SHOW : SW_HIDE);
+    m_normal.ShowWindow(m_keypadLayout && idle ? SW_SHOW : SW_HIDE);
+    m_recentTab.ShowWindow(m_keypadLayout ? SW_HIDE : SW_SHOW);
+    m_contactTab.ShowWindow(m_keypadLayout ? SW_HIDE : SW_SHOW);
+    m_recentTab.SetCheck(m_compactList == 0);
+    m_contactTab.SetCheck(m_compactList == 1);
+    int list = -1;
+    if (m_panelMode == kPanelResults)
+        list = 2;
+    else if (idle && !m_keypadLayout)
+        list = m_compactList;
+    m_listShown = list;
+    if (Calling().showList)
+        Calling().showList(list, PanelRect());
+    Invalidate(1);
+}
+
+void SNPhone::ShowPanel(int mode)
+{
+    m_panelMode = mode;
+    ApplyLayout();
+}
+
+bool SNPhone::ShowsHangupImage() const
+{
+    return m_call.m_imgNormal != nullptr && m_call.m_imgNormal == gSkin[kSkin_snphone_hungup].bgImage;
+}
+
+void SNPhone::SetCallImage(bool hangup)
+{
+    const TSkinElement& el = gSkin[hangup ? kSkin_snphone_hungup : kSkin_snphone_call];
+    m_call.m_imgNormal = el.bgImage;
+    m_call.SetTipText(el.TipText);
+    m_call.Invalidate(1);
+}
+
+void SNPhone::ResetCallPanel()
+{
+    m_number.SetWindowText("");
+    m_lastText.clear();
+    m_keypadLayout = true;
+    m_panelMode = kPanelIdle;
+    SetCallImage(false);
+    m_idle = true;
+    ApplyLayout();
+}
+
+void SNPhone::SetDialText(const std::string& number)
+{
+    m_number.SetWindowText(number);
+    m_lastText = number;
+    m_typing = false;
+    // The call button dials what the box shows.
+    m_fromBox = true;
+    m_fromList = false;
+}
+
+// ---- dialling ------------------------------------------------------------
+
+void SNPhone::DialNumber()
+{
+    std::string number = m_fromBox ? m_number.GetWindowText() : std::string();
+    if (m_fromList)
+        number = m_selected;
+    std::string dialled;
+    const std::string message = CheckDialNumber(number, &dialled);
+    if (!message.empty()) {
+        UIMsgbox::Show(0, message);
+        return;
+    }
+    CallNumber(dialled);
+}
+
+void SNPhone::CallNumber(const std::string& number)
+{
+    if (!gValue.mMobile.empty() && number == gValue.mMobile) {
+        UIMsgbox::Show(0, OwnNumberMessage());
+        return;
+    }
+    m_number.SetWindowText(number);
+    TContact con;
+    if (FindContactByNumber(number, &con)) {
+        Call(con, con.mobile == number ? 1 : 2);
+        return;
+    }
+    THistory his;
+    his.number = number;
+    Call(his);
+}
+
+void SNPhone::Call(const TContact& con, long index)
+{
+    THistory his;
+    his.contactID = con.id;
+    his.kuaipin = con.kuaipin;
+    his.pinyin = con.pinyin;
+    his.nickname = con.nickname;
+    if (index == 1) {
+        his.numberType = "mobile";
+        his.number = con.mobile;
+    } else {
+        his.numberType = "fixphone";
+        his.number = con.fixphone;
+    }
+    zqlog_write("通讯录发起直拨呼叫到SNPhone::Call(TContact con, long index) index = %ld", index);
+    Call(his);
+}
+
+void SNPhone::Call(int familyId, const std::string& name, const std::string& number)
+{
+    THistory his;
+    his.contactID = familyId;
+    his.nickname = name;
+    his.number = number;
+    his.numberType = "mobile";
+    Call(his);
+}
+
+void SNPhone::Call(THistory his)
+{
+    const int state = zqphone_state;
+    if (state == 0) {
+        m_pending = m_number.GetWindowText();
+        if (m_pending.empty())
+            m_pending = his.nickname;
+        if (m_pending.empty())
+            m_pending = his.number;
+        if (gUIMain)
+            gUIMain->ShowScene(SCENE_PHONE);
+        OnPhoneEvent(3, 1001, "正在连接中...");
+        return;
+    }
+    if (state >= 2) {
+        UIMsgbox::Show(0, "正在通话中\n不能拨打其他号码!");
+        return;
+    }
+    zqlog_write("SNPhone::Call(THistory his)状态 = %d", state);
+    m_current = his;
+    m_current.moment = CallMoment();
+    m_current.duration = "00:00:00";
+    m_callSeconds = 0;
+    m_display = std::string(his.contactID >= 1 ? his.number : "") + "\r\n" + zqlocation_lookup(his.number.c_str());
+    m_number.SetWindowText(his.number);
+    m_lastText = his.number;
+    m_state.SetState(his.nickname.empty() ? his.number : his.nickname, m_display, "正在呼叫");
+    std::string dialled = his.number;
+    ReplaceAll(dialled, "+86", "0086");
+    ReplaceAll(dialled, "+086", "0086");
+    const int rc = Calling().call ? Calling().call(dialled.c_str()) : 1;
+    if (rc != 0) {
+        UIMsgbox::Show(0, "正在连接服务，请稍候重拔....");
+        return;
+    }
+    ShowPanel(kPanelCall);
+    if (gUIMain)
+        gUIMain->ShowScene(SCENE_PHONE);
+    SetCallImage(true);
+    m_idle = false;
+}
+
+void SNPhone::OnOK()
+{
+    if (m_idle)
+        DialNumber();
+}
+
+// ---- phone events --------------------------------------------------------
+
+void SNPhone::OnPhoneEvent(int event, int code, const char* text)
+{
+    if (!IsUiThread()) {
+        DeliverPhoneEvent(event, code, text);
+        return;
+    }
+    HandlePhoneEvent(event, code, text ? text : "");
+}
+
+LRESULT SNPhone::OnPhoneEventMessage(WPARAM wParam, LPARAM)
+{
+    const auto* e = reinterpret_cast<const PhoneEvent*>(wParam);
+    if (e != nullptr)
+        HandlePhoneEvent(e->event, e->code, e->text);
+    return 0;
+}
+
+std::string SNPhone::PanelTitle() const
+{
+    return m_current.contactID >= 1 ? m_current.nickname : m_current.number;
+}
+
+void SNPhone::Tip(const std::string& status, int page)
+{
+    if (IsShown() || gValue.mLoginState != "loginOK")
+        return;
+    if (Calling().callTip)
+        Calling().callTip(status, page);
+}
+
+void SNPhone::HandlePhoneEvent(int event, int code, [[maybe_unused]] const std::string& text)
+{
+    const bool quiet = event == 0 || event == 2 || event == 4 || event == 6 || event == 7;
+    const bool registration = code >= 2100 && code <= 2104;
+    if (!quiet && !registration && m_regFailures >= 4) {
+        zqlog_write_vps("注册VPS失败次数达到5次,网络可能有问题,停止注册,追查原因");
+        m_regFailures = 0;
+        if (Calling().stopDetection)
+            Calling().stopDetection();
+    }
+    if (quiet)
+        return;
+
+    if (event == 1) {
+        switch (code) {
+        case 2100:
+            KillTimer(TIMER_CONNECT);
+            if (!m_pending.empty()) {
+                DialNumber();
+                m_pending.clear();
+            }
+            if (gValue.mLoginState != "normal" && gUIMain)
+                gUIMain->PostMessage(WM_VPS_REGISTERED);
+            break;
+        case 2101:
+            if (gUIMain)
+                gUIMain->LoginCancel();
+            UIMsgbox::Show(0, "账号或密码错误，请重新登录!");
+            break;
+        case 2102:
+            if (Calling().restartDetection)
+                Calling().restartDetection();
+            zqlog_write_vps("注册VPS失败,原因:注册超时!");
+            ++m_regFailures;
+            break;
+        case 2103:
+            zqlog_write_vps("注册VPS失败,原因:OTPS服务器异常!");
+            ++m_regFailures;
+            break;
+        case 2104:
+            if (Calling().restartDetection)
+                Calling().restartDetection();
+            zqlog_write_vps("注册VPS失败,原因:注册失败!");
+            ++m_regFailures;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    if (event == 3) {
+        switch (code) {
+        case 1001: {
+            const std::string status = "正在连接中..";
+            ShowPanel(kPanelCall);
+            m_state.SetState(m_pending, "", status);
+            SetTimer(TIMER_CONNECT, 5000);
+            Tip(status, 3011);
+            return;
+        }
+        case 2300:
+        case 2301:
+        case 2302: {
+            if (code != 2300)
+                StopTone();
+            const std::string status = code == 2300 ? "正在呼叫.." : code == 2301 ? "正在呼叫...." : "已接通对方";
+            if (code == 2302) {
+                SetTimer(TIMER_CALLTIME, 1000);
+                m_answerMs = UiNowMs();
+                m_callSeconds = 0;
+            }
+            m_state.SetState(PanelTitle(), m_display, status);
+            if (code == 2302) {
+                SetCallImage(true);
+                m_idle = false;
+            }
+            Tip(status, code == 2302 ? 1000 : 3011);
+            return;
+        }
+        default:
+            StopTone();
+            if (gUIMain)
+                gUIMain->QueryBalance();
+            CallFailure(CallFailureText(code));
+            return;
+        }
+    }
+
+    if (event == 5) {
+        StopTone();
+        if (gUIMain)
+            gUIMain->QueryBalance();
+        static const char* const kEnds[] = {"我方已挂机", "对方已挂机", "RTP超时挂断", "账户余额不足"};
+        if (code >= 2600 && code <= 2603)
+            CallEnd(kEnds[code - 2600]);
+        else
+            CallFailure("");
+        return;
+    }
+}
+
+void SNPhone::CallFailure(const std::string& status)
+{
+    KillTimer(TIMER_CALLTIME);
+    m_current.duration = "00:00:00";
+    if (gValue.mLoginState == "normal")
+        return;
+    WriteHistoryRow(m_current);
+    m_state.SetState(PanelTitle(), m_display, status);
+    SetCallImage(false);
+    m_idle = true;
+    m_current = THistory {};
+    Tip(status, 3011);
+}
+
+void SNPhone::CallEnd(const std::string& status)
+{
+    if (gValue.mLoginState == "normal")
+        return;
+    KillTimer(TIMER_CALLTIME);
+    m_current.duration = FormatCallClock(m_callSeconds);
+    WriteHistoryRow(m_current);
+    m_task.Start(Calling().mainPanel ? Calling().mainPanel() : nullptr, "Balance");
+    m_state.SetState(PanelTitle(), m_display, status);
+    SetCallImage(false);
+    m_idle = true;
+    m_current = THistory {};
+    Tip(status, 1000);
+}
+
+void SNPhone::OnTimer(WPARAM id, LPARAM)
+{
+    if (id == TIMER_CALLTIME) {
+        m_callSeconds = (UiNowMs() - m_answerMs) / 1000;
+        m_state.SetState(PanelTitle(), m_display, FormatCallClock(m_callSeconds));
+    } else if (id == TIMER_CONNECT) {
+        KillTimer(TIMER_CONNECT);
+        if (zqphone_state == 0)
+            ResetCallPanel();
+    }
+}
+
+// ---- the number box and the buttons ----------------------------------------
+
+void SNPhone::OnNumberBoxCommand(WPARAM wParam, LPARAM)
+{
+    const UINT code = HIWORD(wParam);
+    if (code == CBN_EDITCHANGE)
+        OnNumberEdited();
+    else if (code == CBN_SELCHANGE)
+        OnNumberSelected();
+}
+
+void SNPhone::OnNumberEdited()
+{
+    m_fromBox = true;
+    m_fromList = false;
+    m_typing = true;
+    const std::string text = m_number.GetWindowText();
+    if (text.size() > m_lastText.size()) {
+        const char c = text.back();
+        if (zqphone_state == 4) {
+            if (Calling().sendDtmf)
+                Calling().sendDtmf(c);
+            m_lastText = text;
+            return;
+        }
+        StopTone();
+        if (const int tone = KeyTone(c); tone != 0 && Calling().playTone)
+            Calling().playTone(tone);
+    }
+    m_lastText = text;
+    if (zqphone_state != 1)
+        return;
+    if (text.empty()) {
+        ShowPanel(kPanelIdle);
+    } else if (m_typing) {
+        m_panelMode = kPanelResults;
+        ApplyLayout();
+        if (Calling().searchList)
+            Calling().searchList(text);
+    }
+}
+
+void SNPhone::OnNumberSelected()
+{
+    m_fromList = true;
+    m_fromBox = false;
+    auto it = m_recent.find(m_number.GetCurSel());
+    if (it != m_recent.end())
+        m_selected = it->second.number;
+}
+
+void SNPhone::OnKey(int index)
+{
+    m_typing = true;
+    m_number.SetWindowText(m_number.GetWindowText() + kKeyChars[index]);
+    OnNumberEdited();
+    m_number.Invalidate(1);
+    if (++m_keyPresses >= 6) {
+        zqaction_add(3042, 5);
+        m_keyPresses = 0;
+    }
+}
+
+void SNPhone::OnCommandButton(WPARAM wParam, LPARAM)
+{
+    const UINT id = LOWORD(wParam);
+    const UINT code = HIWORD(wParam);
+    if (id >= kIdFirstKey && id <= kIdLastKey) {
+        OnKey(static_cast<int>(id - kIdFirstKey));
+        return;
+    }
+    switch (id) {
+    case kIdDelete:
+        if (code == kBnDoubleClicked) {
+            m_number.SetWindowText("");
+            OnNumberEdited();
+            return;
+        }
+        if (zqphone_state == 1) {
+            m_number.SetFocus();
+            std::string text = m_number.GetWindowText();
+            if (!text.empty()) {
+                // A double-byte character goes as a whole.
+                size_t cut = text.size() - 1;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    cut = i;
+                    if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size())
+                        ++i;
+                }
+                text.erase(cut);
+                m_number.SetWindowText(text);
+                OnNumberEdited();
+            }
+        }
+        zqaction_add(3042, 4);
+        return;
+    case kIdCall:
+        if (m_idle) {
+            DialNumber();
+            zqaction_add(3042, 6);
+        } else if (zqphone_state == 1) {
+            ResetCallPanel();
+        } else {
+            zqphone_state = 1;
+            if (Calling().hangup)
+                Calling().hangup();
+            zqlog_write_vps("Zuv_hangup_call:挂断!");
+        }
+        return;
+    case kIdLayout:
+        m_keypadLayout = !m_keypadLayout;
+        ApplyLayout();
+        return;
+    case kIdRecentTab:
+    case kIdContactTab:
+        m_compactList = id == kIdRecentTab ? 0 : 1;
+        ApplyLayout();
+        return;
+    default:
+        return;
+    }
+}
+
+LRESULT SNPhone::OnReloadHistory()
+{
+    Loadhistoryinfo();
+    return 0;
+}
+
+void SNPhone::Loadhistoryinfo()
+{
+    m_number.ResetContent();
+    m_recent.clear();
+    for (const TRecallEntry& e : RecentEntries(LoadRecentHistory())) {
+        const int index = m_number.AddString(EntryLabel(e));
+        TRecallEntry entry = e;
+        entry.index = index;
+        m_recent[index] = entry;
+    }
+    zqlog_write("SNPhone Loadhistoryinfo刷新,次数 %d", ++m_reloads);
+}
+
+void SNPhone::OnShowWindow(WPARAM show, LPARAM)
+{
+    m_bShow = static_cast<int>(show);
+    if (show && Calling().removeCallTip)
+        Calling().removeCallTip();
+}
+
+void SNPhone::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(rc, 0xF9F6F4);
+    const TSkinElement& page = gSkin[kSkin_snphone];
+    if (page.bgImage && page.bgImage->Ok())
+        dc.DrawImage(*page.bgImage, 0, 0);
+    const TSkinElement& strip = gSkin[m_keypadLayout ? kSkin_snphone_editnumber : kSkin_snphone_editnumberkeyclose];
+    if (strip.bgImage && strip.bgImage->Ok())
+        dc.DrawImage(*strip.bgImage, strip.X, strip.Y, strip.Width, strip.Higth, 0, 0, strip.bgImage->Width(),
+                     strip.bgImage->Height());
+}
