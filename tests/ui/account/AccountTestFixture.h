@@ -47,6 +47,9 @@ public:
         return 0;
     }
     using UIMain::CreatePages;
+    // Only the window: the real start-up (every page, the start-up tasks, the
+    // sign-in page shown) is not what these tests are about.
+    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
 };
 
 // Stands in for the main panel's window.

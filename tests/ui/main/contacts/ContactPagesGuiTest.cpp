@@ -58,7 +58,7 @@ public:
 protected:
     BOOL OnInitDialog() override
     {
-        UIMain::OnInitDialog();
+        CDialog::OnInitDialog();  // the window only, not the real start-up
         auto c = std::make_unique<SNContact>();
         auto i = std::make_unique<SNInsert>();
         auto f = std::make_unique<SNInsertFn>();
