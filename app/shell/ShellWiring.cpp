@@ -14,6 +14,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/UiThread.h"
 #include "ui/account/UIMsgbox.h"
+#include "ui/account/UIUpdate.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/UIMain.h"
 
@@ -65,10 +66,9 @@ ShellSteps WiredShellSteps()
         UIMain main;
         return main.DoModal();
     };
-    // FIXME: the forced-update dialog is not plugged in yet; until it is, a
-    // start that asks for it opens the main window, so that the program does
-    // not end at once after "CheckUpdate" found a new version.
-    steps.RunUpdateDialog = steps.RunMainWindow;
+    // A start that found a forced update runs the update dialog alone; the
+    // program ends when it closes (after starting the updater, or cancelled).
+    steps.RunUpdateDialog = [] { return RunForcedUpdateDialog(); };
     zqaction_set_uid_source([] { return gValue.mUid; });
     steps.zqaction_load = [](const std::string& path) { return zqaction_load(path.c_str()); };
     steps.write_position = [](const std::string& path) { return WriteResourceToFile(path); };

@@ -150,6 +150,11 @@ void SNLogin::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     const HWND from = reinterpret_cast<HWND>(lParam);
+    // Enter, handed down by the main window, signs in.
+    if (id == IDOK && from == nullptr) {
+        OnOK();
+        return;
+    }
     // The account box and the remember box share 10007, the password box and
     // the auto-login box 10006: the sender's window tells them apart.
     if (id == kIdLoginAccount && code == CBN_SELCHANGE && from == m_account.m_hWnd) {

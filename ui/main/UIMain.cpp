@@ -19,6 +19,8 @@
 #include "ui/framework/UIWeb.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/MainRules.h"
+#include "ui/main/MainTimers.h"
+#include "ui/main/MainTray.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
 
@@ -74,6 +76,12 @@ bool& UIMain::WebViewsEnabled()
     return enabled;
 }
 
+bool& UIMain::WireScreensAtStart()
+{
+    static bool wire = true;
+    return wire;
+}
+
 const MessageMap* UIMain::ClassMessageMap()
 {
     static constexpr MessageMapEntry kEntries[] = {
@@ -100,6 +108,8 @@ UIMain::UIMain() : UIDialog(kDialogPopupTemplate)
     m_nWidth = gSkin[kSkin_uimain_windowsize].Width > 0 ? gSkin[kSkin_uimain_windowsize].Width : 320;
     m_nHeight = gSkin[kSkin_uimain_windowsize].Higth > 0 ? gSkin[kSkin_uimain_windowsize].Higth : 676;
     m_detect = std::make_unique<ZQDetect>();
+    m_tray = std::make_unique<MainTray>();
+    m_timers = std::make_unique<MainTimers>();
     gUIMain = this;
 }
 
@@ -108,7 +118,12 @@ UIMain::~UIMain()
     // Workers first: none may post to a window that is going.
     m_detect.reset();
     m_tasks.clear();
-    // Pages and pop-ups go before the window that holds them.
+    // No hook may reach this window once it starts going.
+    UnwireScreens();
+    // Pages and pop-ups go before the window that holds them; the wiring's
+    // pop-ups (owned by pages) before the pages.
+    m_wired.reset();
+    m_timers->SetLinks({});
     m_adStrip.reset();
     while (!m_owned.empty())
         m_owned.pop_back();
@@ -133,9 +148,11 @@ BOOL UIMain::OnInitDialog()
         m_adStrip->Navigate(gValue.mOfficialWeb + "/commercial/xingyonghu.htm");
         ShowStrip(m_adStrip.get(), false); // shown once signed in
     }
+    CreatePages();
+    if (WireScreensAtStart())
+        WireScreens();
     if (MainHooks().addTrayIcon)
         MainHooks().addTrayIcon(*this);
-    CreatePages();
     ShowScene(SCENE_LOGIN);
     ReadSystemValues();
     StartStartupTasks();
@@ -202,6 +219,7 @@ void UIMain::ShowScene(int id)
         id == SCENE_ACCOUNTCENTER) {
         m_adPage = id;
         SetTimer(kTimerAdvert, 10000);
+        m_timers->SetAdvertPage(id);
     }
     if (id == SCENE_HISTORY || id == SCENE_CONTACT)
         m_wheelPage = id;
@@ -291,6 +309,24 @@ void UIMain::UpdateTrayIcon()
 {
     if (MainHooks().updateTrayIcon)
         MainHooks().updateTrayIcon(*this);
+}
+
+void UIMain::OnOK()
+{
+    // Enter in a page's box arrives here: the page shown acts on it (the
+    // main panel above the pages has nothing to do with it). A page that
+    // hands the command back up finds this one busy.
+    static bool passing = false;
+    if (passing)
+        return;
+    for (auto& [sceneId, page] : m_scenes) {
+        if (sceneId != kScenePanel && page->m_hWnd != nullptr && ::IsWindowVisible(page->m_hWnd)) {
+            passing = true;
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+            passing = false;
+            return;
+        }
+    }
 }
 
 CWnd* UIMain::Scene(int id) const

@@ -30,6 +30,9 @@
 class UIWeb;
 class ZQmobrv;
 class ZQDetect;
+class MainTray;
+class MainTimers;
+struct UIMainWired;
 
 // Command ids of the title-bar buttons and the advertisement strip.
 inline constexpr UINT kIdMainClose = 10000;
@@ -69,6 +72,9 @@ public:
     CWnd* Scene(int id) const;
     // The pop-up registered under a class name, or null.
     CWnd* Popup(const std::string& className) const;
+    // The tray icon and the main window's timers (MainTray.h, MainTimers.h).
+    MainTray& Tray() { return *m_tray; }
+    MainTimers& Timers() { return *m_timers; }
 
     // --- the sign-in flow (UIMainSession.cpp) ---
     void LoginSucceed();
@@ -95,11 +101,16 @@ public:
     static bool& WebViewsEnabled();
     // Tests: the bounded wait of StartStartupTasks for "GetCPC", ms.
     static int& CpcWaitMs();
+    // Whether the window connects the screens' hooks at start (WireScreens).
+    // Tests of one screen turn it off and set the hooks they watch themselves.
+    static bool& WireScreensAtStart();
 
 protected:
     BOOL OnInitDialog() override;
     void SetCornerRegion() override;
     void OnCancel() override {}
+    // Enter reaches the top-level window: the page shown takes it.
+    void OnOK() override;
 
     // Makes every page and pop-up (UIMainPages.cpp); called by OnInitDialog.
     void CreatePages();
@@ -107,6 +118,10 @@ protected:
     void AddScene(int id, std::unique_ptr<CWnd> page);
     // Takes ownership of a pop-up; it is created when first opened.
     void AddPopup(const std::string& className, std::unique_ptr<CWnd> popup);
+    // Connects every screen's hooks to the pages and pop-ups just made, and
+    // takes them back (UIMainWiring.cpp).
+    void WireScreens();
+    void UnwireScreens();
 
     std::map<int, CWnd*> m_scenes;
     std::map<std::string, CWnd*> m_popups;
@@ -117,6 +132,11 @@ protected:
     std::map<std::string, std::unique_ptr<ZQmobrv>> m_tasks; // one task object per task name
     std::unique_ptr<ZQDetect> m_detect;           // SIP server detection
     bool m_tipBarWasVisible = false;              // the tip bar's state when the window hid
+    std::unique_ptr<MainTray> m_tray;             // the notification-area icon
+    std::unique_ptr<MainTimers> m_timers;         // what the window's timers do
+    // The pop-ups the wiring makes (web sign-in, QQ binding, countdown).
+    std::shared_ptr<UIMainWired> m_wired;
+    bool m_screensWired = false;                  // WireScreens ran
 
 private:
     void ReadSystemValues();

@@ -100,6 +100,7 @@ protected:
         zqperson_init("");
         ResetValues();
         UIMain::WebViewsEnabled() = false;
+        UIMain::WireScreensAtStart() = false; // each test sets the hooks it watches
         SNLogin::FirstShow() = false;
         SNMain::CurrentTab() = -1;
         MainHooks() = UIMainHooks{};

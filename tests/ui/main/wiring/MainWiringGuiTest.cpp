@@ -1,0 +1,188 @@
+// The real main window with all its pages and pop-ups on a display (Xvfb),
+// its screens wired to each other at start: a page shown reaches the tip
+// bar, the menu button the main menu, a system notice a bubble, the
+// contacts' number choice the picker, the pages' web pop-ups the bubble
+// template; and nothing stays wired once the window is gone.
+#include "tests/ui/main/SpineFixture.h"
+
+#include "platform/ui/PopupMenu.h"
+
+#include <algorithm>
+#include "ui/account/FloatTips.h"
+#include "ui/account/SNFloat.h"
+#include "ui/account/UIBubble.h"
+#include "ui/account/UIBubbleTemplate.h"
+#include "ui/account/UISelect.h"
+#include "ui/account/WebPopupHook.h"
+#include "ui/main/ContactHooks.h"
+#include "ui/main/MainMenus.h"
+#include "ui/main/SNInsert.h"
+#include "ui/main/UIMainWiring.h"
+
+using namespace platform::ui;
+
+namespace {
+
+using spinetest::PumpFor;
+using spinetest::PumpUntil;
+
+class MainWiringGui : public spinetest::SpineTest {
+protected:
+    void SetUp() override
+    {
+        spinetest::SpineTest::SetUp();
+        if (IsSkipped())
+            return;
+        UIMain::WireScreensAtStart() = true;
+    }
+    void TearDown() override
+    {
+        SetMenuChooserForTesting(nullptr);
+        WiredSelectOpening() = nullptr;
+        spinetest::SpineTest::TearDown();
+    }
+};
+
+TEST_F(MainWiringGui, ThePageShownChoosesTheTipBarsTip)
+{
+    auto& m = MakeMain();
+    ASSERT_NE(gSNFloat, nullptr);
+    // What the contact check says is queued on the bar.
+    const std::string sync = "新增3个手机联系人,点击立即同步";
+    ASSERT_TRUE(MainHooks().tipBarSay);
+    MainHooks().tipBarSay(kTipContactSync, sync);
+
+    // The sync offer waits until the contacts page was shown once.
+    m.ShowScene(SCENE_HISTORY);
+    PumpFor(20);
+    EXPECT_FALSE(Visible(gSNFloat));
+    m.ShowScene(SCENE_CONTACT);
+    PumpFor(20);
+    EXPECT_TRUE(Visible(gSNFloat));
+    ASSERT_NE(gSNFloat->Queue().Shown(), nullptr);
+    EXPECT_EQ(gSNFloat->Queue().Shown()->text, sync);
+
+    // Signing out empties and hides the bar.
+    m.Logout(true);
+    PumpFor(20);
+    EXPECT_FALSE(Visible(gSNFloat));
+    EXPECT_TRUE(gSNFloat->Queue().Tips().empty());
+}
+
+TEST_F(MainWiringGui, TheMenuButtonShowsTheMainMenuAndItsCommandOpensTheContactForm)
+{
+    auto& m = MakeMain();
+    m.ShowScene(SCENE_PHONE);
+    std::vector<UINT> ids;
+    SetMenuChooserForTesting([&](const PopupMenu& menu) {
+        for (const auto& item : menu.Items())
+            ids.push_back(item.id);
+        return static_cast<UINT>(kMenuAddContact);
+    });
+    Click(m.m_menu);
+    PumpFor(20);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), static_cast<UINT>(kMenuQuit)), ids.end());
+    EXPECT_NE(std::find(ids.begin(), ids.end(), static_cast<UINT>(kMenuAddContact)), ids.end());
+    EXPECT_TRUE(Visible(gSNInsert));
+    EXPECT_TRUE(gSNInsert->Mode() & SNInsert::kAdd);
+}
+
+TEST_F(MainWiringGui, ASystemNoticeStartsItsTimerAndRisesInTheBubble)
+{
+    auto& m = MakeMain();
+    gValue.pc_sys_notice = "1";
+    TPushMsg notice;
+    notice.kind = 0;
+    notice.width = 300;
+    notice.height = 200;
+    notice.title = "系统公告";
+    notice.content = "今晚系统维护";
+    gValue.mSysNotice = notice;
+    ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload("GetSysNotice"));
+
+    auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Visible(bubble); }, 3000));
+    EXPECT_EQ(bubble->PushMsg().content, notice.content);
+}
+
+TEST_F(MainWiringGui, TheContactsNumberChoiceRunsThePicker)
+{
+    MakeMain();
+    UISelect* shown = nullptr;
+    std::string firstCaption;
+    // Answer the picker with its second button once it is on screen; end it
+    // after 3 s whatever happens.
+    WiredSelectOpening() = [&](UISelect& s) { shown = &s; };
+    struct Driver {
+        UISelect** shown;
+        gint64 start;
+        bool done;
+    } driver{&shown, g_get_monotonic_time(), false};
+    const guint source = g_timeout_add(
+        10,
+        [](gpointer p) -> gboolean {
+            auto* d = static_cast<Driver*>(p);
+            UISelect* s = *d->shown;
+            if (d->done || s == nullptr || s->m_hWnd == nullptr)
+                return G_SOURCE_CONTINUE;
+            if (g_get_monotonic_time() - d->start > 3'000'000) {
+                d->done = true;
+                s->EndDialog(-99);
+            } else if (s->IsWindowVisible()) {
+                d->done = true;
+                s->SendMessage(WM_COMMAND,
+                               MAKEWPARAM(static_cast<uint16_t>(s->m_btnSecond.GetDlgCtrlID()), BN_CLICKED),
+                               reinterpret_cast<LPARAM>(s->m_btnSecond.m_hWnd));
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &driver);
+    ASSERT_TRUE(ContactHooks::ChooseNumber());
+    const int answer = ContactHooks::ChooseNumber()("13800000000", "075512345678");
+    g_source_remove(source);
+    EXPECT_NE(shown, nullptr);
+    EXPECT_EQ(answer, IDSECONDCHOICE);
+}
+
+TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
+{
+    auto& m = MakeMain();
+    WebPopupSpec spec;
+    spec.address = "http://127.0.0.1:9/share.html";
+    spec.width = 250;
+    spec.height = 158;
+    spec.templateId = kDialogPopupTemplate;
+    spec.newsLayout = false;
+    spec.secondOption = false;
+    spec.closeAtLogout = true;
+    std::unique_ptr<CWnd> popup = MakeWebPopup(m.Scene(SCENE_SIGNON), spec);
+    auto* web = dynamic_cast<UIBubbleTemplate*>(popup.get());
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(web->m_hWnd, nullptr);
+    EXPECT_FALSE(Visible(web)); // the page restores it when it has set its text
+    EXPECT_EQ(web->m_bFramed, 0);
+    EXPECT_EQ(web->m_bShowAtOnce, 0);
+
+    m.Logout(true);
+    EXPECT_TRUE(PumpUntil([&] { return web->m_hWnd == nullptr; }, 3000));
+}
+
+TEST_F(MainWiringGui, EnterGoesToThePageShownAndNoHookOutlivesTheWindow)
+{
+    auto& m = MakeMain();
+    // The sign-in page checks its empty form on Enter.
+    m.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+    EXPECT_FALSE(boxes.empty());
+    EXPECT_TRUE(MainHooks().tipBarScene);
+    EXPECT_TRUE(ContactHooks::ChooseNumber());
+
+    main.reset();
+    EXPECT_FALSE(MainHooks().tipBarScene);
+    EXPECT_FALSE(MainHooks().openBubble);
+    EXPECT_FALSE(ContactHooks::ChooseNumber());
+    EXPECT_FALSE(GetMainMenuLinks().newContact);
+    EXPECT_EQ(MakeWebPopup(nullptr, WebPopupSpec{}), nullptr);
+}
+
+} // namespace
