@@ -17,7 +17,19 @@
 #include "ui/main/UIMain.h"
 #include "ui/main/UIMainHooks.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
+
+// A hook already set is left as it is: whoever set it before the main window
+// was made (a test watching it, a screen that wires itself) keeps it.
+template <class Signature, class Fn>
+void Fill(std::function<Signature>& hook, Fn fn)
+{
+    if (!hook)
+        hook = std::move(fn);
+}
 
 // The main window keeps its detector to itself; the dial pad restarts and
 // stops that one (a second detector would outlive the sign-out's Stop).
@@ -141,38 +153,39 @@ void RecallCallee(const std::string& callee)
 void WireCalling()
 {
     CallingHooks& h = Calling();
-    h.restartDetection = [] {
+    Fill(h.restartDetection, [] {
         if (ZQDetect* detect = MainDetector::Of(gUIMain); detect != nullptr && gUIMain->m_hWnd != nullptr)
             detect->Start(gUIMain->m_hWnd);
-    };
-    h.stopDetection = [] {
+    });
+    Fill(h.stopDetection, [] {
         if (ZQDetect* detect = MainDetector::Of(gUIMain))
             detect->Stop();
-    };
+    });
+    // The default reaches the main window; the main panel is the right receiver.
     h.mainPanel = []() -> HWND {
         if (gSNMain != nullptr && gSNMain->m_hWnd != nullptr)
             return gSNMain->m_hWnd;
         return gUIMain != nullptr ? gUIMain->GetSafeHwnd() : nullptr;
     };
-    h.createLists = [](SNPhone* phone) { DialPadLists::MakeFor(phone); };
-    h.showList = [](int list, const RECT& place) {
+    Fill(h.createLists, [](SNPhone* phone) { DialPadLists::MakeFor(phone); });
+    Fill(h.showList, [](int list, const RECT& place) {
         if (DialPadLists* lists = DialPadLists::Current())
             lists->Show(list, place);
-    };
-    h.searchList = [](const std::string& text) {
+    });
+    Fill(h.searchList, [](const std::string& text) {
         if (DialPadLists* lists = DialPadLists::Current(); lists != nullptr && lists->m_results.m_hWnd != nullptr)
             lists->m_results.Search(text);
-    };
-    h.callTip = [](const std::string& tip, int page) {
+    });
+    Fill(h.callTip, [](const std::string& tip, int page) {
         if (gSNFloat == nullptr || gSNFloat->m_hWnd == nullptr)
             return;
         gSNFloat->AddTip(TFloatTip {tip, kTipCallStatus});
         gSNFloat->SetScene(page);
-    };
-    h.removeCallTip = [] {
+    });
+    Fill(h.removeCallTip, [] {
         if (gSNFloat != nullptr && gSNFloat->m_hWnd != nullptr)
             gSNFloat->RemoveCallTip();
-    };
+    });
 }
 
 void WireMainWindow()
@@ -180,71 +193,72 @@ void WireMainWindow()
     UIMainHooks& h = MainHooks();
     // After sign-in: the signed-in user's recent numbers in the number box,
     // and both panels painted anew.
-    h.refreshDialPad = [] {
+    Fill(h.refreshDialPad, [] {
         SNPhone* phone = DialPad();
         if (phone == nullptr)
             return;
         phone->Loadhistoryinfo();
         phone->IdlePanel().Invalidate(1);
         phone->StatePanel().Invalidate(1);
-    };
-    h.loadRecallHistory = [] {
+    });
+    Fill(h.loadRecallHistory, [] {
         if (SNRecall* recall = CallbackPage())
             recall->LoadHistory();
-    };
-    h.setRecallKeypadHidden = [] {
+    });
+    Fill(h.setRecallKeypadHidden, [] {
         if (SNRecall* recall = CallbackPage())
             recall->mKeypadHidden = 1;
-    };
+    });
 }
 
 void WireLists()
 {
     ListHooks& h = gListHooks();
-    h.setDialText = [](const std::string& number) {
+    Fill(h.setDialText, [](const std::string& number) {
         if (SNPhone* phone = DialPad())
             phone->SetDialText(number);
-    };
-    h.callHistory = [](const THistory& row) {
+    });
+    Fill(h.callHistory, [](const THistory& row) {
         if (SNPhone* phone = DialPad())
             phone->Call(row);
-    };
-    h.callContact = [](const TContact& contact, int index) {
+    });
+    Fill(h.callContact, [](const TContact& contact, int index) {
         if (SNPhone* phone = DialPad())
             phone->Call(contact, index);
-    };
-    h.hideRecallKeypad = [] { HideRecallKeypad(); };
-    h.recallNumber = [](const std::string& number) { RecallCallee(number); };
+    });
+    Fill(h.hideRecallKeypad, [] { HideRecallKeypad(); });
+    Fill(h.recallNumber, [](const std::string& number) { RecallCallee(number); });
 }
 
 void WireContacts()
 {
-    ContactHooks::CallContact() = [](const TContact& contact, int index) {
+    Fill(ContactHooks::CallContact(), [](const TContact& contact, int index) {
         if (SNPhone* phone = DialPad())
             phone->Call(contact, index);
-    };
-    ContactHooks::CallFamily() = [](const TFamily& family) {
+    });
+    Fill(ContactHooks::CallFamily(), [](const TFamily& family) {
         if (SNPhone* phone = DialPad())
             phone->Call(family.id, family.nickname, family.phonenumber);
-    };
+    });
     // The contacts page has shown the callback page already.
-    ContactHooks::StartRecall() = [](const std::string& callee) {
+    Fill(ContactHooks::StartRecall(), [](const std::string& callee) {
         HideRecallKeypad();
         RecallCallee(callee);
-    };
+    });
 }
 
 } // namespace
 
 void WirePhoneScreens(UIMain*)
 {
+    const bool ownLists = !Calling().createLists;
     WireCalling();
     WireMainWindow();
     WireLists();
     WireContacts();
     // The dial pad made before these hooks were set gets its lists now, in
     // the layout it shows.
-    if (SNPhone* phone = DialPad()) {
+    if (SNPhone* phone = DialPad(); phone != nullptr && ownLists) {
         DialPadLists::MakeFor(phone);
         if (DialPadLists* lists = DialPadLists::Current())
             lists->Show(phone->ListShown(), phone->PanelRect());

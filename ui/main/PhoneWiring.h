@@ -13,6 +13,10 @@
 // Phone events need no hook: zqphone_callback hands them straight to
 // SNPhone::DeliverPhoneEvent, which is safe on the phone's event thread.
 //
+// A hook that is set already when the main window starts is kept (a test
+// watching it, or a screen that wired itself); the main panel hook, whose
+// default is the main window, is always replaced.
+//
 // Every hook looks the pages up through gSNPhone, gSNRecall, gSNMain,
 // gSNFloat and gUIMain when it runs, so none of them points at a page that
 // has gone. UI thread only.

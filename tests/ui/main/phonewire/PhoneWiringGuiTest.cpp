@@ -38,6 +38,10 @@ protected:
         ASSERT_EQ(zqcontact_open(m_dir.Path() + "/", ZQContactOptions{}), 0);
         ASSERT_EQ(zqcontact_exec("DELETE FROM Contact"), 0);
         ResetCallingHooks();
+        gListHooks() = ListHooks{};
+        ContactHooks::CallContact() = nullptr;
+        ContactHooks::CallFamily() = nullptr;
+        ContactHooks::StartRecall() = nullptr;
         Calling().call = [this](const char* number) {
             calls.push_back(number);
             return 0;
