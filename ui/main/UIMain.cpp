@@ -23,6 +23,8 @@
 #include "ui/main/MainTray.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
+#include "ui/main/SNPhone.h"
+#include "ui/main/PhoneWiring.h"
 
 #include <gtk/gtk.h>
 
@@ -154,6 +156,7 @@ BOOL UIMain::OnInitDialog()
     if (MainHooks().addTrayIcon)
         MainHooks().addTrayIcon(*this);
     ShowScene(SCENE_LOGIN);
+    WirePhoneScreens(this);
     ReadSystemValues();
     StartStartupTasks();
     const int x = GetSystemMetrics(SM_CXSCREEN) - m_nWidth - 160;
@@ -471,6 +474,9 @@ void zqphone_callback(int event, int code, const char* text)
 {
     zqlog_write("zqphone_callback:state=%d, event=%d, code=%d, something=%s", zqphone_state.load(), event, code,
                 text ? text : "");
+    // Straight to the dial pad: DeliverPhoneEvent is safe on this thread and
+    // posts the event to the dial pad's window, in order.
+    SNPhone::DeliverPhoneEvent(event, code, text);
     if (MainHooks().phoneEvent)
         MainHooks().phoneEvent(event, code, text ? text : "");
 }
