@@ -1,6 +1,7 @@
 // The toolkit's own doings that the sanitizers report and that are not this
-// program's faults; our own code stays checked.
-//
+// program's faults; our own code stays checked. Linked into every test program
+// that starts the toolkit.
+
 // ThreadSanitizer: fontconfig's and GLib's worker threads, started by GTK and
 // built without instrumentation, race with the UI thread inside those
 // libraries.
@@ -17,20 +18,22 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libdbus\n";
 }
 
-// LeakSanitizer: the font and toolkit libraries' one-time allocations
-// (fontconfig's configuration, Pango's font maps, type registrations) are
-// still held at exit.
+// LeakSanitizer: the toolkit's, the fonts' and the browser's one-time
+// allocations (type registrations, font caches and maps, the web process's
+// client state) are still held at exit.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libpango\n"
-           "leak:libcairo.so\n"
-           "leak:libharfbuzz.so\n"
+    return "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libwebkit2gtk-4.1.so\n"
+           "leak:libjavascriptcoregtk-4.1.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n"
            "leak:libgio-2.0.so\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libpango\n"
+           "leak:libcairo.so\n"
+           "leak:libharfbuzz.so\n"
            "leak:libgdk_pixbuf-2.0.so\n"
            "leak:libatk\n"
            "leak:libdbus\n"
