@@ -1,5 +1,6 @@
 #include "app/shell/ShellWiring.h"
 #include "app/shell/VIVUvivAzi.h"
+#include "app/zqresource.h"
 #include "platform/Paths.h"
 #include "store/zqaction.h"
 #include "store/zqerrlog.h"
@@ -42,4 +43,16 @@ TEST(ShellWiring, NormalRunKeepsActionsAndRemovesTheErrorLog)
     platform::ReadFile(env.DataFolder() + "log/log.log", log);
     EXPECT_NE(log.find("zqmini:ret=0, zqphone_init sp_version:z_v"), std::string::npos) << log;
     EXPECT_NE(log.find("zqmini:ret=0, zqphone_uninit"), std::string::npos) << log;
+}
+
+// The tray shows one of two pictures of the program's own: signed out and in.
+TEST(ShellWiring, TheProgramCarriesBothTrayIcons)
+{
+    for (int id : {129, 130}) {
+        const unsigned char* data = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(FindResource("ICON", id, &data, &size)) << id;
+        ASSERT_GT(size, 8u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 8), std::string("\x89PNG\r\n\x1a\n", 8)) << id;
+    }
 }
