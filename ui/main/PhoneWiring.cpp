@@ -2,6 +2,8 @@
 #include "ui/main/PhoneWiring.h"
 
 #include "app/ZQValue.h"
+#include "app/zqresource.h"
+#include "platform/SoundPlay.h"
 #include "platform/ui/CWnd.h"
 #include "src/sip/ZQDetect.h"
 #include "store/TContact.h"
@@ -153,6 +155,14 @@ void RecallCallee(const std::string& callee)
 void WireCalling()
 {
     CallingHooks& h = Calling();
+    // Key and call-status tones: the program's WAVE resources, not waited for.
+    Fill(h.playTone, [](int resource) {
+        const unsigned char* data = nullptr;
+        size_t size = 0;
+        if (FindResource("WAVE", resource, &data, &size))
+            platform::PlaySoundAsync(data, size);
+    });
+    Fill(h.stopTone, [] { platform::StopSound(); });
     Fill(h.restartDetection, [] {
         if (ZQDetect* detect = MainDetector::Of(gUIMain); detect != nullptr && gUIMain->m_hWnd != nullptr)
             detect->Start(gUIMain->m_hWnd);
