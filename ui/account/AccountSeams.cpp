@@ -47,27 +47,6 @@ POINT CentreInWorkArea(const RECT& w, const RECT& a)
     return p;
 }
 
-std::shared_ptr<platform::Image> LoadPicture(int pngId)
-{
-    // Pages are made on the UI thread only; the lock keeps a test's second
-    // thread honest all the same.
-    static std::mutex lock;
-    static std::map<int, std::shared_ptr<platform::Image>> cache;
-    std::lock_guard<std::mutex> g(lock);
-    auto it = cache.find(pngId);
-    if (it != cache.end())
-        return it->second;
-    std::shared_ptr<platform::Image> image;
-    const auto bytes = LoadPngResource(pngId);
-    if (!bytes.empty()) {
-        image = platform::Image::FromMemory(bytes.data(), bytes.size());
-        if (image && !image->Ok())
-            image.reset();
-    }
-    cache[pngId] = image;
-    return image;
-}
-
 void PostTaskResult(HWND target, const std::string& taskName, LPARAM result)
 {
     if (target != nullptr)

@@ -41,10 +41,6 @@ std::function<void(CWnd* parent, const std::string& addressGbk)>& QQBindPopup();
 // halved on its own, truncating toward zero, as the pop-up always did.
 POINT CentreInWorkArea(const RECT& window, const RECT& workArea);
 
-// The program's PNG resource decoded, or nullptr when it is missing or not a
-// picture (a missing picture is simply not drawn). Decoded once per id.
-std::shared_ptr<platform::Image> LoadPicture(int pngId);
-
 // Posts WM_TASK_RESULT with a task name (carried by value) to a window.
 void PostTaskResult(HWND target, const std::string& taskName, LPARAM result);
 

@@ -9,8 +9,6 @@ namespace platform {
 class Image;
 }
 
-// The PNG resource `id`, or null when the program carries none.
-std::shared_ptr<platform::Image> PngPicture(int id);
 // The PNG resource `id`, else `fallback`.
 std::shared_ptr<platform::Image> PngPictureOr(int id, std::shared_ptr<platform::Image> fallback);
 // The back arrow (PNG 169), else the skin's back-button strip.

@@ -1,5 +1,7 @@
 #include "ui/account/PopupArt.h"
 
+#include "ui/framework/ResourcePicture.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -116,12 +118,7 @@ std::shared_ptr<platform::Image> PopupImage(int pngId) {
   std::lock_guard<std::mutex> guard(lock);
   auto it = cache.find(pngId);
   if (it != cache.end()) return it->second;
-  std::shared_ptr<platform::Image> image;
-  const auto bytes = LoadPngResource(pngId);
-  if (!bytes.empty()) {
-    image = platform::Image::FromMemory(bytes.data(), bytes.size());
-    if (!image->Ok()) image.reset();
-  }
+  std::shared_ptr<platform::Image> image = PngResourcePicture(pngId);
   if (!image) image = StandIn(pngId);
   cache[pngId] = image;
   return image;

@@ -1,7 +1,7 @@
 #include "ui/account/PopupControls.h"
 
 #include "platform/ui/WinStyles.h"
-#include "ui/account/PopupImages.h"
+#include "ui/framework/ResourcePicture.h"
 
 #include <cstring>
 
@@ -18,7 +18,7 @@ void CreatePopupButton(UIButton& button, CWnd* parent, UINT id, const RECT& rc, 
                        int pngId, int fill, const std::string& tip)
 {
     button.Create(caption, WS_CHILD | WS_VISIBLE, rc, parent, id);
-    button.m_imgNormal = PopupPng(pngId);
+    button.m_imgNormal = PngResourcePicture(pngId);
     if (!button.m_imgNormal)
         button.m_clrFill = fill;
     button.m_handCursor = 1;

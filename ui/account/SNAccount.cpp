@@ -1,4 +1,5 @@
 #include "ui/account/SNAccount.h"
+#include "ui/framework/ResourcePicture.h"
 
 #include "app/ZQValue.h"
 #include "platform/ui/DC.h"
@@ -105,10 +106,10 @@ BOOL SNAccount::OnInitDialog()
     m_list.m_nItemHeight = kRowHeight;
     m_list.m_nSelectedExtra = 0;
 
-    m_arrow = account::LoadPicture(288);
-    m_switchOff = account::LoadPicture(290);
-    m_switchOn = account::LoadPicture(291);
-    m_backArrow = account::LoadPicture(169);
+    m_arrow = PngResourcePicture(288);
+    m_switchOff = PngResourcePicture(290);
+    m_switchOn = PngResourcePicture(291);
+    m_backArrow = PngResourcePicture(169);
     m_font = account::MenuRowFont();
 
     m_rows.clear();

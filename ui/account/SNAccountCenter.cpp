@@ -1,4 +1,5 @@
 #include "ui/account/SNAccountCenter.h"
+#include "ui/framework/ResourcePicture.h"
 
 #include "app/ZQValue.h"
 #include "platform/ui/DC.h"
@@ -70,15 +71,15 @@ BOOL SNAccountCenter::OnInitDialog()
     m_list.m_nItemHeight = 44;
     m_list.m_nSelectedExtra = 0;
 
-    m_arrow = account::LoadPicture(288);
-    m_badge = account::LoadPicture(289);
+    m_arrow = PngResourcePicture(288);
+    m_badge = PngResourcePicture(289);
     m_font = account::MenuRowFont();
 
     m_rows.clear();
     for (const auto& spec : account::CenterRowsFor(gValue)) {
         TCenterRow row;
         row.id = spec.id;
-        row.icon = account::LoadPicture(spec.iconPng);
+        row.icon = PngResourcePicture(spec.iconPng);
         row.arrow = m_arrow;
         row.badge = spec.badge ? m_badge : nullptr;
         row.text = spec.text;
@@ -87,7 +88,7 @@ BOOL SNAccountCenter::OnInitDialog()
     m_list.m_nCount = static_cast<int>(m_rows.size());
     m_list.m_nScrollPos = 0;
     m_list.m_nSelected = -1;
-    m_background = account::LoadPicture(303);
+    m_background = PngResourcePicture(303);
     return 1;
 }
 

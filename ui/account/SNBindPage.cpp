@@ -5,6 +5,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui/account/PageArt.h"
+#include "ui/framework/ResourcePicture.h"
 #include "ui/account/WebPopupHook.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
@@ -61,7 +62,7 @@ BOOL SNBindPage::OnInitDialog()
     m_back.m_handCursor = 1;
     m_bind.Create("", WS_CHILD | WS_VISIBLE, m_layout.bindRect, this, m_layout.bindId);
     if (m_layout.bindPicture != 0)
-        m_bind.m_imgNormal = PngPicture(m_layout.bindPicture);
+        m_bind.m_imgNormal = PngResourcePicture(m_layout.bindPicture);
     if (!m_bind.m_imgNormal) {
         // Without its artwork the button takes the skin's bind button look,
         // so that it can still be seen and pressed.

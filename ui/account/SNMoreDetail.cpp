@@ -3,6 +3,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "store/zqaction.h"
 #include "ui/account/PageArt.h"
+#include "ui/framework/ResourcePicture.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/UIMain.h"
 
@@ -15,7 +16,7 @@ BOOL SNMoreDetail::OnInitDialog()
     m_back.m_handCursor = 1;
     BuildList("更多", MoreDetailRows(), RGB(255, 255, 255));
     m_background = PngPictureOr(292, gSkin[kSkin_messagecenter].bgImage);
-    m_arrow = PngPicture(288);
+    m_arrow = PngResourcePicture(288);
     return 1;
 }
 

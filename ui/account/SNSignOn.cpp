@@ -9,6 +9,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "store/zqaction.h"
 #include "ui/account/PageArt.h"
+#include "ui/framework/ResourcePicture.h"
 #include "ui/account/UIMsgbox.h"
 #include "ui/account/WebAddresses.h"
 #include "ui/account/WebPopupHook.h"
@@ -81,7 +82,7 @@ BOOL SNSignOn::OnInitDialog()
     m_list.m_nItemHeight = 44;
     m_list.m_nSelectedExtra = 0;
     m_look.font = platform::Font::Create(12, 400, "宋体");
-    m_arrow = PngPicture(288);
+    m_arrow = PngResourcePicture(288);
     m_rows.clear();
     if (gValue.pc_info_pop == "1")
         m_rows.push_back({0, "一览新闻"});

@@ -5,7 +5,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/PopupControls.h"
-#include "ui/account/PopupImages.h"
+#include "ui/framework/ResourcePicture.h"
 #include "ui/main/MainMenus.h"
 
 using platform::ui::OnCommand;
@@ -55,7 +55,7 @@ BOOL UIAboutMe::OnInitDialog()
 {
     UIDialog::OnInitDialog();
     MoveWindow(0, 0, kWidth, kHeight);
-    m_background = PopupPng(149);
+    m_background = PngResourcePicture(149);
 
     CreatePopupButton(m_close, this, kCloseId, RECT{281, 2, 302, 23}, "", 184, 0x3D3DE8, "关闭");
     CreatePopupButton(m_ok, this, kOkId, RECT{120, 190, 181, 214}, "确定", 234, 0xF67C2F);

@@ -8,6 +8,7 @@
 #include "store/zqaction.h"
 #include "ui/account/FeedbackText.h"
 #include "ui/account/PageArt.h"
+#include "ui/framework/ResourcePicture.h"
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
@@ -36,7 +37,7 @@ BOOL UIIdeaBack::OnInitDialog()
     m_back.m_handCursor = 1;
 
     m_submit.Create("", WS_CHILD | WS_VISIBLE, RECT {85, 256, 233, 297}, this, kSubmitId);
-    m_submit.m_imgNormal = PngPicture(186);
+    m_submit.m_imgNormal = PngResourcePicture(186);
     if (!m_submit.m_imgNormal) {
         // Without its artwork the button takes the skin's primary button look.
         SkinButtonLook look = ButtonLookFromSkin(gSkin[kSkin_bindqqdlg_bindqqbtn], 1);

@@ -21,7 +21,7 @@
 #include "service/UpdateDownloader.h"
 #include "service/ZQmobrv.h"
 #include "ui/account/PopupControls.h"
-#include "ui/account/PopupImages.h"
+#include "ui/framework/ResourcePicture.h"
 
 #include <sys/stat.h>
 
@@ -301,7 +301,7 @@ void UIUpdate::OnPaint()
     CPaintDC dc(this);
     RECT rc;
     GetClientRect(&rc);
-    if (const auto background = PopupPng(166)) {
+    if (const auto background = PngResourcePicture(166)) {
         dc.DrawImage(*background, 0, 0, rc.right, rc.bottom, 0, 0, background->Width(), background->Height());
     } else {
         dc.FillSolidRect(rc, 0xFFFFFF);

@@ -1,6 +1,8 @@
 // The control factory's rules and the edit factory.
 
 #include "ui/framework/ControlFactory.h"
+
+#include "ui/framework/ResourcePicture.h"
 #include "ui/framework/UIEdit.h"
 
 #include <algorithm>
@@ -82,13 +84,7 @@ SkinButtonLook TitleButtonLook(const std::string& captionGbk, std::shared_ptr<pl
   return look;
 }
 
-std::shared_ptr<platform::Image> TitleButtonImage() {
-  static const std::shared_ptr<platform::Image> image = [] {
-    const auto bytes = LoadPngResource(kTitleButtonResource);
-    return platform::Image::FromMemory(bytes.data(), bytes.size());
-  }();
-  return image;
-}
+std::shared_ptr<platform::Image> TitleButtonImage() { return PngResourcePicture(kTitleButtonResource); }
 
 int CreateSkinEdit(CEdit& edit, CWnd* parent, UINT id, TSkinElement el, int password, int displayText, DWORD style) {
   const SkinEditSetup setup = EditSetupFromSkin(el, password, displayText, style);

@@ -1,5 +1,7 @@
 #include "ui/main/MainTimers.h"
 
+#include "ui/framework/ResourcePicture.h"
+
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
@@ -202,8 +204,7 @@ void MainTimers::ShowInfoPopup()
         return;
     popup->SetPageSize(gValue.mInfoWidth, gValue.mInfoHeight);
     popup->SetUrl(gValue.mInfoUrl);
-    const auto png = LoadPngResource(kInfoCloseImage);
-    popup->SetPicture(png.empty() ? nullptr : platform::Image::FromMemory(png.data(), png.size()));
+    popup->SetPicture(PngResourcePicture(kInfoCloseImage));
     popup->Create(kDialogPopupTemplate, gUIMain);
     popup->ShowWindow(SW_RESTORE);
 }

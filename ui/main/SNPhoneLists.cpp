@@ -1,5 +1,7 @@
 #include "ui/main/SNPhoneLists.h"
 
+#include "ui/framework/ResourcePicture.h"
+
 #include "app/zqutil.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Font.h"
@@ -36,12 +38,8 @@ void CallContact(const TContact& contact)
 // the address book's head when the program carries none.
 SkinStrip ResultHeadImage()
 {
-    const auto bytes = LoadPngResource(kResultHeadResource);
-    if (!bytes.empty()) {
-        auto image = platform::Image::FromMemory(bytes.data(), bytes.size());
-        if (image && image->Ok())
-            return SkinStrip{image, 4};
-    }
+    if (auto image = PngResourcePicture(kResultHeadResource))
+        return SkinStrip{image, 4};
     return StripOf(gSkin[kSkin_sncontact_sncontacthead1]);
 }
 

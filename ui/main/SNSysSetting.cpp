@@ -1,5 +1,7 @@
 #include "ui/main/SNSysSetting.h"
 
+#include "ui/framework/ResourcePicture.h"
+
 #include "app/zqutil.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/DC.h"
@@ -25,15 +27,6 @@ constexpr COLORREF kRowText = RGB(40, 47, 47);
 constexpr int kIconOffResource = 290;
 constexpr int kIconOnResource = 291;
 constexpr int kIconFolderResource = 288;
-
-std::shared_ptr<platform::Image> ResourceImage(int id)
-{
-    const auto bytes = LoadPngResource(id);
-    if (bytes.empty())
-        return nullptr;
-    auto image = platform::Image::FromMemory(bytes.data(), bytes.size());
-    return image && image->Ok() ? image : nullptr;
-}
 
 // The first row of a skin strip as a picture of its own.
 std::shared_ptr<platform::Image> FirstRowOf(const std::shared_ptr<platform::Image>& strip)
@@ -98,13 +91,13 @@ BOOL SNSysSetting::OnInitDialog()
     m_list.m_nSelectedExtra = 0;
 
     // The program's own switch pictures; the skin's switch when it carries none.
-    m_iconOff = ResourceImage(kIconOffResource);
+    m_iconOff = PngResourcePicture(kIconOffResource);
     if (!m_iconOff)
         m_iconOff = FirstRowOf(gSkin[kSkin_syssetdlg_sychcontact].bgImage);
-    m_iconOn = ResourceImage(kIconOnResource);
+    m_iconOn = PngResourcePicture(kIconOnResource);
     if (!m_iconOn)
         m_iconOn = FirstRowOf(gSkin[kSkin_syssetdlg_sychcontact].bgImage2);
-    m_iconFolder = ResourceImage(kIconFolderResource);
+    m_iconFolder = PngResourcePicture(kIconFolderResource);
     if (!m_iconFolder)
         m_iconFolder = DrawnFolderIcon();
     m_font = platform::Font::Create(12, FW_NORMAL, "宋体");

@@ -83,8 +83,8 @@ std::unique_ptr<CWnd> MakeBubbleTemplatePopup(CWnd* parent, const WebPopupSpec& 
     auto popup = std::make_unique<UIBubbleTemplate>();
     popup->SetPageSize(spec.width, spec.height);
     popup->m_nTop = 0;
-    // The spec's two options are the template's two styles that default on:
-    // the frame and showing the page before it completes.
+    // The request's two display options are the template's two styles that
+    // default on: the frame and showing the page before it completes.
     popup->m_bFramed = spec.newsLayout ? 1 : 0;
     popup->m_bShowAtOnce = spec.secondOption ? 1 : 0;
     popup->SetPage(spec.address, "", false);

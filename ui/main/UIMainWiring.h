@@ -18,8 +18,9 @@ class CWnd;
 class UISelect;
 
 // The web pop-up of the pop-ups (a UIBubbleTemplate) as the account and
-// binding pages ask for it: framed and shown at once unless the spec turns
-// those off, created hidden from the spec's template with parent as parent.
+// binding pages ask for it: framed and shown at once unless the request
+// turns those off, created hidden from the request's dialog template with
+// parent as parent.
 std::unique_ptr<CWnd> MakeBubbleTemplatePopup(CWnd* parent, const WebPopupSpec& spec);
 
 // Tests: called with the two-choice picker just before it runs modally

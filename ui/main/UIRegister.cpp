@@ -1,5 +1,7 @@
 #include "ui/main/UIRegister.h"
 
+#include "ui/framework/ResourcePicture.h"
+
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqutil.h"
@@ -75,8 +77,8 @@ BOOL UIRegister::OnInitDialog()
     SetWindowText("用户注册");
 
     m_close.Create("", WS_CHILD | WS_VISIBLE, RECT{m_width - 25, 2, m_width - 4, 23}, this, kCloseId);
-    if (const auto bytes = LoadPngResource(184); !bytes.empty())
-        m_close.m_imgNormal = platform::Image::FromMemory(bytes.data(), bytes.size());
+    if (auto picture = PngResourcePicture(184))
+        m_close.m_imgNormal = picture;
     else
         m_close.m_clrFill = 0x3D3DE8;
     m_close.SetTipText("关闭");

@@ -3,6 +3,7 @@
 // user typed, the service's answers (success and refusal) and the page
 // actions asked of the main window.
 #include "tests/ui/account/AccountTestFixture.h"
+#include "ui/framework/ResourcePicture.h"
 
 #include "store/md5.h"
 #include "ui/account/SNAccount.h"
@@ -69,7 +70,7 @@ TEST_F(AccountPageTest, CentreBadgesFollowClicksAndTheMainWindow)
         ADD_FAILURE() << "no row " << id;
         return false;
     };
-    const bool badgePicture = account::LoadPicture(289) != nullptr;
+    const bool badgePicture = PngResourcePicture(289) != nullptr;
     ASSERT_TRUE(badgePicture) << "the badge picture is one of the program's resources";
     EXPECT_TRUE(badgeOf(2));
     EXPECT_FALSE(badgeOf(1));
@@ -241,7 +242,7 @@ TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
     EXPECT_EQ(boxes[0].text, "每月首次开通来电显示将扣除6元TARVO话费");
     EXPECT_EQ(boxes[1].text, "开启显号成功!");
     EXPECT_EQ(gValue.mShowNumStatus, "true");
-    EXPECT_EQ(page->Rows()[0].picture, account::LoadPicture(291));
+    EXPECT_EQ(page->Rows()[0].picture, PngResourcePicture(291));
     ASSERT_TRUE(WaitPanel(1));  // the balance asked after switching on
     Json::Value recs = Requests("/user/show_num");
     ASSERT_EQ(recs.size(), 1u);
