@@ -21,6 +21,12 @@ namespace {
 constexpr int kOneWayMs = 3000;       // silence before the one-way-audio notice
 constexpr int kLiveNoticePackets = 10; // packets after which arrivals are announced
 constexpr int kSidEveryPackets = 5;    // comfort-noise refresh while silent
+// A codec with a silence scheme of its own may go quiet for as long as the
+// silence lasts (G.729 Annex B sends nothing while the noise stays the same).
+// The far end answers only what it gets and both ends judge the call by the
+// packets that arrive, so a quiet line repeats its last silence descriptor
+// every 200 ms: a few bytes, well inside the 3 s one-way check.
+constexpr int kQuietRefreshSamples = 1600;
 constexpr int kEventUpdateSamples = 160; // telephone-event packet every 20 ms
 
 void InitOrtpOnce()
@@ -212,6 +218,7 @@ int Channel::StartSend(int* error)
     if (!m_sending) {
         m_pending.clear();
         m_silent = true;
+        m_quietSamples = 0;
     }
     m_sending = true;
     return 0;
@@ -247,6 +254,7 @@ int Channel::SetSendCodec(const CodecInst& inst, int* error)
     }
     m_encoder = std::move(encoder);
     m_sendInst = inst;
+    m_lastSid.clear();
     m_haveSendCodec = true;
     m_pending.clear();
     CodecInst cn = ComfortNoise8kDescriptor().inst;
@@ -506,6 +514,22 @@ void Channel::SendPayload(const uint8_t* payload, size_t len, int pt, bool marke
     rtp_set_payload_type(mp, pt);
     rtp_set_markbit(mp, marker ? 1 : 0);
     rtp_session_sendm_with_ts(m_session, mp, ts);
+    m_quietSamples = 0;
+}
+
+// Called for each packet's worth of audio that the codec's silence scheme
+// left unsent.
+void Channel::KeepQuietLineAlive(uint32_t ts, size_t samples)
+{
+    m_quietSamples += int(samples);
+    if (m_quietSamples < kQuietRefreshSamples) return;
+    if (!m_lastSid.empty()) {
+        SendPayload(m_lastSid.data(), m_lastSid.size(), m_sendInst.pltype, false, ts);
+        return;
+    }
+    // No descriptor yet (the line was quiet from the start): comfort noise.
+    int n = m_cnEncoder ? m_cnEncoder->Encode(m_pending.data(), m_encoded.data(), m_encoded.size()) : -1;
+    if (n > 0) SendPayload(m_encoded.data(), size_t(n), ComfortNoise8kDescriptor().inst.pltype, false, ts);
 }
 
 void Channel::DriveTelephoneEvent()
@@ -530,6 +554,7 @@ void Channel::DriveTelephoneEvent()
                                             uint16_t(m_event.samples));
             rtp_session_sendm_with_ts(m_session, mp, m_eventTs);
         }
+        m_quietSamples = 0;
         m_eventActive = false;
         m_silent = true; // the voice after the event starts a talkspurt
         return;
@@ -539,6 +564,7 @@ void Channel::DriveTelephoneEvent()
         rtp_session_add_telephone_event(m_session, mp, uint8_t(m_event.event), 0, uint8_t(m_event.volume),
                                         uint16_t(m_eventElapsed));
         rtp_session_sendm_with_ts(m_session, mp, m_eventTs);
+        m_quietSamples = 0;
     }
 }
 
@@ -574,8 +600,10 @@ void Channel::Capture(const int16_t* frame)
             SendPayload(m_encoded.data(), size_t(n), m_sendInst.pltype, m_silent, m_pendingTs);
             // A codec's silence descriptor does not end the silence.
             m_silent = (m_sendInst.pltype == 18 && n == 2);
+            if (m_silent) m_lastSid.assign(m_encoded.begin(), m_encoded.begin() + n);
         } else if (n == 0) {
             m_silent = true;
+            KeepQuietLineAlive(m_pendingTs, packet);
         }
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(packet));

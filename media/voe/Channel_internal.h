@@ -128,6 +128,7 @@ private:
     void OnRtp(const uint8_t* data, size_t size);
     void OnRtcp(msgb* packet);
     void SendPayload(const uint8_t* payload, size_t len, int pt, bool marker, uint32_t ts);
+    void KeepQuietLineAlive(uint32_t ts, size_t samples);
     void DriveTelephoneEvent();
     AudioDecoder* DecoderFor(int pt);
     void ResetReceiveState();
@@ -164,6 +165,8 @@ private:
     uint32_t m_pendingTs = 0;       // RTP timestamp of m_pending's first sample
     bool m_silent = true;           // last packet was silence: next speech packet gets the marker
     int m_sidGap = 0;               // packets since the last comfort-noise packet
+    int m_quietSamples = 0;         // samples since the last packet went out
+    std::vector<uint8_t> m_lastSid; // the send codec's last silence descriptor, repeated while quiet
     std::vector<uint8_t> m_encoded;
 
     // Telephone events.

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -144,6 +145,80 @@ struct Catcher {
         return out;
     }
 };
+
+// The far end of a media relay or an echo service: it answers every packet
+// it gets to the packet's source, and only those.
+struct Echo {
+    Catcher socket;
+    bool answering = true;
+    std::vector<int> arrivals; // frame index of each RTP packet from the phone
+
+    void Serve(int frame)
+    {
+        uint8_t buf[1500];
+        sockaddr_in from{};
+        for (;;) {
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(socket.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n <= 0) return;
+            if (n != 21) arrivals.push_back(frame); // the device check is no media
+            if (answering) sendto(socket.fd, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }
+    int LongestGap(int from, int to) const
+    {
+        int last = from, gap = 0;
+        for (int f : arrivals)
+            if (f >= from && f <= to) {
+                gap = std::max(gap, f - last);
+                last = f;
+            }
+        return std::max(gap, to - last);
+    }
+};
+
+// A silent call (a quiet room, a muted microphone, the null device's zeros)
+// must keep packets flowing: the far end only answers what it gets, and both
+// liveness checks live on that. When the far end really goes, the call still
+// times out.
+TEST_F(RealEngine, SilentCallStaysUpUntilTheFarEndGoes)
+{
+    struct Case {
+        int pt;
+        bool muted;
+    };
+    for (Case c : {Case{18, false}, Case{18, true}, Case{107, false}, Case{0, true}}) {
+        SCOPED_TRACE(testing::Message() << "payload type " << c.pt << (c.muted ? " muted" : ""));
+        Echo far;
+        ASSERT_EQ(0, StartTo(c.pt, far.socket.port));
+        if (c.muted) {
+            ASSERT_EQ(0, engine->SetMicMute(1));
+        }
+        RtpSettings rtp{5, 0};
+        engine->SetMediaConfig(nullptr, nullptr, nullptr, &rtp);
+        C().MonitorTick();
+        engine->SetState(4);
+        ClearEvents();
+        int frame = 0;
+        for (; frame < 1500; ++frame) { // 15 s, three time-outs long
+            device->Pump(1);
+            far.Serve(frame);
+        }
+        EXPECT_TRUE(EventsOf(0).empty());
+        EXPECT_TRUE(EventsOf(2).empty());
+        EXPECT_LE(far.LongestGap(100, 1500), 30); // frames of 10 ms
+
+        far.answering = false;
+        int gone = frame;
+        while (EventsOf(0).empty() && frame < gone + 700) {
+            device->Pump(1);
+            far.Serve(frame++);
+        }
+        EXPECT_EQ(1u, EventsOf(0).size());
+        EXPECT_LE(frame - gone, 520);
+        engine->StopAudio();
+    }
+}
 
 TEST_F(RealEngine, PacketModeSendsCompactG729AndFullPcmu)
 {
