@@ -144,6 +144,8 @@ int Conductor::Create()
         } else {
             m_deviceStatus = r;
         }
+        const char* kind = m_voe->Hardware().DeviceKind();
+        m_nullDevice = kind && std::strcmp(kind, "null") == 0;
         bool available = false;
         m_voe->Hardware().GetPlayoutDeviceStatus(available);
         Trace(voe::kTraceInfo, "GetPlayoutDeviceStatus(%d)\n", int(available));
@@ -252,7 +254,8 @@ int Conductor::StartSound(const MediaStreamInfo* info)
     m_sendCodec = {};
     if (codec.GetCodec(found, m_sendCodec) != 0) Trace(voe::kTraceError, "webrtc GetCodec Failed!");
     if (codec.SetSendCodec(ch, m_sendCodec) != 0) Trace(voe::kTraceError, "webrtc SetSendCodec Failed!");
-    codec.SetVADStatus(ch, true, 0, false);
+    // A session that refused the codec's silence frames gets every frame.
+    codec.SetVADStatus(ch, true, 0, info->no_dtx != 0);
     OpenLocalPort(info->local_rtp_port, ch);
     if (base.SetSendDestination(ch, info->remote_rtp_port, ip) != 0) Trace(voe::kTraceError, "webrtc SetSendDestination Failed!");
     if (base.StartReceive(ch) != 0) {

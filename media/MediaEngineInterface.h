@@ -16,7 +16,7 @@ struct MediaStreamInfo {
     char remote_ip[32] = {};      // far end's RTP address, dotted text
     int32_t remote_rtp_port = 0;  // far end's RTP port
     int32_t local_rtp_port = 0;   // 0: the engine chooses its port
-    uint8_t reserved = 0;
+    uint8_t no_dtx = 0;           // 1: the codec's silence scheme was refused (G.729 "annexb=no"): send every frame
     uint8_t video = 0;            // caller's flag for a video start
 };
 

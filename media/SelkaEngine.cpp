@@ -76,6 +76,12 @@ int SelkaEngine::StopRecord()
     return r;
 }
 
+bool SelkaEngine::HasSoundDevice()
+{
+    Conductor* c = m_rt->Current();
+    return !c || c->HasSoundDevice();
+}
+
 bool SelkaEngine::HasChannel()
 {
     Conductor* c = m_rt->Current();

@@ -23,6 +23,9 @@ public:
     int StartRecord(const char* path, int type) override;
     int StopRecord() override;
     bool HasChannel() override;
+    // Not one of the interface's operations: false while the Conductor runs
+    // on the voice engine's null device; true without a Conductor.
+    bool HasSoundDevice();
     int SendDtmf(char key) override;
     int SetMicMute(int mute) override;
     int SetLoudspeaker(int on) override;

@@ -9,6 +9,7 @@
 #include "store/zqerrlog.h"
 #include "store/zqlocation.h"
 #include "platform/Paths.h"
+#include "platform/ui/FolderPicker.h"
 #include "platform/ui/GtkHost.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
@@ -45,6 +46,18 @@ void HandOverToMainWindow(const std::string& text)
     });
 }
 
+// ActivateWindow on the desktop: the top-level window with that caption is
+// restored, raised and given the focus.
+void ActivateWindowOnDesktop(const std::string& caption)
+{
+    HWND window = ::FindWindow(nullptr, caption);
+    if (window == nullptr)
+        return;
+    ::ShowWindow(window, SW_RESTORE);
+    ::BringWindowToTop(window);
+    ::SetForegroundWindow(window);
+}
+
 } // namespace
 
 ShellSteps WiredShellSteps()
@@ -53,9 +66,16 @@ ShellSteps WiredShellSteps()
     steps.StartPlatformServices = [] {
         if (platform::ui::GtkInit() != 0)
             return -1;
+        // The folder picker and window activation reach the desktop from here on.
+        SetBrowseFolderHook(&platform::ui::BrowseForFolder);
+        SetActivateWindowHook(&ActivateWindowOnDesktop);
         return platform::ui::UiThreadStart();
     };
-    steps.StopPlatformServices = [] { platform::ui::UiThreadStop(); };
+    steps.StopPlatformServices = [] {
+        platform::ui::UiThreadStop();
+        SetBrowseFolderHook(nullptr);
+        SetActivateWindowHook(nullptr);
+    };
     steps.ShowMessage = [](const std::string& text) { UIMsgbox::Show(0, text); };
     steps.zqskin_load = [] {
         LoadSkin();

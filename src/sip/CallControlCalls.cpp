@@ -223,9 +223,11 @@ void CallCore::StartMedia(PhoneCall* call)
     if (!audio || audio->port == 0 || audio->direction == SdpDirection::Inactive)
         return;
     int payload = -1;
+    std::string fmtp;
     for (const SdpPayload& p : audio->payloads) {
         if (!p.receiveOnly && p.name != "telephone-event") {
             payload = p.number;
+            fmtp = p.fmtp;
             break;
         }
     }
@@ -246,11 +248,17 @@ void CallCore::StartMedia(PhoneCall* call)
                     return;
                 info.remoteIp = SdpStreamAddress(op->remote, s);
                 info.remoteRtpPort = s.port;
+                for (const SdpPayload& p : s.payloads)
+                    if (p.number == payload)
+                        fmtp += ";" + p.fmtp;
                 break;
             }
         }
     }
     info.localRtpPort = call->audioPort;
+    // G.729 without Annex B (either side's "annexb=no"; both offer it so):
+    // silence goes out as ordinary frames, never as silence descriptors.
+    info.silenceScheme = !SilenceFramesRefused(fmtp);
     if (m_engine) {
         m_engine->SetPlayoutOnStart(1);
         m_engine->StartAudio(info);

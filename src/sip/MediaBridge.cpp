@@ -54,6 +54,7 @@ public:
         record.remote_rtp_port = info.remoteRtpPort;
         // The port the call's SDP advertised: the far end sends there.
         record.local_rtp_port = info.localRtpPort;
+        record.no_dtx = info.silenceScheme ? 0 : 1;
         return m_engine.StartAudio(&record);
     }
 
@@ -85,6 +86,7 @@ public:
 
     int SetPlayoutOnStart(int on) override { return m_engine.SetPlayoutOnStart(on); }
     int RestartAudio() override { return m_engine.RestartAudio(); }
+    bool HasSoundDevice() override { return m_engine.HasSoundDevice(); }
 
 private:
     static void DropCallback()

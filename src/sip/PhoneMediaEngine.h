@@ -16,6 +16,7 @@ struct MediaStreamInfo {
     std::string remoteIp;   // far end's RTP address (IPv4 text)
     int remoteRtpPort = 0;  // far end's RTP port
     int localRtpPort = 0;   // the port our SDP advertised: the engine binds exactly this one
+    bool silenceScheme = true;  // false: the session refused the codec's silence frames (G.729 annexb=no)
     bool sendMicrophone = true;  // false: play what arrives, send nothing (not yet answered)
 };
 
@@ -51,4 +52,6 @@ public:
     virtual bool IsCodecSupported(const std::string& encodingName) = 0;
     virtual int SetPlayoutOnStart(int on) = 0;
     virtual int RestartAudio() = 0;
+    // False when the engine has no sound device (it carries silence).
+    virtual bool HasSoundDevice() { return true; }
 };

@@ -190,3 +190,21 @@ bool SipHasUsableAudio(const MediaDescription& result)
     }
     return false;
 }
+
+bool SilenceFramesRefused(const std::string& fmtp)
+{
+    std::string text;
+    for (char c : fmtp)
+        if (c != ' ' && c != '\t')
+            text += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(at, end - at, "annexb=no") == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}

@@ -24,3 +24,8 @@ MediaDescription SipReadAnswer(const MediaDescription& local, const MediaDescrip
 
 // True when the result's audio stream has a port and a payload other than telephone-event.
 bool SipHasUsableAudio(const MediaDescription& result);
+
+// True when format parameters (one payload's, or several joined by ';') say
+// "annexb=no": the G.729 stream carries no silence descriptors, so silence is
+// sent as ordinary frames.
+bool SilenceFramesRefused(const std::string& fmtp);

@@ -37,13 +37,14 @@ protected:
         };
     }
 
-    int StartTo(int pt, int farPort)
+    int StartTo(int pt, int farPort, bool noDtx = false)
     {
         if (!rt.Current()) EXPECT_EQ(0, engine->Init());
         MediaStreamInfo info;
         info.payload_type = pt;
         std::strcpy(info.remote_ip, "127.0.0.1");
         info.remote_rtp_port = farPort;
+        info.no_dtx = noDtx ? 1 : 0;
         engine->SetPlayoutOnStart(1);
         return engine->StartAudio(&info);
     }
@@ -152,6 +153,7 @@ struct Echo {
     Catcher socket;
     bool answering = true;
     std::vector<int> arrivals; // frame index of each RTP packet from the phone
+    std::vector<size_t> sizes; // bytes of each
 
     void Serve(int frame)
     {
@@ -161,7 +163,10 @@ struct Echo {
             socklen_t len = sizeof from;
             ssize_t n = recvfrom(socket.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
             if (n <= 0) return;
-            if (n != 21) arrivals.push_back(frame); // the device check is no media
+            if (n != 21) { // the device check is no media
+                arrivals.push_back(frame);
+                sizes.push_back(size_t(n));
+            }
             if (answering) sendto(socket.fd, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
     }
@@ -186,11 +191,14 @@ TEST_F(RealEngine, SilentCallStaysUpUntilTheFarEndGoes)
     struct Case {
         int pt;
         bool muted;
+        bool noDtx; // the session refused the codec's silence frames
     };
-    for (Case c : {Case{18, false}, Case{18, true}, Case{107, false}, Case{0, true}}) {
-        SCOPED_TRACE(testing::Message() << "payload type " << c.pt << (c.muted ? " muted" : ""));
+    for (Case c : {Case{18, false, false}, Case{18, true, false}, Case{18, false, true}, Case{107, false, false},
+                   Case{0, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "payload type " << c.pt << (c.muted ? " muted" : "")
+                                        << (c.noDtx ? " without silence frames" : ""));
         Echo far;
-        ASSERT_EQ(0, StartTo(c.pt, far.socket.port));
+        ASSERT_EQ(0, StartTo(c.pt, far.socket.port, c.noDtx));
         if (c.muted) {
             ASSERT_EQ(0, engine->SetMicMute(1));
         }
@@ -207,6 +215,9 @@ TEST_F(RealEngine, SilentCallStaysUpUntilTheFarEndGoes)
         EXPECT_TRUE(EventsOf(0).empty());
         EXPECT_TRUE(EventsOf(2).empty());
         EXPECT_LE(far.LongestGap(100, 1500), 30); // frames of 10 ms
+        if (c.noDtx) { // 20 ms of G.729 speech frames each, never a 2-byte descriptor
+            EXPECT_EQ(far.sizes.size(), size_t(std::count(far.sizes.begin(), far.sizes.end(), 12u + 20u)));
+        }
 
         far.answering = false;
         int gone = frame;

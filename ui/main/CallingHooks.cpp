@@ -17,6 +17,10 @@ CallingHooks Defaults()
     h.recordStart = [](const char* folder) { return zqphone_record_start(folder); };
     h.recordStop = [] { return zqphone_record_stop(); };
     h.zuvRecordStop = [] { return Zuv_record_stop(); };
+    h.soundDeviceMissing = [] {
+        PhoneMediaEngine* engine = zqphone_engine();
+        return engine != nullptr && !engine->HasSoundDevice();
+    };
     h.openAddress = [](const std::string& address) { platform::ui::OpenInDesktopBrowser(address); };
     // A folder goes to the desktop's file manager as an argument, never through a shell.
     h.openFolder = [](const std::string& folder) {

@@ -25,6 +25,9 @@ struct CallingHooks {
     std::function<int(const char* folder)> recordStart;
     std::function<int()> recordStop;     // the record button's stop
     std::function<int()> zuvRecordStop;  // the call-state panel's stop when a call is over
+    // True when the media engine found no sound device (default: asks the
+    // facade's engine).
+    std::function<bool()> soundDeviceMissing;
 
     // --- sounds: key tones and call tones by their WAVE resource number;
     // the program carries no sound resources yet, so both default to nothing ---

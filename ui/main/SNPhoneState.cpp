@@ -160,6 +160,12 @@ void SNPhoneState::SetState(const std::string& title, const std::string& detail,
     }
 }
 
+void SNPhoneState::SetNotice(const std::string& notice)
+{
+    m_notice = notice;
+    Invalidate(1);
+}
+
 void SNPhoneState::StartRecording()
 {
     if (Calling().recordStart)
@@ -239,10 +245,13 @@ void SNPhoneState::OnPaint()
         {m_detail, gSkin[kSkin_snphonestate_snphonemLabAddr], RECT {80, h / 2 - 10, w - 80, h / 2 + 30}, DT_CENTER},
         {m_status, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {80, h / 2 + 40, w - 80, h / 2 + 60},
          DT_CENTER | DT_SINGLELINE | DT_VCENTER},
+        {m_notice, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {10, h / 2 + 90, w - 10, h / 2 + 110},
+         DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
     };
     for (auto& line : lines) {
         dc.SelectFont(platform::Font::Create(SkinLogFont(line.el)));
-        dc.SetTextColor(static_cast<COLORREF>(line.el.fgCorlor));
+        // The notice is a warning: red, whatever the skin gives the state.
+        dc.SetTextColor(&line.text == &m_notice ? COLORREF(0x2020C0) : static_cast<COLORREF>(line.el.fgCorlor));
         std::string text = line.text;
         for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
             text.replace(at, 2, "\n");

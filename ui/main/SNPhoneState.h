@@ -22,6 +22,10 @@ public:
 
     // Shows the three texts (GBK) and reacts to the phone's state (zqphone_state).
     void SetState(const std::string& title, const std::string& detail, const std::string& status);
+    // A line under the call's state that stays until the panel is reset
+    // (GBK; empty: none), such as a call without a sound device.
+    void SetNotice(const std::string& notice);
+    const std::string& Notice() const { return m_notice; }
 
     const std::string& Title() const { return m_title; }
     const std::string& Detail() const { return m_detail; }
@@ -51,6 +55,7 @@ private:
     std::string m_title;   // GBK: the callee's name or number
     std::string m_detail;  // GBK: number and location, two lines
     std::string m_status;  // GBK: the call's state or clock
+    std::string m_notice;  // GBK: a warning about the call, under the state
     int m_recordDy = 65;   // pixels below the middle where the record button sits
 };
 

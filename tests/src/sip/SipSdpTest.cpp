@@ -185,4 +185,18 @@ TEST(SipOfferAnswer, ReadingTheAnswerToOurOffer)
     EXPECT_FALSE(SipHasUsableAudio(onlyDtmf));
 }
 
+TEST(SipOfferAnswer, SilenceFramesRefusedOnlyByAnnexBNo)
+{
+    struct Case {
+        const char* fmtp;
+        bool refused;
+    } cases[] = {
+        {"annexb=no", true},        {"AnnexB = NO", true},   {"annexb=yes;annexb=no", true},
+        {"bitrate=8;annexb=no", true}, {"annexb=yes", false}, {"", false},
+        {"annexb=none", false},     {"xannexb=no", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.refused, SilenceFramesRefused(c.fmtp)) << c.fmtp;
+}
+
 } // namespace

@@ -45,6 +45,8 @@ TEST_F(PhoneCall, CallToNumberRingsAnswersAndHangsUpHere)
     EXPECT_EQ(starts.back().remoteIp, "127.0.0.1");
     EXPECT_EQ(starts.back().remoteRtpPort, 40000);
     EXPECT_EQ(starts.back().payloadType, 18);
+    // Our G.729 offer says "annexb=no": silence goes out as ordinary frames.
+    EXPECT_FALSE(starts.back().silenceScheme);
     EXPECT_TRUE(engine->Has("SetState 4"));
 
     // A quality report leaves the state alone.
