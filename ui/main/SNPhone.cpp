@@ -185,6 +185,7 @@ void SNPhone::SetCallImage(bool hangup)
 
 void SNPhone::ResetCallPanel()
 {
+    m_state.SetNotice("");
     m_number.SetWindowText("");
     m_lastText.clear();
     m_keypadLayout = true;
@@ -288,6 +289,8 @@ void SNPhone::Call(THistory his)
     m_current.moment = CallMoment();
     m_current.duration = "00:00:00";
     m_callSeconds = 0;
+    m_answered = false;
+    m_state.SetNotice("");
     m_display = std::string(his.contactID >= 1 ? his.number : "") + "\r\n" + zqlocation_lookup(his.number.c_str());
     m_number.SetWindowText(his.number);
     m_lastText = his.number;
@@ -412,12 +415,20 @@ void SNPhone::HandlePhoneEvent(int event, int code, [[maybe_unused]] const std::
             if (code != 2300)
                 StopTone();
             const std::string status = code == 2300 ? "正在呼叫.." : code == 2301 ? "正在呼叫...." : "已接通对方";
-            if (code == 2302) {
+            // The call is connected once: a later "connected" (a re-INVITE's
+            // answer, a repeated 200) keeps the clock of the first.
+            const bool answer = code == 2302 && !m_answered;
+            if (answer) {
                 SetTimer(TIMER_CALLTIME, 1000);
                 m_answerMs = UiNowMs();
+                m_answered = true;
                 m_callSeconds = 0;
             }
             m_state.SetState(PanelTitle(), m_display, status);
+            if (answer && Calling().soundDeviceMissing && Calling().soundDeviceMissing()) {
+                zqlog_write_vps("未找到声音设备,本次通话既听不到对方也不能讲话");
+                m_state.SetNotice("未找到声音设备，本次通话没有声音");
+            }
             if (code == 2302) {
                 SetCallImage(true);
                 m_idle = false;
@@ -450,6 +461,7 @@ void SNPhone::HandlePhoneEvent(int event, int code, [[maybe_unused]] const std::
 void SNPhone::CallFailure(const std::string& status)
 {
     KillTimer(TIMER_CALLTIME);
+    m_answered = false;
     m_current.duration = "00:00:00";
     if (gValue.mLoginState == "normal")
         return;
@@ -466,6 +478,11 @@ void SNPhone::CallEnd(const std::string& status)
     if (gValue.mLoginState == "normal")
         return;
     KillTimer(TIMER_CALLTIME);
+    // The talk time is the clock's, not the last tick's: a tick may have been
+    // held up or missed while the call went on.
+    if (m_answered)
+        m_callSeconds = (UiNowMs() - m_answerMs) / 1000;
+    m_answered = false;
     m_current.duration = FormatCallClock(m_callSeconds);
     WriteHistoryRow(m_current);
     m_task.Start(Calling().mainPanel ? Calling().mainPanel() : nullptr, "Balance");

@@ -129,6 +129,7 @@ private:
     std::string m_display;       // GBK "%s\r\n%s": number (for a contact) and location
     std::string m_pending;       // GBK: dialled before the phone had registered
     int64_t m_answerMs = 0;      // UI clock at the answer, ms
+    bool m_answered = false;     // the current call was answered (its clock runs from m_answerMs)
     long long m_callSeconds = 0; // talk time, s
     int m_regFailures = 0;
     int m_keyPresses = 0;

@@ -68,6 +68,7 @@ struct Recorder {
     int detectionStops = 0;
     int detectionRestarts = 0;
     int callResult = 0;               // what the phone answers to a call
+    bool noSoundDevice = false;       // the engine runs on its null device
 };
 
 class CallingGui : public ::testing::Test {
@@ -118,6 +119,7 @@ protected:
         h.recordStart = [this](const char* f) { return rec.recordings.push_back(f), 0; };
         h.recordStop = [this] { return ++rec.recordStops, 0; };
         h.zuvRecordStop = [] { return -1; };
+        h.soundDeviceMissing = [this] { return rec.noSoundDevice; };
         h.playTone = [this](int id) { rec.tones.push_back(id); };
         h.stopTone = [] {};
         h.openAddress = [this](const std::string& a) { rec.opened.push_back(a); };

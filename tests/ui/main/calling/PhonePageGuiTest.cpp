@@ -4,6 +4,7 @@
 // texts, tones, links and recording, and the keypad's DTMF during a call.
 #include "CallingGuiFixture.h"
 
+#include "platform/Paths.h"
 #include "ui/main/SNPhone.h"
 #include "ui/main/SNRecall.h"
 
@@ -160,6 +161,56 @@ TEST_F(PhonePage, AnsweredCallRunsTheClockAndEndsWithAHistoryRow)
     EXPECT_EQ(phone->NumberText(), "");
     ASSERT_EQ(phone->RecentNumbers().size(), 1u);
     EXPECT_EQ(phone->RecentNumbers().begin()->second.number, "13800138000");
+}
+
+// The talk time runs from the call's first answer to its end: a later
+// "connected" (a re-INVITE's answer) does not restart it, and the end counts
+// the time since the last tick of the clock too.
+TEST_F(PhonePage, TalkTimeRunsFromTheFirstAnswerToTheEnd)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    Advance(12000);
+    FromEventThread({{3, 2302}});
+    EXPECT_EQ(phone->StatePanel().Status(), "已接通对方");
+    Advance(8000);
+    EXPECT_EQ(phone->StatePanel().Status(), "00:00:20");
+    m_now += 1500; // no tick yet
+    zqphone_state = 1;
+    FromEventThread({{5, 2601}});
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].duration, "00:00:21");
+}
+
+// Without a sound device the call still runs; the panel and vps.log say so,
+// once for each call.
+TEST_F(PhonePage, NoSoundDeviceIsToldOncePerCall)
+{
+    rec.noSoundDevice = true;
+    auto vpsLines = [this] {
+        std::string log;
+        platform::ReadFile(m_dir.File("vps.log"), log);
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find("未找到声音设备", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    for (int call = 1; call <= 2; ++call) {
+        phone->SetDialText("13800138000");
+        Click(SNPhone::kIdCall);
+        EXPECT_EQ(phone->StatePanel().Notice(), "");
+        zqphone_state = 4;
+        FromEventThread({{3, 2302}, {3, 2302}});
+        EXPECT_EQ(phone->StatePanel().Notice(), "未找到声音设备，本次通话没有声音");
+        EXPECT_EQ(vpsLines(), size_t(call));
+        zqphone_state = 1;
+        FromEventThread({{5, 2600}});
+    }
+    Advance(5000); // the panel hides and forgets the notice
+    EXPECT_EQ(phone->StatePanel().Notice(), "");
 }
 
 TEST_F(PhonePage, FailuresWriteAZeroRowAndOfferTheirLink)
