@@ -1,6 +1,10 @@
 #include "app/shell/ShellWiring.h"
 #include "app/shell/VIVUvivAzi.h"
 #include "app/zqresource.h"
+#include "app/zqutil.h"
+#include "platform/Text.h"
+#include "platform/ui/FolderPicker.h"
+#include "platform/ui/UiThread.h"
 #include "platform/Paths.h"
 #include "store/zqaction.h"
 #include "store/zqerrlog.h"
@@ -8,6 +12,7 @@
 #include "tests/app/shell/ShellTestEnv.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 // A whole run of the program with the real stores plugged in: start-up writes
 // the location table out and loads the logs, a normal exit keeps the actions
@@ -55,4 +60,37 @@ TEST(ShellWiring, TheProgramCarriesBothTrayIcons)
         ASSERT_GT(size, 8u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 8), std::string("\x89PNG\r\n\x1a\n", 8)) << id;
     }
+}
+
+// Once the window layer has started, BrowseFolder reaches the desktop's
+// folder picker (titled as the settings page asks), not a hook only tests
+// install; stopping the layer takes the hooks away again.
+TEST(ShellWiring, WindowLayerStartInstallsTheDesktopHooks)
+{
+    ShellSteps steps = WiredShellSteps();
+    if (steps.StartPlatformServices() != 0)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    std::string title;
+    platform::ui::SetFolderPickerShownHookForTesting([&](void* dialog) {
+        title = platform::Utf8ToGbk(gtk_window_get_title(GTK_WINDOW(dialog)));
+        g_idle_add(
+            [](gpointer d) -> gboolean {
+                gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+                return G_SOURCE_REMOVE;
+            },
+            dialog);
+    });
+    std::string chosen = "unset";
+    ASSERT_EQ(0, platform::ui::RunOnUiThread([&] {
+        chosen = BrowseFolder(0);
+        ActivateWindow("no such window"); // finds nothing, does nothing
+    }));
+    platform::ui::SetFolderPickerShownHookForTesting(nullptr);
+    steps.StopPlatformServices();
+    EXPECT_EQ(title, "请选择文件夹");
+    EXPECT_EQ(chosen, "");
+
+    title.clear();
+    EXPECT_EQ(BrowseFolder(0), "");
+    EXPECT_EQ(title, "");
 }
