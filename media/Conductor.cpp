@@ -352,7 +352,12 @@ int Conductor::RestartAudio()
     base.StopSend(ch);
     base.StopPlayout(ch);
     base.StopListen(ch);
-    OpenLocalPort(kRestartPort, ch);
+    int previous = 0;
+    base.GetLocalReceiver(ch, previous);
+    // A failed bind leaves the channel without a socket: when another program
+    // holds the fixed port, the stream goes back to the port it had.
+    if (OpenLocalPort(kRestartPort, ch) != 0 && previous > 0 && previous != kRestartPort)
+        OpenLocalPort(previous, ch);
     if (base.StartReceive(ch) != 0) {
         m_downlinkFailures |= kDownlinkReceiveFailure;
         Trace(voe::kTraceError, "webrtc StartReceive Failed!");

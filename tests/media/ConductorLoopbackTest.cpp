@@ -231,6 +231,43 @@ TEST_F(RealEngine, SilentCallStaysUpUntilTheFarEndGoes)
     }
 }
 
+// The one-way restart moves the stream to the fixed port; when another
+// program holds that port the stream stays where it was, and the call lives on.
+TEST_F(RealEngine, RestartOnATakenPortKeepsTheStream)
+{
+    Catcher holder; // something else on the machine holds the restart port
+    sockaddr_in fixed{};
+    fixed.sin_family = AF_INET;
+    fixed.sin_port = htons(15004);
+    close(holder.fd);
+    holder.fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (bind(holder.fd, reinterpret_cast<sockaddr*>(&fixed), sizeof fixed) != 0)
+        GTEST_SKIP() << "port 15004 is in use here";
+    Echo far;
+    ASSERT_EQ(0, engine->Init());
+    MediaStreamInfo info;
+    info.payload_type = 0;
+    std::strcpy(info.remote_ip, "127.0.0.1");
+    info.remote_rtp_port = far.socket.port;
+    info.local_rtp_port = 0;
+    engine->SetPlayoutOnStart(1);
+    ASSERT_EQ(0, engine->StartAudio(&info));
+    RtpSettings rtp{5, 0};
+    engine->SetMediaConfig(nullptr, nullptr, nullptr, &rtp);
+    C().MonitorTick();
+    engine->SetState(4);
+    const int port = LocalPort();
+    ClearEvents();
+    ASSERT_EQ(0, engine->RestartAudio());
+    EXPECT_EQ(port, LocalPort());
+    for (int frame = 0; frame < 800; ++frame) {
+        device->Pump(1);
+        far.Serve(frame);
+    }
+    EXPECT_TRUE(EventsOf(0).empty());
+    EXPECT_LE(far.LongestGap(100, 800), 30);
+}
+
 TEST_F(RealEngine, PacketModeSendsCompactG729AndFullPcmu)
 {
     Catcher far;
