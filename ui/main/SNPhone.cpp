@@ -511,13 +511,15 @@ void SNPhone::OnTimer(WPARAM id, LPARAM)
 void SNPhone::OnNumberBoxCommand(WPARAM wParam, LPARAM)
 {
     const UINT code = HIWORD(wParam);
-    if (code == CBN_EDITCHANGE)
+    // The box reports the keypad's and the delete button's own changes too,
+    // after they were handled: only a text not seen yet is an edit.
+    if (code == CBN_EDITCHANGE && m_number.GetWindowText() != m_lastText)
         OnNumberEdited();
     else if (code == CBN_SELCHANGE)
         OnNumberSelected();
 }
 
-void SNPhone::OnNumberEdited()
+void SNPhone::OnNumberEdited(bool fromKeypad)
 {
     m_fromBox = true;
     m_fromList = false;
@@ -538,8 +540,9 @@ void SNPhone::OnNumberEdited()
     m_lastText = text;
     if (zqphone_state != 1)
         return;
-    if (text.empty()) {
-        ShowPanel(kPanelIdle);
+    if (text.empty() || (fromKeypad && m_keypadLayout)) {
+        if (m_panelMode != kPanelIdle || text.empty())
+            ShowPanel(kPanelIdle);
     } else if (m_typing) {
         m_panelMode = kPanelResults;
         ApplyLayout();
@@ -561,7 +564,7 @@ void SNPhone::OnKey(int index)
 {
     m_typing = true;
     m_number.SetWindowText(m_number.GetWindowText() + kKeyChars[index]);
-    OnNumberEdited();
+    OnNumberEdited(true);
     m_number.Invalidate(1);
     if (++m_keyPresses >= 6) {
         zqaction_add(3042, 5);

@@ -103,7 +103,9 @@ protected:
 
 private:
     void HandlePhoneEvent(int event, int code, const std::string& text);
-    void OnNumberEdited();
+    // fromKeypad: a key of the keypad, which stays in view (search results
+    // would cover the keys still to be pressed).
+    void OnNumberEdited(bool fromKeypad = false);
     void OnNumberSelected();
     void OnKey(int index);
     void CallFailure(const std::string& status);

@@ -69,16 +69,18 @@ TEST_F(PhonePage, DialChecksShowTheirMessageAndDialNothing)
     EXPECT_TRUE(phone->IsIdle());
 }
 
-TEST_F(PhonePage, KeysPlayTheirTonesAndShowSearchResults)
+// The keypad stays in view while it is used: search results in its place
+// would cover the keys still to be pressed.
+TEST_F(PhonePage, KeysPlayTheirTonesAndKeepTheKeypad)
 {
     std::vector<std::string> searches;
     Calling().searchList = [&](const std::string& t) { searches.push_back(t); };
     Type("13*");
     EXPECT_EQ(phone->NumberText(), "13*");
     EXPECT_EQ(rec.tones, (std::vector<int> {135, 137, 145}));
-    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelResults);
-    EXPECT_EQ(phone->ListShown(), 2);
-    EXPECT_EQ(searches.back(), "13*");
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_EQ(phone->ListShown(), -1);
+    EXPECT_TRUE(searches.empty());
     Click(SNPhone::kIdDelete);
     EXPECT_EQ(phone->NumberText(), "13");
     Click(SNPhone::kIdDelete, 5);  // double click empties the box
