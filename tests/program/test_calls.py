@@ -25,6 +25,7 @@ from loopback_capture import LoopbackCapture  # noqa: E402
 KEYS = {"1": (60, 265), "2": (160, 265), "3": (260, 265), "4": (60, 330), "5": (160, 330), "6": (260, 330),
         "7": (60, 395), "8": (160, 395), "9": (260, 395), "*": (60, 458), "0": (160, 458), "#": (260, 458)}
 CALL_BUTTON = (160, 541)
+RECORD_BUTTON = (172, 453)  # the call-state panel's "开始录音"
 STATE_TEXT_RECT = (100, 408, 120, 26)
 # The contacts page: the demo account's second contact is the voice test, 8801.
 VOICE_TEST_ROW = (75, 327)
@@ -149,9 +150,12 @@ class Calls(unittest.TestCase):
             p.click(*CALL_BUTTON)
             self.wait_connected(p, "keypad", before)
             connected = time.time()
+            rest_click(p, *RECORD_BUTTON)  # record the call into the recording folder
             time.sleep(60)
             self.hang_up_and_check(p, "keypad", before)
             datagrams = capture.stop()
+            recordings = [f for f in p.documents_files("**/*.wav") if os.path.getsize(f) > 44 + 32000 * 30]
+            self.assertTrue(recordings, "the recorded call left its WAV in the recording folder")
             sent = [d.time for d in datagrams if d.dst_port == far_rtp]
             back = [d.time for d in datagrams if d.src_port == far_rtp]
             for second in range(int(connected) + 1, int(connected) + 60):
