@@ -78,11 +78,13 @@ protected:
     {
         gSNPhone->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
+    // Typing into the number box (the keypad keeps itself in view and shows no matches).
     static void TypeKeys(const std::string& keys)
     {
-        static const std::string kOrder = "123456789*0#";
-        for (char c : keys)
-            PhoneCommand(SNPhone::kIdFirstKey + static_cast<UINT>(kOrder.find(c)));
+        for (char c : keys) {
+            gSNPhone->NumberBox().SetWindowText(gSNPhone->NumberBox().GetWindowText() + c);
+            gSNPhone->SendMessage(WM_COMMAND, MAKEWPARAM(SNPhone::kIdNumberBox, CBN_EDITCHANGE), 0);
+        }
     }
     // A click the list forwards to its page: row `row` at the row-relative point.
     static void ClickRow(CWnd& page, UIList& list, UINT message, int row, int x, int y)
