@@ -1,7 +1,8 @@
 // Stand-in for the SILK SDK: Opus in its SILK mode (voice application,
 // narrow band, so the encoder never leaves the SILK layer). Its packets are
 // Opus packets, not SILK ones: a peer with a real SILK decoder cannot play
-// them, so only tests switch the codec on (EngineOptions::silk_stand_in).
+// them, so only tests and benchmarks switch the codec on
+// (EngineOptions::silk_stand_in).
 #include "media/voe/SilkInterface.h"
 
 #include <opus/opus.h>
