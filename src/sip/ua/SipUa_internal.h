@@ -164,7 +164,12 @@ std::string UaDefaultContact(SipUa* ua, const std::string& user);
 std::string UaUriOf(const std::string& nameAddr);  // the URI inside a name-addr
 std::string UaUserOf(const std::string& uri);
 bool UaHostPortOf(const std::string& uri, std::string* host, int* port);
-// Request text: request line, Via, Max-Forwards, headers, body with Content-Length.
+// A request as a message: request line, Via, Max-Forwards, the header lines
+// `headers` ("Name: value\r\n" each), User-Agent, body with Content-Length.
+// Null when a header does not parse.
+OsipMessagePtr UaBuildRequest(SipUa* ua, const std::string& method, const std::string& requestUri,
+                              const std::string& headers, const std::string& contentType, const std::string& body);
+// The same request as text (the ACK of a 2xx, which is kept to be sent again).
 std::string UaRequestText(SipUa* ua, const std::string& method, const std::string& requestUri,
                           const std::string& headers, const std::string& contentType,
                           const std::string& body);
@@ -219,6 +224,8 @@ UaCall* UaFindDialog(SipUa* ua, const osip_message_t* m);
 std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& method, int cseq,
                                 const std::string& contentType, const std::string& body,
                                 std::string* host, int* port);
+OsipMessagePtr UaDialogRequest(SipUa* ua, UaCall* call, const std::string& method, int cseq,
+                               const std::string& contentType, const std::string& body);
 
 // ---- UaRequests.cpp ----
 // Sends a message of a transaction (the library's send callback, and an ACK

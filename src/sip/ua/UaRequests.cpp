@@ -274,10 +274,7 @@ int UaCallRequest(SipUa* ua, int cid, const std::string& method, const std::stri
         }
         UaCall* call = &c->second;
         call->localCseq = std::max(call->localCseq, call->inviteCseq) + 1;
-        std::string host;
-        int port = 0;
-        std::string text = UaDialogRequestText(ua, call, method, call->localCseq, contentType, body, &host, &port);
-        OsipMessagePtr m = UaParseMessage(text);
+        OsipMessagePtr m = UaDialogRequest(ua, call, method, call->localCseq, contentType, body);
         if (!m || !UaStartClient(ua, std::move(m), {UaOwnerKind::CallRequest, tid})) {
             ua->outgoing.erase(tid);
             UaEvent e;
@@ -326,8 +323,7 @@ int UaRequest(SipUa* ua, const UaRequestParams& params)
     headers += "CSeq: " + std::to_string(nr.cseq) + " " + params.method + "\r\n";
     std::string requestUri = UaUriOf(params.to);
     UaPost(ua, [ua, tid, params, headers, requestUri] {
-        std::string text = UaRequestText(ua, params.method, requestUri, headers, params.contentType, params.body);
-        OsipMessagePtr m = UaParseMessage(text);
+        OsipMessagePtr m = UaBuildRequest(ua, params.method, requestUri, headers, params.contentType, params.body);
         if (!m || !UaStartClient(ua, std::move(m), {UaOwnerKind::Request, tid})) {
             ua->outgoing.erase(tid);
             UaEvent e;
