@@ -50,8 +50,11 @@ static_assert(std::size(kNames) == kSkinCount);
 // share one decoded picture.
 std::map<std::string, std::shared_ptr<platform::Image>>* g_imageCache = nullptr;
 // While a file loads: "<shared folder>/<picture folder>/", worked out once for
-// all the records rather than for every picture attribute of each.
+// all the records rather than for every picture attribute of each, and
+// whether that folder is there at all (without it no picture can open, and
+// none is tried).
 const std::string* g_pictureFolder = nullptr;
+bool g_pictureFolderThere = true;
 
 bool IsSpace(char c)
 {
@@ -153,7 +156,7 @@ void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<pl
             return;
         }
     }
-    image = platform::Image::FromFile(full);
+    image = g_pictureFolderThere ? platform::Image::FromFile(full) : platform::Image::FromSurface(nullptr);
     if (g_imageCache)
         g_imageCache->emplace(full, image);
 }
@@ -228,6 +231,7 @@ void zqskin_load_memory(std::string_view bytes)
     g_imageCache = &cache;
     const std::string pictureFolder = platform::SharedResourceFolder() + "/" + kSkinResFolder + "/";
     g_pictureFolder = &pictureFolder;
+    g_pictureFolderThere = platform::FolderExists(pictureFolder);
 
     pugi::xml_node mainFrame = root.child("MainFrame");
     gSkin[kSkin_login].Load("login", mainFrame);
@@ -263,6 +267,7 @@ void zqskin_load_memory(std::string_view bytes)
     }
     g_imageCache = nullptr;
     g_pictureFolder = nullptr;
+    g_pictureFolderThere = true;
 }
 
 void zqskin_load(std::string_view programFolderGbk)
