@@ -30,16 +30,17 @@ def targets(build):
     for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name)) as f:
             lines = f.read().splitlines()
-        found[name] = (lines[0], lines[1] if len(lines) > 1 else "")
+        options = lines[2].split() if len(lines) > 2 else []
+        found[name] = (lines[0], lines[1] if len(lines) > 1 else "", options)
     return found
 
 
-def run(name, program, corpus, args):
+def run(name, program, corpus, options, args):
     work = os.path.join(args.out, name)
     corpus_dir = os.path.join(work, "corpus")
     os.makedirs(corpus_dir, exist_ok=True)
     command = [program, f"-runs={args.runs}", f"-max_total_time={int(args.hours * 3600)}",
-               f"-artifact_prefix={work}/", "-print_final_stats=1", corpus_dir]
+               f"-artifact_prefix={work}/", "-print_final_stats=1", *options, corpus_dir]
     if corpus:
         command.append(corpus)
     started = time.monotonic()
@@ -80,7 +81,7 @@ def main():
 
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(run, n, known[n][0], known[n][1], args) for n in chosen]
+        futures = [pool.submit(run, n, *known[n], args) for n in chosen]
         for f in concurrent.futures.as_completed(futures):
             r = f.result()
             results.append(r)
