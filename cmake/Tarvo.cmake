@@ -91,7 +91,14 @@ function(tarvo_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  # Every test program carries the toolkit's sanitizer suppressions, so none
+  # that reaches GTK, fontconfig, GLib or libpulse (however indirectly) can
+  # miss them; they name only those libraries, so a program that never loads
+  # them is checked as before. A folder's own mention of the file is dropped
+  # here, since two copies would define the same functions twice.
+  set(suppressions ${CMAKE_SOURCE_DIR}/tests/ui/ToolkitSuppressions.cpp)
+  list(FILTER ARG_SOURCES EXCLUDE REGEX "/ToolkitSuppressions\\.cpp$")
+  add_executable(${name} ${ARG_SOURCES} ${suppressions})
   target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
   target_compile_definitions(${name} PRIVATE TARVO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
                                               TARVO_BINARY_ROOT="${CMAKE_BINARY_DIR}")
@@ -122,18 +129,22 @@ function(tarvo_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# tarvo_fuzz(name [DEPS lib...] SOURCES f... [CORPUS dir])
+# tarvo_fuzz(name [DEPS lib...] SOURCES f... [CORPUS dir] [OPTIONS libfuzzer-flag...])
 # A fuzz target defining LLVMFuzzerTestOneInput. With TARVO_FUZZ=ON (clang) it
 # is a libFuzzer program; otherwise it links a small driver that replays every
-# file of its corpus folder, and that replay runs as a unit test.
+# file of its corpus folder, and that replay runs as a unit test. OPTIONS are
+# the flags the campaign (tools/fuzz) gives the target, such as -max_len.
 function(tarvo_fuzz name)
-  cmake_parse_arguments(ARG "" "CORPUS" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "DEPS;SOURCES;OPTIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   if(TARVO_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # The campaign script (tools/fuzz) finds each program and its seeds here.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
+         CONTENT "$<TARGET_FILE:${name}>\n${ARG_CORPUS}\n$<JOIN:${ARG_OPTIONS}, >\n")
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
     if(ARG_CORPUS)

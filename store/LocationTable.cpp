@@ -29,6 +29,7 @@ public:
         return true;
     }
     size_t Size() const { return m_bytes.size(); }
+    size_t Left() const { return m_bytes.size() - m_at; }
 
 private:
     bool Read(size_t n, uint32_t& v)
@@ -45,14 +46,31 @@ private:
     size_t m_at = 0;
 };
 
+// A name's UTF-16BE units as GBK, converted in one go: a NUL unit is dropped,
+// a lone surrogate reads as '?' and a character GBK lacks turns into '?' in
+// the conversion.
 std::string Utf16BeToGbk(std::string_view bytes)
 {
-    std::string out;
+    std::string utf8;
+    utf8.reserve(bytes.size() / 2 * 3);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char16_t unit = char16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]));
-        out += platform::Utf16UnitToGbk(unit);
+        const char16_t unit = char16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]));
+        if (unit == 0) {
+            continue;
+        } else if (unit < 0x80) {
+            utf8 += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (unit >> 6));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            utf8 += '?';
+        } else {
+            utf8 += static_cast<char>(0xE0 | (unit >> 12));
+            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        }
     }
-    return out;
+    return platform::Utf8ToGbk(utf8);
 }
 
 bool ReadPlaces(Reader& r, std::vector<LocationTable::Place>& places)
@@ -60,7 +78,10 @@ bool ReadPlaces(Reader& r, std::vector<LocationTable::Place>& places)
     uint32_t count;
     if (!r.U16(count))
         return false;
-    places.reserve(count);
+    // Each place takes at least three bytes: a damaged count must not make
+    // room for more places than the rest of the file can hold.
+    constexpr size_t kSmallestPlace = 3;
+    places.reserve(std::min<size_t>(count, r.Left() / kSmallestPlace));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t code, length;
         std::string_view name;

@@ -119,6 +119,32 @@ TEST(LocationTable, LookupRules)
         EXPECT_EQ(table.Lookup(c.number), Gbk(c.where)) << c.number;
 }
 
+TEST(LocationTable, PlaceNamesReadUnitByUnit)
+{
+    // Names are UTF-16BE in the file: a NUL unit is dropped, a lone surrogate
+    // and a character GBK lacks read as '?', an odd last byte is ignored.
+    TableBuilder t;
+    t.cities = {{1, std::u16string(u"A\0B", 3)}, {2, u"\xD800x"}, {3, u"\x0E01\u4E2D"}, {4, u"\u00E9"}};
+    std::string bytes = t.Bytes();
+    LocationTable table;
+    ASSERT_EQ(table.Parse(bytes), LocationTable::kParsed);
+    ASSERT_EQ(table.Cities().size(), 4u);
+    EXPECT_EQ(table.Cities()[0].name, "AB");
+    EXPECT_EQ(table.Cities()[1].name, "?x");
+    EXPECT_EQ(table.Cities()[2].name, "?" + Gbk(u"\u4E2D"));
+    EXPECT_EQ(table.Cities()[3].name, Gbk(u"\u00E9"));
+
+    TableBuilder odd;
+    odd.cities = {{7, u"AB"}};
+    std::string oddBytes = odd.Bytes();
+    // Prefix count, city count, code, then the name's length byte: three
+    // bytes, "A" and half of "B"; the other half goes.
+    oddBytes[6] = 3;
+    oddBytes.erase(10, 1);
+    ASSERT_EQ(table.Parse(oddBytes), LocationTable::kParsed);
+    EXPECT_EQ(table.Cities()[0].name, "A");
+}
+
 TEST(LocationTable, ShippedTableFollowsItsSource)
 {
     LocationTable table;

@@ -1,10 +1,12 @@
 // The toolkit's own doings that the sanitizers report and that are not this
-// program's faults; our own code stays checked. Linked into every test program
-// that starts the toolkit.
+// program's faults; our own code stays checked. Every test program links it
+// (cmake/Tarvo.cmake); a program that never loads these libraries is not
+// affected.
 
 // ThreadSanitizer: fontconfig's and GLib's worker threads, started by GTK and
 // built without instrumentation, race with the UI thread inside those
-// libraries.
+// libraries; so do libpulse's own main-loop thread and the thread that
+// calls its simple API.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libfontconfig.so\n"
@@ -15,7 +17,8 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libpango\n"
            "race:libgtk-3.so\n"
            "race:libgdk-3.so\n"
-           "race:libdbus\n";
+           "race:libdbus\n"
+           "race:libpulse\n";
 }
 
 // LeakSanitizer: the toolkit's, the fonts' and the browser's one-time

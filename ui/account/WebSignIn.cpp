@@ -8,17 +8,20 @@ constexpr const char* kAccessDenied =
 }  // namespace
 
 std::string LoggableWebAddress(const std::string& address) {
-  std::string out;
-  for (char c : address)
-    if (c != '%') out += c;
+  // The password is found exactly where ParseWebSignIn finds it, in the text
+  // as it stands: the value after every "&param2=" (it may itself hold '&')
+  // runs to the next "&param3=" or the end. Only then do the '%' signs go, so
+  // that none of them can move where a value ends.
+  std::string masked = address;
   const std::string marker = "&param2=";
-  // Every value after the marker goes: the password may itself hold '&', so
-  // each runs to the next "&param3=" (as the parser reads it) or the end.
-  for (size_t p = out.find(marker); p != std::string::npos; p = out.find(marker, p + marker.size())) {
+  for (size_t p = masked.find(marker); p != std::string::npos; p = masked.find(marker, p + marker.size())) {
     const size_t from = p + marker.size();
-    const size_t to = out.find("&param3=", from);
-    out.replace(from, (to == std::string::npos ? out.size() : to) - from, "***");
+    const size_t to = masked.find("&param3=", from);
+    masked.replace(from, (to == std::string::npos ? masked.size() : to) - from, "***");
   }
+  std::string out;
+  for (char c : masked)
+    if (c != '%') out += c;
   return out;
 }
 

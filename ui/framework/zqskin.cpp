@@ -49,6 +49,12 @@ static_assert(std::size(kNames) == kSkinCount);
 // Pictures decoded during one load, by path: elements naming the same file
 // share one decoded picture.
 std::map<std::string, std::shared_ptr<platform::Image>>* g_imageCache = nullptr;
+// While a file loads: "<shared folder>/<picture folder>/", worked out once for
+// all the records rather than for every picture attribute of each, and
+// whether that folder is there at all (without it no picture can open, and
+// none is tried).
+const std::string* g_pictureFolder = nullptr;
+bool g_pictureFolderThere = true;
 
 bool IsSpace(char c)
 {
@@ -133,7 +139,9 @@ std::string Text(pugi::xml_node el, const char* attr, bool gbk)
 void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<platform::Image>& image,
                std::string& path)
 {
-    std::string full = platform::SharedResourceFolder() + "/" + kSkinResFolder + "/" + Text(el, attr, gbk);
+    std::string full = (g_pictureFolder ? *g_pictureFolder
+                                        : platform::SharedResourceFolder() + "/" + kSkinResFolder + "/")
+        + Text(el, attr, gbk);
     if (GbkChars(full) > TSkinElement::kMaxPathChars) {
         // Too long for the path field: the picture is not loaded.
         path.clear();
@@ -148,7 +156,7 @@ void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<pl
             return;
         }
     }
-    image = platform::Image::FromFile(full);
+    image = g_pictureFolderThere ? platform::Image::FromFile(full) : platform::Image::FromSurface(nullptr);
     if (g_imageCache)
         g_imageCache->emplace(full, image);
 }
@@ -221,6 +229,9 @@ void zqskin_load_memory(std::string_view bytes)
 
     std::map<std::string, std::shared_ptr<platform::Image>> cache;
     g_imageCache = &cache;
+    const std::string pictureFolder = platform::SharedResourceFolder() + "/" + kSkinResFolder + "/";
+    g_pictureFolder = &pictureFolder;
+    g_pictureFolderThere = platform::FolderExists(pictureFolder);
 
     pugi::xml_node mainFrame = root.child("MainFrame");
     gSkin[kSkin_login].Load("login", mainFrame);
@@ -255,6 +266,8 @@ void zqskin_load_memory(std::string_view bytes)
         }
     }
     g_imageCache = nullptr;
+    g_pictureFolder = nullptr;
+    g_pictureFolderThere = true;
 }
 
 void zqskin_load(std::string_view programFolderGbk)

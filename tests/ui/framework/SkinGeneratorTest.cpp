@@ -49,10 +49,11 @@ std::set<std::string> Pngs(const fs::path& dir)
 TEST(SkinGenerator, CommittedSkinMatchesTheLayoutTable)
 {
     tarvo_test::TempDir out;
+    tarvo_test::TempDir talk; // the tool's own messages, shown when it fails
     fs::path src = TARVO_SOURCE_ROOT;
     std::string cmd = std::string("'") + TARVO_SKINGEN + "' '" + (src / "tools/skin/layout.txt").string() + "' '"
-        + out.Path() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+        + out.Path() + "' 2>'" + talk.File("stderr") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(talk.File("stderr"));
 
     fs::path shipped = src / "res/skin";
     EXPECT_EQ(Slurp(fs::path(out.Path()) / "config_tarvo.xml"), Slurp(shipped / "config_tarvo.xml"))

@@ -291,4 +291,19 @@ TEST_F(SkinTest, PicturesAreSharedAndOverlongPathsAreNotLoaded)
     EXPECT_FALSE(pw.bgImage->Ok());
 }
 
+TEST_F(SkinTest, WithoutThePictureFolderRecordsKeepTheirPathsAndEmptyPictures)
+{
+    const std::string missing = kSkinDir + "/no-such-folder";
+    setenv("TARVO_SHARED_DIR", missing.c_str(), 1);
+    LoadXml(R"(<root><MainFrame><login bgImage="snphone_one.png"><account bgImage2="../snphone_one.png"/>
+    </login></MainFrame></root>)");
+    const TSkinElement& group = gSkin[kSkin_login];
+    const TSkinElement& account = gSkin[kSkin_login_account];
+    ASSERT_TRUE(group.bgImage && account.bgImage2);
+    EXPECT_FALSE(group.bgImage->Ok());
+    EXPECT_FALSE(account.bgImage2->Ok());
+    EXPECT_EQ(group.bgImagePath, missing + "/res_tarvo/snphone_one.png");
+    EXPECT_EQ(account.bgImage2Path, missing + "/res_tarvo/../snphone_one.png");
+}
+
 } // namespace

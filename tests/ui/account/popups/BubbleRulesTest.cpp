@@ -101,6 +101,8 @@ TEST(WebSignIn, TheLoggedAddressNeverCarriesThePassword) {
       {"http://h/ok?param1=a&param2=secret", "http://h/ok?param1=a&param2=***"},
       {"http://h/x&param2=early?param1=a&param2=late&param3=&param4=", "http://h/x&param2=***&param3=&param4="},
       {"http://h/page.html?id=100%25", "http://h/page.html?id=10025"},
+      // A '%' in the password must not turn a piece of it into the end marker.
+      {"http://h/ok?param1=a&param2=ab&%param3=SECRETPART&param3=q&param4=1", "http://h/ok?param1=a&param2=***&param3=q&param4=1"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoggableWebAddress(c.address), c.logged) << c.address;
 }

@@ -126,7 +126,9 @@ TEST_F(MainWindowGui, ASecondStartsLinkActsOnlyForASignedInUser)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/paycenter"), std::string::npos);
     SendCopyData("http://example.invalid/not-inline");
-    SendCopyData(std::string("app://inline?param={\"page\":\"3005\"}\0junk", 43));
+    // The link with bytes after a NUL that the sender counted in.
+    static constexpr char kWithTail[] = "app://inline?param={\"page\":\"3005\"}\0junk";
+    SendCopyData(std::string(kWithTail, sizeof kWithTail - 1));
     EXPECT_EQ(opened.size(), 2u);
     (void)m;
 }

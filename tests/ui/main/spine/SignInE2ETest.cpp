@@ -34,13 +34,10 @@ protected:
         Json::CharReaderBuilder b;
         std::string errors;
         s_started = Json::parseFromStream(b, in, &s_state, &errors);
-        char version[64] = {};
-        zqphone_init("tarvo", "1.0.0", version);
     }
     static void TearDownTestSuite()
     {
         if (s_started) {
-            zqphone_uninit();
             const std::string cmd = std::string("python3 ") + TARVO_SOURCE_ROOT +
                                     "/tools/operator/double.py stop --state-dir " + s_stateDir->Path() +
                                     " > /dev/null 2>&1";
@@ -63,11 +60,21 @@ protected:
         gValue.mAgwHttps = s_state["urls"]["api_https"].asString();
         gValue.mOfficialWeb = s_state["urls"]["web"].asString();
         SetHttpsCaFile(s_state["ca_file"].asString());
+        char version[64] = {};
+        ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
+        m_phoneUp = true;
     }
     void TearDown() override
     {
         if (main && gValue.mLoginState == "loginOK")
             main->Logout(false);
+        // The phone's event thread calls into the main window: it stops
+        // before the window and its hooks go.
+        if (m_phoneUp) {
+            zqphone_unregister();
+            zqphone_uninit();
+            m_phoneUp = false;
+        }
         SpineTest::TearDown();
         SetHttpsCaFile("");
         unsetenv("TARVO_APP_DIR");
@@ -98,6 +105,7 @@ protected:
     static inline std::unique_ptr<tarvo_test::TempDir> s_stateDir;
     static inline Json::Value s_state;
     static inline bool s_started = false;
+    bool m_phoneUp = false;
 };
 
 TEST_F(SignInE2E, AWrongPasswordShowsTheServicesReason)
