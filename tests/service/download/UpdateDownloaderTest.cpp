@@ -181,7 +181,7 @@ TEST_F(Download, JobsRunOneAfterAnotherInOrder)
     }));
     ASSERT_GE(window_.progress.size(), 4u);
     EXPECT_EQ(window_.progress.front().total, 4096);
-    EXPECT_EQ(window_.progress.back(), (Progress{10, 10}));
+    EXPECT_EQ(window_.progress.back(), (Progress{10, 10, true}));
     EXPECT_EQ(ReadAll(dir_.File("a.bin")), DemoFile(4096));
     EXPECT_EQ(ReadAll(dir_.File("b.bin")), DemoFile(10));
 }

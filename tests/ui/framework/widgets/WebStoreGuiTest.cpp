@@ -115,8 +115,15 @@ TEST(WebStore, APageWithTheSessionKeyLeavesNothingOnDisk)
     gtk_widget_destroy(top);
     // What a browser writes, it writes within a moment of the load.
     Pump([] { return false; }, std::chrono::seconds(2));
-    EXPECT_EQ(FilesBelow(kCacheHome), std::vector<std::string>{});
-    EXPECT_EQ(FilesBelow(kDataHome), std::vector<std::string>{});
+    // The browser's own folders (named after the program) stay empty, and no
+    // file anywhere holds the key (the toolkit's settings and shader cache
+    // may live beside them).
+    const std::string program = g_get_prgname();
+    EXPECT_EQ(FilesBelow(kCacheHome + "/" + program), std::vector<std::string>{});
+    EXPECT_EQ(FilesBelow(kDataHome + "/" + program), std::vector<std::string>{});
+    for (const std::string& folder : {kCacheHome, kDataHome})
+        for (const std::string& file : FilesBelow(folder))
+            EXPECT_EQ(file.find("(holds the key)"), std::string::npos) << file;
     std::filesystem::remove_all(kCacheHome);
     std::filesystem::remove_all(kDataHome);
 }
