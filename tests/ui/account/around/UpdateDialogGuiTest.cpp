@@ -86,6 +86,8 @@ protected:
     int Run(UIUpdate& dialog, std::function<bool()> ready)
     {
         m_watcher.ready = std::move(ready);
+        m_watcher.timedOut = false;
+        m_watcher.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         m_watcher.SetTimer(1, 20);
         platform::ui::PostUiCall([this, &dialog] { m_watcher.dialog = dialog.m_hWnd; });
         return dialog.DoModal();
