@@ -106,6 +106,18 @@ function(tarvo_test name)
   foreach(pkg IN LISTS ARG_PKG)
     tarvo_pkg(${name} ${pkg})
   endforeach()
+  # GUI and end-to-end tests bound themselves: a test that runs past its
+  # bound prints every thread's stack and fails, before CTest's time-out.
+  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "e2e")
+    # The stack dump needs up to 12 s; the rest of CTest's time-out is the bound.
+    math(EXPR margin_s "${ARG_TIMEOUT} / 4")
+    if(margin_s GREATER 30)
+      set(margin_s 30)
+    endif()
+    math(EXPR watchdog_s "${ARG_TIMEOUT} - ${margin_s}")
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestWatchdog.cpp)
+    target_compile_definitions(${name} PRIVATE TARVO_TEST_WATCHDOG_S=${watchdog_s})
+  endif()
   # GUI tests share one X display: a window of one test must never cover
   # the screen that another one probes, so they run one at a time.
   set(extra)

@@ -208,36 +208,57 @@ int TaskGetAtvMnyStatus(TaskRun& run)
     return 0;
 }
 
+std::string InputChangePassword()
+{
+    return "old_passwd=" + EncipherPasswordHex(gValue.mPassword) +
+           "&new_passwd=" + EncipherPasswordHex(gValue.mNewPassword);
+}
+
 int TaskChangePassword(TaskRun& run)
 {
-    const std::string data = "old_passwd=" + EncipherPasswordHex(gValue.mPassword) +
-                             "&new_passwd=" + EncipherPasswordHex(gValue.mNewPassword);
     Json::Value answer;
-    return Request(run, "uid", data, "/user/change_pwd", "ChangePassword", answer);
+    return Request(run, "uid", run.Input(), "/user/change_pwd", "ChangePassword", answer);
+}
+
+std::string InputSendBindMobile()
+{
+    return "passwd=" + Md5Hex(gValue.mPassword) + "&new_phone=" + gValue.mBindMobile;
 }
 
 int TaskSendBindMobile(TaskRun& run)
 {
-    const std::string data = "passwd=" + Md5Hex(gValue.mPassword) + "&new_phone=" + gValue.mBindMobile;
     Json::Value answer;
-    return Request(run, "uid", data, "/user/bind_req", "SendBindMobile", answer);
+    return Request(run, "uid", run.Input(), "/user/bind_req", "SendBindMobile", answer);
+}
+
+std::string InputBindMobile()
+{
+    return "new_phone=" + gValue.mBindMobile + "&code=" + gValue.mBindCode;
 }
 
 int TaskBindMobile(TaskRun& run)
 {
-    const std::string data = "new_phone=" + gValue.mBindMobile + "&code=" + gValue.mBindCode;
+    const std::string& data = run.Input();
     Json::Value answer;
     int head = Request(run, "uid", data, "/user/bind_submit", "BindMobile", answer);
-    if (head == 0)
-        gValue.mMobile = gValue.mBindMobile;
+    if (head == 0) {
+        // The number this run bound, not what the page holds by now.
+        const size_t from = data.find('=') + 1;
+        gValue.mMobile = data.substr(from, data.find("&code=") - from);
+    }
     return head;
+}
+
+std::string InputSendBindEmail()
+{
+    return "email=" + gValue.mBindEmail;
 }
 
 int TaskSendBindEmail(TaskRun& run)
 {
     Json::Value answer;
     // Its refusal is logged under "BindMobile", as the screens' logs expect.
-    return Request(run, "uid", "email=" + gValue.mBindEmail, "/user/email_bind", "BindMobile", answer);
+    return Request(run, "uid", run.Input(), "/user/email_bind", "BindMobile", answer);
 }
 
 int TaskQueryShowNum(TaskRun& run)

@@ -16,6 +16,12 @@ int TaskChangePassword(TaskRun& run);  // "ChangePassword"
 int TaskSendBindMobile(TaskRun& run);  // "SendBindMobile"
 int TaskBindMobile(TaskRun& run);      // "BindMobile"
 int TaskSendBindEmail(TaskRun& run);   // "SendBindEmail"
+// The request data of the four tasks above, read from gValue when the task
+// starts (the password, the new password, the number, code or address typed).
+std::string InputChangePassword();
+std::string InputSendBindMobile();
+std::string InputBindMobile();
+std::string InputSendBindEmail();
 int TaskQueryShowNum(TaskRun& run);    // "QueryShowNum"
 int TaskOpenShowNum(TaskRun& run);     // "OpenShowNum"
 int TaskCloseShowNum(TaskRun& run);    // "CloseShowNum"

@@ -485,7 +485,9 @@ void SocketOps::HandlePacket(const std::string& packet)
     const uint8_t type = bytes[3];
     const std::string payload = packet.substr(kPushHeaderSize);
     if (origin == kPushOriginServer && type == kPushTypeLogin) {
-        m_log.Write("收到登录回应包,回应:%s!\n", TextOf(payload).c_str());
+        // Still enciphered: binary, written as hex.
+        m_log.Write("收到登录回应包,回应:%s!\n",
+                    TcpLogHex(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()).c_str());
         std::string answer = payload;
         PushCrypt(reinterpret_cast<unsigned char*>(answer.data()), answer.size());
         std::string reason;

@@ -10,8 +10,8 @@
 
 #include <chrono>
 
-TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop)
-    : m_owner(owner), m_name(std::move(name)), m_stop(std::move(stop))
+TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input)
+    : m_owner(owner), m_name(std::move(name)), m_input(std::move(input)), m_stop(std::move(stop))
 {
 }
 

@@ -15,13 +15,15 @@
 
 class TaskRun {
 public:
-    TaskRun(HWND owner, std::string name, std::stop_token stop);
+    TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input = {});
 
     std::string mSendBuffer; // request body (bytes); only the error-log upload posts one
     std::string mRecvBuffer; // raw answer of the last request (bytes as the server sent them)
     std::string mInterface;  // request path of the running request, for log lines only
 
     const std::string& Name() const { return m_name; }
+    // The request data taken from gValue when the task started (TaskTable.h).
+    const std::string& Input() const { return m_input; }
     HWND Owner() const { return m_owner; }
     const std::stop_token& StopToken() const { return m_stop; }
     bool StopRequested() const { return m_stop.stop_requested(); }
@@ -50,6 +52,7 @@ public:
 private:
     HWND m_owner;          // window told the result; nullptr tells nobody
     std::string m_name;    // task name, GBK
+    std::string m_input;   // request data read at the start; GBK
     std::stop_token m_stop;
     std::mutex m_lock;
     std::condition_variable_any m_cv;

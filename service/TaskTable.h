@@ -15,14 +15,20 @@
 
 #include "service/TaskRun.h"
 
+#include <string>
 #include <string_view>
 
 using TaskOperation = int (*)(TaskRun& run);
+// Reads what the task takes from gValue, on the thread that starts it, into
+// the run's input (TaskRun::Input): the screens rewrite those members on the
+// next click while a worker may still be running.
+using TaskInput = std::string (*)();
 
 struct TaskEntry {
-    const char* name;   // task name as the screens spell it (case-sensitive)
-    TaskOperation op;   // request operation; nullptr while not built (posts 101)
-    bool postsResult;   // false: the worker never posts (the push login task)
+    const char* name;          // task name as the screens spell it (case-sensitive)
+    TaskOperation op;          // request operation; nullptr while not built (posts 101)
+    bool postsResult;          // false: the worker never posts (the push login task)
+    TaskInput input = nullptr; // the request's data taken at the start; nullptr: none
 };
 
 // The entry of that name, or nullptr. Names are compared byte for byte.

@@ -2,9 +2,10 @@
 //
 //   queued --SendRequest fails / not "200 OK" / temp file not writable--> dropped, no message
 //   queued --head read--> progress(received 0) --each piece: progress--> ...
-//   ... --server closes or the receive fails--> last progress
-//       --whole (the announced length exactly; without one, up to the server's close)--> temp renamed over the target
-//       --otherwise--> temp file removed
+//   ... --server closes or the receive fails-->
+//       whole (the announced length exactly; without one, up to the server's close)--> temp renamed over the target
+//       otherwise--> temp file removed
+//   --> last progress, complete set when the target is in place
 //   ... --the downloader is destroyed--> temp file removed
 #include "service/UpdateDownloader.h"
 
@@ -123,14 +124,12 @@ bool UpdateDownloader::Download(std::stop_token stop)
             const long n = net.Receive(piece, sizeof piece);
             if (n <= 0 || n > std::numeric_limits<int32_t>::max() - job.received) {
                 closedByServer = n == 0;
-                SendProgress(job, stop);
                 break;
             }
             // Written before it is counted, so the counts never promise bytes
             // that are not in the file.
             if (!WriteAll(fd, piece, static_cast<size_t>(n))) {
                 written = false;
-                SendProgress(job, stop);
                 break;
             }
             job.received += static_cast<int32_t>(n);
@@ -138,10 +137,14 @@ bool UpdateDownloader::Download(std::stop_token stop)
         }
         written = close(fd) == 0 && written;
         // Whole: exactly the announced length, or, without one, everything up
-        // to the server's close.
-        const bool whole = job.total > 0 ? job.received == job.total : closedByServer;
-        if (!written || !whole || stop.stop_requested() || rename(temp.c_str(), target.c_str()) != 0)
+        // to the server's clean close (an empty body is no file).
+        const bool whole = job.total > 0 ? job.received == job.total : closedByServer && job.received > 0;
+        job.complete = written && whole && !stop.stop_requested() && rename(temp.c_str(), target.c_str()) == 0;
+        if (!job.complete)
             unlink(temp.c_str());
+        // The last message comes once the file is in place (or known not to be).
+        if (!stop.stop_requested())
+            SendProgress(job, stop);
     }
     net.Close();
 

@@ -14,7 +14,9 @@
 // announced none, everything up to its clean close. A failed request (no
 // connection, not 200, the file cannot be written) sends no message at all;
 // a transfer cut short ends with a last message whose received count is
-// below the total, and leaves the target as it was.
+// below the total, and leaves the target as it was. The last message of a
+// job comes after the file is in place and says so (complete): a server that
+// announces no length is finished only by it.
 #pragma once
 
 #include "platform/ui/Messages.h"
@@ -34,6 +36,7 @@ struct TDownTask {
     HWND window = nullptr; // receiver of WM_DOWNLOAD_PROGRESS
     int32_t total = 0;     // bytes the server announced; 0 when it gave no length
     int32_t received = 0;  // bytes received so far
+    bool complete = false; // in the last message only: the whole file is in place at filePath
 };
 
 class UpdateDownloader {

@@ -1,6 +1,7 @@
 #include "service/ZQNet.h"
 
 #include "app/ZQValue.h"
+#include "service/HostLookup.h"
 #include "service/ServiceSettings.h"
 
 #include <arpa/inet.h>
@@ -90,25 +91,15 @@ void ZQNet::SplitUrl(std::string_view url, TNetUrl& out)
 
 int ZQNet::ParseUrl(std::string_view url, TNetUrl& out)
 {
-    SplitUrl(url, out);
+    return ParseUrl(url, out, {});
+}
 
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(out.hostName.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || !found) {
-        if (found)
-            freeaddrinfo(found);
-        // getaddrinfo's codes are negative; the caller only tells 0 from not 0.
-        return rc < 0 ? -rc : (rc > 0 ? rc : 1);
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* sin = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
-    freeaddrinfo(found);
-    out.hostAddress = text;
-    return 0;
+int ZQNet::ParseUrl(std::string_view url, TNetUrl& out, std::stop_token stop)
+{
+    SplitUrl(url, out);
+    out.hostAddress.clear();
+    const int rc = LookUpHost(out.hostName, out.hostAddress, stop);
+    return rc == kHostLookupCancelled ? kNetCancelled : rc;
 }
 
 std::string ZQNet::BuildRequestText(bool post, const TNetUrl& url, size_t bodyLength)
@@ -192,8 +183,14 @@ int ZQNet::SendRequest(bool post, const std::string& url, const char* body, size
         return kNetNoSocket;
 
     TNetUrl parts;
-    if (ParseUrl(url, parts) != 0) {
+    // A lookup that stalls is left behind when the stop fires.
+    const int lookup = ParseUrl(url, parts, m_stop);
+    if (lookup != 0) {
         Close();
+        if (lookup == kNetCancelled) {
+            m_cancelled = true;
+            return kNetCancelled;
+        }
         return kNetBadAddress;
     }
     sockaddr_in addr {};

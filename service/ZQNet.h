@@ -67,6 +67,8 @@ public:
 
     // Splits the URL and resolves its host: 0, else a non-zero error code.
     static int ParseUrl(std::string_view url, TNetUrl& out);
+    // The same; a stop abandons a lookup that stalls (kNetCancelled).
+    static int ParseUrl(std::string_view url, TNetUrl& out, std::stop_token stop);
     // The split alone: scheme "http://" (any case) skipped, path, port, host
     // name; hostAddress stays empty.
     static void SplitUrl(std::string_view url, TNetUrl& out);

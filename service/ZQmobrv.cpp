@@ -1,10 +1,12 @@
 // A task object and its workers:
 //
 //   idle --Start(name in table)--> running --operation returns--> finished
-//   running/finished --Start--> (wait up to 300 ms; a worker still busy moves
-//                                to the late list and finishes on its own)
+//   running/finished --Start--> the earlier worker is stopped (it posts
+//                               nothing) and waited for up to 300 ms; one
+//                               still busy moves to the late list
 //   any --Stop/destruction--> every worker's stop_token fires, its network
-//                             wait or pause ends, it posts nothing; joined
+//                             wait or pause ends, it posts nothing; joined,
+//                             or after a bound let go to end on its own
 #include "service/ZQmobrv.h"
 
 #include "app/zqlog.h"
@@ -12,6 +14,17 @@
 #include "service/TaskTable.h"
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+// ms that Stop waits for all workers together. Every wait of a worker is
+// cancellable, so they end at once; a worker still busy after this (a stalled
+// call that no stop reaches) is let go: it holds only its own run, posts
+// nothing, and the window does not freeze.
+constexpr int kStopWaitMs = 1000;
+
+} // namespace
 
 ZQmobrv::~ZQmobrv()
 {
@@ -20,17 +33,25 @@ ZQmobrv::~ZQmobrv()
 
 void ZQmobrv::Stop()
 {
-    if (m_current)
+    if (m_current) {
         m_current->stop.request_stop();
+        m_late.push_back(std::move(*m_current));
+        m_current.reset();
+    }
     for (auto& w : m_late)
         w.stop.request_stop();
-    // Every wait of a worker is cancellable, so these joins end promptly.
-    if (m_current && m_current->thread.joinable())
-        m_current->thread.join();
-    for (auto& w : m_late)
-        if (w.thread.joinable())
-            w.thread.join();
-    m_current.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+    for (auto& w : m_late) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (w.run->WaitFinished(static_cast<int>(std::max<long long>(left.count(), 0)))) {
+            if (w.thread.joinable())
+                w.thread.join();
+        } else if (w.thread.joinable()) {
+            zqlog_write("ZQmobrv: %s still busy after the stop, left to end on its own\n", w.run->Name().c_str());
+            w.thread.detach();
+        }
+    }
     m_late.clear();
 }
 
@@ -42,8 +63,10 @@ bool ZQmobrv::Running()
 void ZQmobrv::Start(HWND owner, const char* name)
 {
     if (m_current) {
+        // One task at a time: the new start supersedes the earlier one.
+        m_current->stop.request_stop();
         if (!m_current->run->WaitFinished(GetServiceTiming().startWaitMs)) {
-            // Still busy: it keeps its own run and posts its own result.
+            // Still busy: stopped, it posts nothing and ends on its own run.
             m_late.push_back(std::move(*m_current));
         } else if (m_current->thread.joinable()) {
             m_current->thread.join();
@@ -65,7 +88,7 @@ void ZQmobrv::Start(HWND owner, const char* name)
         return;
 
     auto worker = std::make_unique<Worker>();
-    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token());
+    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), entry->input ? entry->input() : "");
     worker->run = run;
     worker->thread = std::jthread([run, entry] {
         int code = 101;

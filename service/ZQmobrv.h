@@ -4,11 +4,13 @@
 // when the answer was empty or not JSON, else the service's code).
 //
 // A window keeps one ZQmobrv per task it runs in parallel; one object runs one
-// task at a time. Start waits a little for the previous worker and lets one
-// that is still busy finish on its own (it holds its own buffers and result
-// target). Destruction stops every worker: their network waits and retry
-// pauses are cancelled, they post nothing more, and they are joined — no
-// thread is ever killed.
+// task at a time. Start stops the previous worker (it posts nothing more) and
+// waits a little for it; one that is still busy ends on its own (it holds its
+// own buffers, input and result target). The request data a task takes from
+// gValue is read by Start, on the caller's thread. Destruction stops every
+// worker: their network waits, name lookups and retry pauses are cancelled,
+// they post nothing more, and they are joined within about a second (one
+// still busy then is let go to end on its own) — no thread is ever killed.
 #pragma once
 
 #include "platform/ui/Messages.h"
@@ -30,7 +32,8 @@ public:
     // Starts the named task (case-sensitive, TaskTable.h) for owner (nullptr:
     // run, tell nobody). A name not in the table starts and posts nothing.
     void Start(HWND owner, const char* name);
-    // Stops and joins every worker of this object; later results are not posted.
+    // Stops every worker of this object and joins it, waiting about a second
+    // at most; later results are not posted.
     void Stop();
 
     // The name given to the last Start.

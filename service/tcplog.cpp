@@ -48,12 +48,8 @@ void TcpLog::Write(const char* fmt, ...)
     Append(text);
 }
 
-void TcpLog::Dump(const char* title, const unsigned char* data, size_t length)
+std::string TcpLogHex(const unsigned char* data, size_t length)
 {
-    if (length > 1024) {
-        DumpLength(title, length);
-        return;
-    }
     std::string hex;
     hex.reserve(length * 3);
     char byte[4];
@@ -61,7 +57,16 @@ void TcpLog::Dump(const char* title, const unsigned char* data, size_t length)
         snprintf(byte, sizeof byte, "%02x ", data[i]);
         hex += byte;
     }
-    Write("%s %d ：%s", title, static_cast<int>(length), hex.c_str());
+    return hex;
+}
+
+void TcpLog::Dump(const char* title, const unsigned char* data, size_t length)
+{
+    if (length > 1024) {
+        DumpLength(title, length);
+        return;
+    }
+    Write("%s %d ：%s", title, static_cast<int>(length), TcpLogHex(data, length).c_str());
 }
 
 void TcpLog::DumpLength(const char* title, size_t length)

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 
+// The bytes as "%02x " each (binary never reaches the log as text).
+std::string TcpLogHex(const unsigned char* data, size_t length);
+
 class TcpLog {
 public:
     // pathGbk: the file (GBK, '/' separators); empty: the program folder's tcp.log.

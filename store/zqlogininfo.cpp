@@ -128,6 +128,10 @@ int zqlogininfo_open(const std::string& folder)
         return 2;
     }
     sqlite3_free(message);
+    // Deleted text is overwritten, not left in free pages; then the rows not
+    // to be remembered lose what passwords earlier runs kept in them.
+    QueryLocked(nullptr, logininfo_sql::kSecureDelete);
+    QueryLocked(nullptr, logininfo_sql::kForgetPasswords);
     return 0;
 }
 
@@ -151,11 +155,16 @@ int zqlogininfo_save(const TLoginInfo& row)
     int rc = QueryLocked(nullptr, SqlFormat(logininfo_sql::kDeleteAccount, row.account));
     if (rc != 0)
         return rc;
+    const std::string password = row.rememberPW == "true" ? row.password : std::string();
     return QueryLocked(nullptr,
-                       SqlFormat(logininfo_sql::kInsert, row.account, row.password, row.rememberPW, row.autologin));
+                       SqlFormat(logininfo_sql::kInsert, row.account, password, row.rememberPW, row.autologin));
 }
 
-int zqlogininfo_set_autologin(bool on)
+int zqlogininfo_set_autologin(bool on, const std::string& password)
 {
-    return zqlogininfo_query(nullptr, on ? logininfo_sql::kAutoLoginOn : logininfo_sql::kAutoLoginOff);
+    if (!on)
+        return zqlogininfo_query(nullptr, logininfo_sql::kAutoLoginOff);
+    if (password.empty())
+        return zqlogininfo_query(nullptr, logininfo_sql::kAutoLoginOn);
+    return zqlogininfo_query(nullptr, SqlFormat(logininfo_sql::kAutoLoginOnWithPassword, password));
 }

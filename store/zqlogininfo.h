@@ -4,9 +4,13 @@
 // page turns auto-login on and off for the newest row.
 //
 // Statements and rows are GBK as they stand (only the file path is converted
-// to UTF-8). The password is stored as typed, because the sign-in form fills
-// itself from it; the file is therefore 0600 in a 0700 folder, and no
-// password or statement carrying one ever reaches a log.
+// to UTF-8). A password is kept only for a row whose user asked to remember
+// it (rememberPW "true", which auto-login implies): the sign-in form fills
+// itself from it and auto-login signs in with it. Other rows keep an empty
+// password, and passwords left in such rows by earlier runs are cleared when
+// the store opens; what is deleted is overwritten on disk. The file is 0600
+// in a 0700 folder, and no password or statement carrying one ever reaches a
+// log.
 #pragma once
 
 #include <string>
@@ -31,6 +35,14 @@ inline constexpr const char* kInsert =
     "insert into LoginInfo(id, account, password, rememberPW, autologin) values(NULL, '%q','%q','%q','%q');";
 inline constexpr const char* kAutoLoginOn =
     "UPDATE LoginInfo SET rememberPW = 'true', autologin = 'true' WHERE id = (SELECT MAX(id) FROM LoginInfo)";
+// Auto-login turned on with the signed-in user's password, which the row
+// did not keep while it was not to be remembered.
+inline constexpr const char* kAutoLoginOnWithPassword =
+    "UPDATE LoginInfo SET rememberPW = 'true', autologin = 'true', password = '%q' WHERE id = (SELECT MAX(id) FROM "
+    "LoginInfo)";
+// Rows not to be remembered keep no password.
+inline constexpr const char* kForgetPasswords = "UPDATE LoginInfo SET password = '' WHERE rememberPW <> 'true'";
+inline constexpr const char* kSecureDelete = "PRAGMA secure_delete = ON";
 inline constexpr const char* kAutoLoginOff =
     "UPDATE LoginInfo SET autologin = 'false' WHERE id = (SELECT MAX(id) FROM LoginInfo)";
 } // namespace logininfo_sql
@@ -48,5 +60,9 @@ int zqlogininfo_query(std::vector<TLoginInfo>* list, const std::string& sql);
 // The statements above, ready made.
 int zqlogininfo_load(std::vector<TLoginInfo>& list); // newest first
 // Delete the account's rows, then insert it anew (so it becomes the newest).
+// The password is written only when rememberPW is "true".
 int zqlogininfo_save(const TLoginInfo& row);
-int zqlogininfo_set_autologin(bool on);
+// Auto-login on or off for the newest row (the signed-in user's). Turning it
+// on also remembers the password: password, the signed-in user's, is then
+// stored with it unless it is empty.
+int zqlogininfo_set_autologin(bool on, const std::string& password = {});

@@ -202,20 +202,22 @@ std::shared_ptr<PendingCall> TakeQueuedSendLocked(UiState& s) {
 int PumpPass() {
   UiState& s = State();
   std::size_t budget;
+  std::uint64_t outerPass;
   {
     std::lock_guard lock(s.mutex);
-    ++s.pass;
-    ++s.passDepth;
+    outerPass = s.currentPass;
+    s.currentPass = ++s.pass;
     budget = s.posts.size();
   }
   // Also when a handler throws: the source's dispatch catches it.
   struct PassEnd {
     UiState& s;
+    std::uint64_t outerPass;
     ~PassEnd() {
       std::lock_guard lock(s.mutex);
-      --s.passDepth;
+      s.currentPass = outerPass;
     }
-  } passEnd{s};
+  } passEnd{s, outerPass};
   int delivered = 0;
   for (;;) {
     std::shared_ptr<PendingCall> call;

@@ -31,9 +31,10 @@ std::int64_t NextTimerDelayLocked(UiState& s) {
   const std::int64_t now = NowLocked(s);
   std::int64_t best = -1;
   for (const auto& [key, timer] : s.timers) {
-    // A timer that already fired in this pass waits for the next one.
-    const std::int64_t delay = timer.lastPass == s.pass ? std::max<std::int64_t>(timer.dueMs - now, 1)
-                                                        : std::max<std::int64_t>(timer.dueMs - now, 0);
+    // No hold here: a timer held within the pass that fired it is due for
+    // the next pass, which only the loop can start. Holding it here too would
+    // leave the loop polling for a pass that nothing starts.
+    const std::int64_t delay = std::max<std::int64_t>(timer.dueMs - now, 0);
     if (best < 0 || delay < best) best = delay;
   }
   return best;
@@ -51,7 +52,9 @@ int FireDueTimers() {
       const std::int64_t now = NowLocked(s);
       TimerRecord* due = nullptr;
       for (auto& [key, timer] : s.timers) {
-        if (timer.lastPass == s.pass || timer.dueMs > now) continue;
+        // A timer that fired (or was set) in this pass waits for the next
+        // one: a 0 ms timer must not fire in a loop inside one pass.
+        if (timer.lastPass == s.currentPass || timer.dueMs > now) continue;
         if (due == nullptr || timer.dueMs < due->dueMs) {
           due = &timer;
           hwnd = Handle(key.first);
@@ -59,7 +62,7 @@ int FireDueTimers() {
         }
       }
       if (due == nullptr) break;
-      due->lastPass = s.pass;
+      due->lastPass = s.currentPass;
       due->dueMs = now + due->intervalMs;
       wnd = LookupLocked(s, hwnd);
     }
@@ -83,9 +86,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
     timer.dueMs = NowLocked(s) + elapseMs;
     // Set during a pass, it waits for the next one: a 0 ms timer set again
     // from its own WM_TIMER handler must not fire in a loop inside one pass.
-    // Set outside any pass (a toolkit callback, start-up), it counts as not
-    // fired yet, so the loop sees it due and starts a pass for it.
-    timer.lastPass = s.passDepth > 0 ? s.pass : s.pass - 1;
+    // Set outside any pass (a toolkit callback, start-up), nothing holds it.
+    timer.lastPass = s.currentPass;
   }
   Wake();
   return id == 0 ? 1 : id;

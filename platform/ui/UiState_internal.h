@@ -68,7 +68,7 @@ struct PostedMessage {
 struct TimerRecord {
   UINT intervalMs = 0;        // ms
   std::int64_t dueMs = 0;     // UiNowMs() at which it fires next
-  std::uint64_t lastPass = 0; // pump pass in which it fired last
+  std::uint64_t lastPass = 0; // pump pass in which it fired or was set last; 0 none
 };
 
 struct UiState {
@@ -82,8 +82,8 @@ struct UiState {
   std::deque<PostedMessage> posts;
   std::deque<std::shared_ptr<PendingCall>> sends;
   std::map<std::pair<std::uintptr_t, UINT_PTR>, TimerRecord> timers;  // by (window, id)
-  std::uint64_t pass = 0;     // pump passes so far
-  int passDepth = 0;          // pump passes running now (modal loops nest them)
+  std::uint64_t pass = 0;     // pump passes so far; each pass is numbered from 1
+  std::uint64_t currentPass = 0;  // the innermost pass running now (modal loops nest them); 0 none
   bool quit = false;          // PostQuitMessage seen
   int quitCode = 0;
   std::function<std::int64_t()> clock;  // test clock; empty: steady clock

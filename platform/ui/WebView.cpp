@@ -12,6 +12,15 @@ namespace {
 
 std::string ToGbk(const char* utf8) { return utf8 ? platform::Utf8ToGbk(utf8) : std::string(); }
 
+// One store for every view of the program, kept in memory only: the operator's
+// pages carry the session key in their addresses, so no cache, cookie, local
+// storage or history of them may reach the disk. A page's cookies live as
+// long as the program runs.
+WebKitWebContext* SharedContext() {
+    static WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    return context;
+}
+
 // Opens a window of its own for a page whose new-window request nobody handled.
 GtkWidget* OpenOwnWindow(WebKitWebView* related) {
     GtkWidget* view = webkit_web_view_new_with_related_view(related);
@@ -32,7 +41,7 @@ GtkWidget* OpenOwnWindow(WebKitWebView* related) {
 }  // namespace
 
 WebView::WebView(WebViewEvents& events) : m_events(events) {
-    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext()));
     g_object_ref_sink(m_view);
     WebKitSettings* settings = webkit_web_view_get_settings(m_view);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -7,7 +7,9 @@
 // The host's own answers (context menu, scroll bars) are applied by its
 // control site (ui/framework/ZQControlSite.h). Here: Shift+click on a link
 // does not open a new browser window, and a failed navigation shows no error
-// page: the view keeps what it showed. GPU compositing is never used.
+// page: the view keeps what it showed. GPU compositing is never used. All
+// views share one store that lives in memory only: nothing a page leaves
+// (cache, cookies, storage) is written to disk.
 //
 // Addresses are GBK at this interface and UTF-8 inside WebKit. UI thread only.
 #pragma once

@@ -35,6 +35,7 @@ struct Facade {
     std::function<std::unique_ptr<PhoneMediaEngine>()> factory;
     std::unique_ptr<PhoneMediaEngine> engine;
     std::atomic<ZqphoneCallback> callback{nullptr};
+    std::atomic<int> callbacksRunning{0}; // calls of callback under way, on any thread
     std::mutex lock;           // uid, password, probe thread
     std::string uid;           // account uid (GBK), also the prefix of recordings
     std::string sipPassword;   // MD5 hex of the account password; never logged
@@ -47,6 +48,19 @@ Facade& F()
 {
     static Facade f;
     return f;
+}
+
+// Calls the UI callback, counted, so that zqphone_stop_events can wait for a
+// call under way. The count goes up before the callback is read: a stop that
+// clears it afterwards sees the count and waits.
+int CallUi(int event, int code, const char* text)
+{
+    F().callbacksRunning.fetch_add(1);
+    int result = 0;
+    if (ZqphoneCallback cb = F().callback)
+        result = cb(event, code, text);
+    F().callbacksRunning.fetch_sub(1);
+    return result;
 }
 
 void StopProbe()
@@ -231,9 +245,7 @@ int zqphone_call(const char* number)
         Zuv_call(dialled.c_str());
     } else {
         zqphone_state = 1;
-        ZqphoneCallback cb = F().callback;
-        if (cb)
-            cb(3, PHONE_CALL_BAD_NUMBER, "zqphone: number format is error");
+        CallUi(3, PHONE_CALL_BAD_NUMBER, "zqphone: number format is error");
     }
     return 0;
 }
@@ -341,6 +353,15 @@ int PhoneEventCodeFor(int event, int code)
     return 0;
 }
 
+void zqphone_stop_events()
+{
+    F().callback = nullptr;
+    // A callback only posts to the UI thread; one under way ends at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (F().callbacksRunning.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 int softphone_callback(int event, int sub_state, const char* text, int code)
 {
     zqlog_write_vps("softphone_callback :state=%d, event=%d, code=%d, something=%s", sub_state, event, code,
@@ -362,9 +383,8 @@ int softphone_callback(int event, int sub_state, const char* text, int code)
     if (event != 7)
         zqphone_state = sub_state;
     int app = PhoneEventCodeFor(event, code);
-    ZqphoneCallback cb = F().callback;
-    if (app && cb)
-        return cb(event, app, text ? text : "");
+    if (app)
+        return CallUi(event, app, text ? text : "");
     return 0;
 }
 

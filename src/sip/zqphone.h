@@ -76,6 +76,10 @@ int zqphone_record_start(const char* folder);
 int zqphone_record_stop();
 int zqphone_unregister();
 int zqphone_uninit();
+// Stops the UI callback: no call starts after it returns, and one under way
+// on the event thread has ended (the window that owns the callback's targets
+// is about to go). The next zqphone_register sets a callback again.
+void zqphone_stop_events();
 
 int softphone_callback(int event, int sub_state, const char* text, int code);
 void log_callback(const char* summary, char* detail, int level);

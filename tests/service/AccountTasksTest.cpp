@@ -22,7 +22,12 @@ protected:
     {
         m_server = std::make_unique<LoopbackServer>(std::vector<Reply> {Reply::Json(answer)});
         PointAt(m_server->Base());
-        TaskRun run(nullptr, name, {});
+        // As ZQmobrv::Start does: the task's input is read when it starts.
+        std::string input;
+        for (const TaskEntry* e = TaskTableBegin(); e != TaskTableEnd(); ++e)
+            if (e->op == op && e->input)
+                input = e->input();
+        TaskRun run(nullptr, name, {}, input);
         return op(run);
     }
     std::string LastTarget()

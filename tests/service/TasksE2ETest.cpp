@@ -148,7 +148,7 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
              EXPECT_EQ(gValue.mAdverts[0].index, 2);
              EXPECT_EQ(gValue.mAdverts[4].items.size(), 1u);
          }},
-        {"CheckUpdate", "/config/update", [] {}, [](TasksE2E&) {
+        {"CheckUpdate", "/config/update", [] { gDouble->Knobs(R"({"update_offer": true})"); }, [](TasksE2E&) {
              EXPECT_EQ(gValue.mNewVersion, "9.9.9");
              EXPECT_EQ(gValue.mUpdateMandatory, "0");
              EXPECT_NE(gValue.mUpdateAddr.find("/update/tarvo-setup.bin"), std::string::npos);

@@ -2,13 +2,16 @@
 #include "tests/service/ResultWindow.h"
 
 #include "platform/ui/MessagePayload.h"
+#include "service/HostLookup.h"
 #include "service/TaskTable.h"
+#include "app/ZQValue.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/service/LoopbackServer.h"
 #include "tests/service/ServiceTestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -166,27 +169,70 @@ TEST_F(ZQmobrvTest, ADestroyedWindowGetsNothing)
     EXPECT_TRUE(gone.results.empty());
 }
 
-TEST_F(ZQmobrvTest, ARestartLeavesABusyWorkerItsOwnResult)
+// One object runs one task at a time: a new start stops the busy worker,
+// which posts nothing; only the new task answers.
+TEST_F(ZQmobrvTest, ARestartStopsTheBusyWorker)
 {
     ServiceTiming t = GetServiceTiming();
-    t.startWaitMs = 20;
-    t.receiveTimeoutMs = 300;
+    t.startWaitMs = 300;
+    t.receiveTimeoutMs = 60000;
     t.retryPauseMs = 1;
     SetServiceTiming(t);
-    // First connection stalls long enough to outlive the start's wait.
     LoopbackServer server({Reply::Hold(), Reply::Json(R"({"result":0})")});
     PointAt(server.Base());
     ZQmobrv task;
     task.Start(m_window.m_hWnd, "Balance");
     ASSERT_TRUE(uitest::PumpUntil([&] { return server.Connections() == 1; }));
+    const auto start = Steady::now();
     task.Start(m_window.m_hWnd, "CheckQQVIP");
-    ASSERT_TRUE(WaitForResults(2));
-    std::set<std::string> names;
-    for (auto& r : m_window.results) {
-        names.insert(r.first);
-        EXPECT_EQ(r.second, 0) << r.first;
-    }
-    EXPECT_EQ(names, (std::set<std::string> {"Balance", "CheckQQVIP"}));
+    EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(300)) << "the held request was cancelled";
+    ASSERT_TRUE(WaitForResults(1));
+    PumpFor(100);
+    ASSERT_EQ(m_window.results.size(), 1u);
+    EXPECT_EQ(m_window.results[0], (std::pair<std::string, LPARAM>("CheckQQVIP", 0)));
+}
+
+// The request data of a task is what gValue held when it started: the page
+// may rewrite the members at once for the next click.
+TEST_F(ZQmobrvTest, ATaskSendsTheDataOfItsOwnStart)
+{
+    LoopbackServer server({Reply::Json(R"({"result":0})")});
+    PointAt(server.Base());
+    gValue.mBindMobile = "13800000001";
+    gValue.mBindCode = "1111";
+    ZQmobrv task;
+    task.Start(m_window.m_hWnd, "BindMobile");
+    gValue.mBindMobile = "13900000002";
+    gValue.mBindCode = "2222";
+    ASSERT_TRUE(WaitForResults(1));
+    EXPECT_EQ(m_window.results[0].second, 0);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].find("13800000001"), std::string::npos) << server.Requests()[0];
+    EXPECT_EQ(server.Requests()[0].find("13900000002"), std::string::npos) << server.Requests()[0];
+    EXPECT_EQ(gValue.mMobile, "13800000001");
+}
+
+// A name lookup that stalls (DNS not answering) cannot be cancelled; stopping
+// the task must not wait for it.
+TEST_F(ZQmobrvTest, AStalledNameLookupDoesNotHoldTheStop)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    SetHostResolverForTesting([release](const std::string&, std::string&) {
+        for (int i = 0; i < 1000 && !*release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 1;
+    });
+    PointAt("http://stalled.example:80");
+    auto task = std::make_unique<ZQmobrv>();
+    task->Start(m_window.m_hWnd, "Balance");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = Steady::now();
+    task.reset();
+    EXPECT_LT(Steady::now() - start, std::chrono::milliseconds(500));
+    *release = true;
+    SetHostResolverForTesting(nullptr);
+    PumpFor(50);
+    EXPECT_TRUE(m_window.results.empty());
 }
 
 TEST_F(ZQmobrvTest, TasksWithoutTheirOperationYetPost101)

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 class LoginStore : public ::testing::Test {
@@ -81,6 +84,49 @@ TEST_F(LoginStore, AutoLoginChangesOnlyTheNewestRow)
     rows = Load();
     EXPECT_EQ(rows[0].rememberPW, "true");
     EXPECT_EQ(rows[0].autologin, "false");
+}
+
+// The password stays only where the user asked to remember it; the file is
+// read byte for byte, so a password left in a free page shows too.
+TEST_F(LoginStore, APasswordIsKeptOnlyWhenItIsToBeRemembered)
+{
+    auto fileHolds = [&](const std::string& text) {
+        std::ifstream in(m_folder + "logininfo.db", std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str().find(text) != std::string::npos;
+    };
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "forget", "Secret-One", "false", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "keep", "Secret-Two", "true", "false"}), 0);
+    auto rows = Load();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].password, "Secret-Two");
+    EXPECT_EQ(rows[1].password, "");
+    EXPECT_FALSE(fileHolds("Secret-One"));
+
+    // Auto-login turned on later for the newest row remembers the signed-in
+    // user's password with it.
+    ASSERT_EQ(zqlogininfo_save({0, "later", "Secret-Three", "false", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_set_autologin(true, "Secret-Three"), 0);
+    rows = Load();
+    EXPECT_EQ(rows[0].account, "later");
+    EXPECT_EQ(rows[0].password, "Secret-Three");
+    EXPECT_EQ(rows[0].rememberPW, "true");
+    EXPECT_EQ(rows[0].autologin, "true");
+
+    // A store written by an earlier run with a clear password in a row not
+    // to be remembered loses it, on disk too, when it opens.
+    ASSERT_EQ(zqlogininfo_query(nullptr, SqlFormat(logininfo_sql::kInsert, "old", "Secret-Four", "false", "false")), 0);
+    zqlogininfo_close();
+    ASSERT_TRUE(fileHolds("Secret-Four"));
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    rows = Load();
+    ASSERT_EQ(rows[0].account, "old");
+    EXPECT_EQ(rows[0].password, "");
+    zqlogininfo_close();
+    EXPECT_FALSE(fileHolds("Secret-Four"));
+    EXPECT_TRUE(fileHolds("Secret-Two"));
 }
 
 TEST_F(LoginStore, QuotesInAccountAndPasswordRoundTrip)

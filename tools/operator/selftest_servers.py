@@ -9,10 +9,12 @@ import os
 import shutil
 import socket
 import ssl
+import struct
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -88,6 +90,18 @@ class Servers(unittest.TestCase):
         rec = self.ctl.get("/requests?kind=api")[-1]
         self.assertEqual((rec["path"], rec["sign_ok"], rec["outcome"]), ("/user/wallet", True, "ok"))
         self.assertIn("user-agent:selftest", rec["headers"])
+
+    def test_an_update_is_offered_only_when_a_knob_asks(self):
+        ask = lambda: json.loads(self.api(self.signed("/config/update", b"key", b"package_name=&netmode="))[1])
+        self.ctl.post("/reset")
+        self.assertEqual((ask()["new_version"], ask()["update_addr"]), ("", ""))
+        self.ctl.post("/knobs", {"update_offer": True})
+        offer = ask()
+        self.assertEqual(offer["new_version"], "9.9.9")
+        self.assertTrue(offer["update_addr"].endswith("/update/tarvo-setup.bin"))
+        self.ctl.post("/knobs", {"update_offer": {"new_version": "2.0.0", "update_info": "x"}})
+        self.assertEqual((ask()["new_version"], ask()["update_info"]), ("2.0.0", "x"))
+        self.ctl.post("/reset")
 
     def test_every_task_path_answers_zero_with_a_good_signature(self):
         key_paths = {"/account/login": b"account=1001&passwd=" + self.pwd + b"&ptype=&netmode=",
@@ -208,6 +222,21 @@ class Servers(unittest.TestCase):
         self.assertEqual(len(raw.partition(b"\r\n\r\n")[2]), 1000)
         self.assertTrue(http_exchange(self.ports["update"], b"GET /update/none HTTP/1.0\r\n\r\n")
                         .startswith(b"HTTP/1.0 404"))
+
+    def test_advert_pictures_are_pictures(self):
+        for path, size in (("/img/000101_1.png", (280, 80)), ("/img/000102_1.png?w=120&h=30", (120, 30))):
+            with self.subTest(path):
+                raw = http_exchange(self.ports["web"], b"GET %s HTTP/1.0\r\n\r\n" % path.encode())
+                head, _, body = raw.partition(b"\r\n\r\n")
+                self.assertTrue(head.startswith(b"HTTP/1.0 200"))
+                self.assertIn(b"image/png", head.lower())
+                self.assertEqual(body[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack(">II", body[16:24]), size)
+                self.assertEqual(zlib.crc32(body[12:29]) & 0xFFFFFFFF, struct.unpack(">I", body[29:33])[0])
+        # Two adverts do not look alike.
+        one = http_exchange(self.ports["web"], b"GET /img/000101_1.png HTTP/1.0\r\n\r\n")
+        two = http_exchange(self.ports["web"], b"GET /img/000101_2.png HTTP/1.0\r\n\r\n")
+        self.assertNotEqual(one.partition(b"\r\n\r\n")[2], two.partition(b"\r\n\r\n")[2])
 
     # --- push ------------------------------------------------------------------------
 

@@ -5,12 +5,15 @@ every socket read has a time-out and every loop checks the stop event.
 """
 
 import base64
+import hashlib
 import json
 import socket
 import socketserver
 import ssl
 import threading
+import struct
 import urllib.parse
+import zlib
 
 import service as service_mod
 import wire
@@ -245,6 +248,13 @@ class HttpHandler(socketserver.BaseRequestHandler):
         path, _, query = target.partition(b"?")
         fields = {k: v.decode("latin-1") for k, v in wire.split_query(query)}
         svc.record("web", path=path.decode("latin-1"), fields=fields)
+        if path.startswith(b"/img/") and path.endswith(b".png"):
+            # The advert pictures of /config/ad_conf: real pictures, one colour
+            # per name, sized by ?w=&h= (default 280 x 80).
+            picture = demo_picture(path.decode("latin-1"), _int_field(fields, "w", 280),
+                                   _int_field(fields, "h", 80))
+            self.send(conn, 200, picture, "image/png")
+            return
         page = ("<html><head><meta charset='utf-8'><title>Tarvo demo</title></head><body>"
                 "<h1>Tarvo demo page</h1><p>%s</p></body></html>" % path.decode("latin-1")).encode("utf-8")
         self.send(conn, 200, page, "text/html; charset=utf-8")
@@ -444,6 +454,31 @@ def start_push(service, stop, port=0):
     threading.Thread(target=srv.serve_forever, kwargs={"poll_interval": 0.2}, name="push",
                      daemon=True).start()
     return srv
+
+
+def _int_field(fields, name, default):
+    try:
+        return max(1, min(2000, int(fields.get(name, default))))
+    except ValueError:
+        return default
+
+
+def demo_picture(name, width=280, height=80):
+    """A PNG of width x height: a colour drawn from the name, with a lighter
+    band across its middle, so that one picture tells from another."""
+    digest = hashlib.md5(name.encode("utf-8")).digest()
+    base = bytes((64 + b % 128) for b in digest[:3])
+    band = bytes(min(255, c + 80) for c in base)
+    rows = []
+    for y in range(height):
+        colour = band if height // 3 <= y < 2 * height // 3 else base
+        rows.append(b"\x00" + colour * width)
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows))) +
+            chunk(b"IEND", b""))
 
 
 def demo_update_file(size=4096):

@@ -65,6 +65,7 @@ DEFAULT_KNOBS = {
     "sip_drop_to_client": 0,
     "sip_drop_from_client": 0,
     "answers": {},
+    "update_offer": None,
 }
 
 NONCE_MEMORY = 100000
@@ -390,8 +391,16 @@ def _adverts(svc, f, params):
 
 
 def _update(svc, f, params):
-    return _ok(update_addr="http://127.0.0.1:%d/update/tarvo-setup.bin" % svc.ports.get("update", 0),
-               mandatory="0", new_version="9.9.9", update_info="Demo update.")
+    """No newer version unless knob `update_offer` asks for one: true offers the
+    demo package, an object overrides the offer's fields."""
+    offer = svc.knob("update_offer")
+    if not offer:
+        return _ok(update_addr="", mandatory="0", new_version="", update_info="")
+    answer = dict(update_addr="http://127.0.0.1:%d/update/tarvo-setup.bin" % svc.ports.get("update", 0),
+                  mandatory="0", new_version="9.9.9", update_info="Demo update.")
+    if isinstance(offer, dict):
+        answer.update(offer)
+    return _ok(**answer)
 
 
 TASKS = {

@@ -4,7 +4,7 @@
 //   1 checking --new version and address, system.ini update != "none"--> 3, download at once --> 5
 //   1 checking --new version and address, update == "none"--> 6 (the package is already here)
 //   1 checking --no new version, or no address--> 2 up to date
-//   5 downloading --last job whole (received reaches a total above 0)--> 6 done
+//   5 downloading --last job whole and in place (its last message says complete)--> 6 done
 //   6 done --close--> updater started: IDOK; any other state --close--> IDCANCEL
 #include "ui/account/UIUpdate.h"
 
@@ -37,7 +37,6 @@ namespace {
 constexpr int kWidth = 336, kHeight = 247;  // pixels
 constexpr char kUpdaterFile[] = "ZQUpdate.exe";
 constexpr char kJobName[] = "新版程序";
-constexpr int kFinishWaitMs = 3000;         // ms the downloader gets to put the finished file in place
 
 std::string CrLf(const std::string& text)
 {
@@ -236,21 +235,16 @@ LRESULT UIUpdate::OnProgress(WPARAM wParam, LPARAM)
     m_text += line;
     if (m_hWnd)
         m_box.SetWindowText(m_text);
+    // Done once the last job's file is whole and in place; the counts alone
+    // cannot tell it when the server announced no length.
     const bool lastJob = !m_download || m_download->PendingTasks() <= 1;
-    if (lastJob && job->total > 0 && job->received >= job->total)
+    if (lastJob && job->complete)
         SetState(kUpdateDone);
     return 0;
 }
 
 bool UIUpdate::StartUpdater()
 {
-    // The finished job's last message arrives just before the downloader puts
-    // the whole file in place: give it that moment.
-    if (m_download) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinishWaitMs);
-        while (m_download->PendingTasks() > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     const std::string path = UpdaterPath();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(platform::FsPath(path), ec)) {

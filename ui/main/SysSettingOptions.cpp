@@ -97,7 +97,8 @@ bool ToggleSysOption(int row, const SysOptionActions& actions)
         SetAutoStart(on);
         break;
     case kOptionAutoLogin:
-        zqlogininfo_set_autologin(on);
+        // The newest row is the signed-in user's: it keeps the password now.
+        zqlogininfo_set_autologin(on, gValue.mPassword);
         break;
     default:
         break;

@@ -118,6 +118,9 @@ UIMain::UIMain() : UIDialog(kDialogPopupTemplate)
 
 UIMain::~UIMain()
 {
+    // The phone's event thread calls into this window's hooks: stop it
+    // reaching them before they are taken down.
+    zqphone_stop_events();
     // Workers first: none may post to a window that is going.
     m_detect.reset();
     m_tasks.clear();

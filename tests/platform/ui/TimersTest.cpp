@@ -80,6 +80,43 @@ TEST_F(TimersTest, TimerSetOutsideAPassIsDueForTheMainLoop) {
   EXPECT_TRUE(fired);
 }
 
+// After it has fired, a repeating timer must be due for the main loop again
+// with nothing else in the queue, also for a loop nested in a handler (a
+// modal dialog run from a message). Otherwise the loop polls "1 ms" forever
+// for a pass that nothing starts.
+TEST_F(TimersTest, ARepeatingTimerKeepsFiringFromTheMainLoopAlone) {
+  auto iterateUntilFired = [&] {
+    for (int i = 0; i < 10; ++i) {
+      g_main_context_iteration(nullptr, FALSE);
+      if (wnd.Count(WM_TIMER) > 0) return true;
+    }
+    return false;
+  };
+  SetTimer(wnd.m_hWnd, 20, 10);
+  for (int round = 0; round < 3; ++round) {
+    clock->Advance(10);
+    EXPECT_TRUE(iterateUntilFired()) << "round " << round;
+    wnd.received.clear();
+  }
+
+  // The same from a loop nested in the timer's own handler (a dialog run
+  // modally from WM_TIMER), while the pass that fired it is still running.
+  std::vector<bool> nested;
+  bool inHandler = false;
+  wnd.onMessage = [&](UINT message, WPARAM, LPARAM) {
+    if (message != WM_TIMER || inHandler) return;
+    inHandler = true;
+    for (int round = 0; round < 2; ++round) {
+      clock->Advance(10);
+      wnd.received.clear();
+      nested.push_back(iterateUntilFired());
+    }
+  };
+  clock->Advance(10);
+  PumpMessages();
+  EXPECT_EQ(nested, (std::vector<bool>{true, true}));
+}
+
 TEST_F(TimersTest, ZeroMsFiresOnTheNextPassAndKeepsFiringUntilKilled) {
   SetTimer(wnd.m_hWnd, 102, 0);
   PumpMessages();

@@ -26,6 +26,7 @@ namespace {
 struct Progress {
     int32_t total;
     int32_t received;
+    bool complete = false;
     bool operator==(const Progress&) const = default;
 };
 
@@ -34,12 +35,15 @@ class ProgressWindow : public CWnd {
 public:
     std::vector<Progress> progress;
     std::string name;
+    bool inPlaceWhenComplete = false; // the file was at its path when a message said complete
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_DOWNLOAD_PROGRESS) {
             const auto* job = reinterpret_cast<const TDownTask*>(wParam);
-            progress.push_back({job->total, job->received});
+            progress.push_back({job->total, job->received, job->complete});
             name = job->name;
+            if (job->complete)
+                inPlaceWhenComplete = std::filesystem::exists(job->filePath);
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -116,7 +120,9 @@ TEST_F(Download, TwoKilobytesInOneKilobytePiecesGiveFourMessages)
 {
     const std::string name = AddFile("two.bin", 2048);
     Run(Job(Url(name, "chunk=1024&delay_ms=100"), "sub/dir/two.bin"));
-    EXPECT_EQ(window_.progress, (std::vector<Progress>{{2048, 0}, {2048, 1024}, {2048, 2048}, {2048, 2048}}));
+    EXPECT_EQ(window_.progress,
+              (std::vector<Progress>{{2048, 0}, {2048, 1024}, {2048, 2048}, {2048, 2048, true}}));
+    EXPECT_TRUE(window_.inPlaceWhenComplete) << "the last message comes once the file is in place";
     EXPECT_EQ(window_.name, "新版程序");
     EXPECT_EQ(ReadAll(dir_.File("sub/dir/two.bin")), DemoFile(2048));
     EXPECT_FALSE(Exists("sub/dir/two.bin.part"));
@@ -128,7 +134,8 @@ TEST_F(Download, WithoutALengthTheTotalIsZeroAndTheFileIsSavedAtTheClose)
     ASSERT_FALSE(window_.progress.empty());
     for (const Progress& p : window_.progress)
         EXPECT_EQ(p.total, 0);
-    EXPECT_EQ(window_.progress.back().received, 4096);
+    EXPECT_EQ(window_.progress.back(), (Progress{0, 4096, true}));
+    EXPECT_TRUE(window_.inPlaceWhenComplete);
     EXPECT_EQ(ReadAll(dir_.File("setup.bin")), DemoFile(4096));
 }
 
@@ -136,7 +143,7 @@ TEST_F(Download, BinaryContentArrivesIntactAndReplacesTheOldFile)
 {
     std::ofstream(dir_.File("setup.bin"), std::ios::binary) << "old";
     Run(Job(Url("tarvo-setup.bin"), "setup.bin"));
-    EXPECT_EQ(window_.progress.back(), (Progress{4096, 4096}));
+    EXPECT_EQ(window_.progress.back(), (Progress{4096, 4096, true}));
     EXPECT_EQ(ReadAll(dir_.File("setup.bin")), DemoFile(4096));
 }
 
@@ -174,7 +181,7 @@ TEST_F(Download, JobsRunOneAfterAnotherInOrder)
     }));
     ASSERT_GE(window_.progress.size(), 4u);
     EXPECT_EQ(window_.progress.front().total, 4096);
-    EXPECT_EQ(window_.progress.back(), (Progress{10, 10}));
+    EXPECT_EQ(window_.progress.back(), (Progress{10, 10, true}));
     EXPECT_EQ(ReadAll(dir_.File("a.bin")), DemoFile(4096));
     EXPECT_EQ(ReadAll(dir_.File("b.bin")), DemoFile(10));
 }

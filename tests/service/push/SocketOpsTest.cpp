@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -144,7 +146,12 @@ TEST_F(PushConnection, LoginIsAcceptedAndTheLogNeverShowsItsBytes)
     EXPECT_EQ(login["result"].asInt(), 0);
 
     const std::string log = TcpLogText();
-    EXPECT_NE(log.find("收到登录回应包"), std::string::npos);
+    // The login answer is still enciphered when it is logged: hex, never raw bytes.
+    const size_t answerAt = log.find("收到登录回应包,回应:");
+    ASSERT_NE(answerAt, std::string::npos);
+    const size_t from = answerAt + std::string("收到登录回应包,回应:").size();
+    const std::string answer = log.substr(from, log.find("!", from) - from);
+    EXPECT_TRUE(std::regex_match(answer, std::regex("([0-9a-f]{2} )+"))) << answer;
     EXPECT_NE(log.find("发送数据:" + std::to_string(8 + login["length"].asInt())), std::string::npos);
     EXPECT_EQ(log.find("20 01 00 01"), std::string::npos) << "a login packet was dumped";
     EXPECT_EQ(log.find(kPassword), std::string::npos);

@@ -5,6 +5,9 @@
 #include "src/sip/zqphone.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <chrono>
+#include <atomic>
 
 #include <vector>
 
@@ -200,6 +203,38 @@ TEST(PhoneFacade, FiltersRefreshesAndFollowsSubStates)
     zqphone_state = 0;
     EXPECT_EQ(zqphone_call("13800000001"), 2);
     EXPECT_EQ(zqphone_register("", "", "pw", CountUi), 1);
+    zqphone_uninit();
+}
+
+std::atomic<int> g_slowUiCalls{0};
+std::atomic<bool> g_slowUiInside{false};
+int SlowUi(int, int, const char*)
+{
+    g_slowUiInside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ++g_slowUiCalls;
+    g_slowUiInside = false;
+    return 0;
+}
+
+// The main window stops the phone's events before it goes: a callback under
+// way on the event thread has ended when the stop returns, and none follows.
+TEST(PhoneFacade, StoppingEventsWaitsForTheCallbackUnderWay)
+{
+    zqphone_set_probe_timing({10, 1});
+    ASSERT_EQ(zqphone_register("", "1001", "pw", SlowUi), 0);
+    zqphone_state = 0;
+    std::thread events([] { softphone_callback(1, 1, "Registration on x successful.", 200); });
+    while (!g_slowUiInside)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    zqphone_stop_events();
+    EXPECT_FALSE(g_slowUiInside);
+    EXPECT_EQ(g_slowUiCalls.load(), 1);
+    events.join();
+    zqphone_state = 0;
+    softphone_callback(1, 1, "Registration on x successful.", 200);
+    EXPECT_EQ(g_slowUiCalls.load(), 1);
+    zqphone_state = 0;
     zqphone_uninit();
 }
 

@@ -86,6 +86,8 @@ protected:
     int Run(UIUpdate& dialog, std::function<bool()> ready)
     {
         m_watcher.ready = std::move(ready);
+        m_watcher.timedOut = false;
+        m_watcher.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         m_watcher.SetTimer(1, 20);
         platform::ui::PostUiCall([this, &dialog] { m_watcher.dialog = dialog.m_hWnd; });
         return dialog.DoModal();
@@ -143,25 +145,30 @@ TEST_F(UpdateDialog, AWholeDownloadEndsWithIdokAndStartsTheUpdaterWithTheHandOff
 {
     auto& server = pushtest::OperatorDouble::Get();
     ASSERT_TRUE(server.ok());
-    gValue.mNewVersion = "9.9.9";
-    gValue.mUpdateAddr = server.state()["urls"]["update"].asString() + "tarvo-setup.bin?chunk=1024&delay_ms=20";
-    UIUpdate dialog;
-    std::vector<int> states;
-    const int result = Run(dialog, [&] {
-        if (states.empty() || states.back() != dialog.State())
-            states.push_back(dialog.State());
-        return dialog.State() == kUpdateDone;
-    });
-    EXPECT_FALSE(m_watcher.timedOut);
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(states.back(), kUpdateDone);
-    EXPECT_NE(dialog.Text().find("更新已完成"), std::string::npos);
-    ASSERT_EQ(m_started.size(), 1u);
-    const std::string path = m_dir.Path() + "/My tarvo/tarvo/temp/ZQUpdate.exe";
-    EXPECT_EQ(m_started[0].rfind(path + " <info><src>" + path + "</src><dst>", 0), 0u) << m_started[0];
-    EXPECT_NE(m_started[0].find("</dst><processname>"), std::string::npos);
-    EXPECT_EQ(m_startedContent.size(), 4096u) << "the updater starts only once the whole file is in place";
-    EXPECT_EQ(UpdateSetting(), "none");
+    // With an announced length, and without one (whole at the server's close).
+    for (const char* query : {"chunk=1024&delay_ms=20", "nolength=1&chunk=1024&delay_ms=20"}) {
+        zqsyscfg_write("update", "");
+        m_started.clear();
+        gValue.mNewVersion = "9.9.9";
+        gValue.mUpdateAddr = server.state()["urls"]["update"].asString() + "tarvo-setup.bin?" + query;
+        UIUpdate dialog;
+        std::vector<int> states;
+        const int result = Run(dialog, [&] {
+            if (states.empty() || states.back() != dialog.State())
+                states.push_back(dialog.State());
+            return dialog.State() == kUpdateDone;
+        });
+        EXPECT_FALSE(m_watcher.timedOut) << query;
+        EXPECT_EQ(result, IDOK) << query;
+        EXPECT_EQ(states.back(), kUpdateDone) << query;
+        EXPECT_NE(dialog.Text().find("更新已完成"), std::string::npos) << query;
+        ASSERT_EQ(m_started.size(), 1u) << query;
+        const std::string path = m_dir.Path() + "/My tarvo/tarvo/temp/ZQUpdate.exe";
+        EXPECT_EQ(m_started[0].rfind(path + " <info><src>" + path + "</src><dst>", 0), 0u) << m_started[0];
+        EXPECT_NE(m_started[0].find("</dst><processname>"), std::string::npos);
+        EXPECT_EQ(m_startedContent.size(), 4096u) << "the updater starts only once the whole file is in place";
+        EXPECT_EQ(UpdateSetting(), "none");
+    }
 }
 
 TEST_F(UpdateDialog, ACutDownloadStaysDownloadingAndClosingStartsNothing)
