@@ -213,12 +213,9 @@ def head_190():
 
 
 def small_button_234():
-    """Small caption button (the caption is the button's own), 63 x 27 rows."""
+    """Small caption button, 63 x 27 rows; the caption (white) is the button's own."""
     def paint(c, top, state):
-        fill = [(234, 242, 254), (220, 233, 253), (200, 220, 250), (240, 241, 243)][state]
-        edge = [ACCENT, ACCENT_HOVER, ACCENT_PRESSED, DISABLED][state]
-        c.round_rect(0, top, 62, top + 26, 5, edge)
-        c.round_rect(1, top + 1, 61, top + 25, 4, fill)
+        c.round_rect(0, top, 62, top + 26, 5, [ACCENT, ACCENT_HOVER, ACCENT_PRESSED, DISABLED][state])
     return strip(63, 27, paint)
 
 
