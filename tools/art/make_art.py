@@ -318,6 +318,30 @@ def quit_161():
     return c
 
 
+def about_149():
+    """About box, 306 x 227: accent band (the close button sits on it at the
+    right), the phone badge above the web-site link, a line over the OK button."""
+    w, h = 306, 227
+    c = Canvas(w, h, (250, 250, 250, 255))
+    for y in range(26):
+        c.rect(0, y, w, y + 1, mix(ACCENT_HOVER, ACCENT, y / 25))
+    _, _, mh = text_mask("关于", 14, True)
+    c.text("关于", 12, (26 - mh) // 2, 14, WHITE, bold=True)
+    c.circle(42, 53, 20, ACCENT)
+    ax, ay, ar = 46.0, 49.0, 10.0
+
+    def handset(px, py):
+        d = math.hypot(px - ax, py - ay)
+        ang = math.degrees(math.atan2(py - ay, px - ax))
+        if abs(d - ar) < 2.6 and 90 <= ang <= 180:
+            return True
+        return any(math.hypot(px - ex, py - ey) < 3.8 for ex, ey in ((ax - ar, ay), (ax, ay + ar)))
+    c.shape(handset, WHITE, 1.0, (20, 31, 64, 75))
+    c.rect(20, 184, w - 20, 185, LINE)
+    edge(c, w, h)
+    return c
+
+
 # ---------------------------------------------------------------- GIF animations
 
 def gif(frames, delay_cs):
@@ -453,7 +477,7 @@ def loading_246():
 
 
 PICTURES = {
-    "png152.png": frame_152, "png155.png": msgbox_155, "png161.png": quit_161, "png184.png": close_184,
+    "png149.png": about_149, "png152.png": frame_152, "png155.png": msgbox_155, "png161.png": quit_161, "png184.png": close_184,
     "png186.png": submit_186, "png190.png": head_190, "png234.png": small_button_234, "png292.png": more_292,
     "png295.png": info_295, "png298.png": feedback_298, "png304.png": title_304,
 }

@@ -294,7 +294,7 @@ TEST(UIPicture, TheProgramsOwnAnimationsPlay) {
 // Every picture the pop-ups and pages ask for by number is in the program
 // and decodes: none is left to show as a gap or a broken sign.
 TEST(UIPicture, TheProgramsOwnPicturesDecode) {
-    for (int id : {152, 155, 161, 184, 186, 190, 234, 292, 295, 298, 304}) {
+    for (int id : {149, 152, 155, 161, 184, 186, 190, 234, 292, 295, 298, 304}) {
         const auto image = PngResourcePicture(id);
         ASSERT_TRUE(image) << id;
         EXPECT_TRUE(image->Ok()) << id;
