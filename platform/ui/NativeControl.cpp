@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/NativeEdit.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
 
@@ -25,6 +26,7 @@ std::string CssColor(int c) {
 void SetWidgetColors(GtkWidget* widget, int bg, int fg) {
   std::string css = "*, text, entry {";
   if (bg >= 0) css += " background-color: " + CssColor(bg) + "; background-image: none;";
+  if (bg == kEditTransparent) css += " background-color: transparent; background-image: none;";
   if (fg >= 0) css += " color: " + CssColor(fg) + "; caret-color: " + CssColor(fg) + ";";
   css += " }";
   GtkStyleContext* ctx = gtk_widget_get_style_context(widget);

@@ -24,6 +24,11 @@ namespace platform {
 class Font;
 }
 
+// A background "colour" that paints no background: what lies under the
+// control (the parent's own painting) shows through, as a transparent
+// rich edit does.
+inline constexpr int kEditTransparent = -2;
+
 class CEdit : public CWnd {
  public:
   CEdit() = default;
@@ -45,7 +50,8 @@ class CEdit : public CWnd {
   void SetReadOnly(BOOL readOnly = 1);
   // Password masking on or off; ch 0 shows the text.
   void SetPasswordChar(char ch);
-  // Background and text colours, 0x00BBGGRR (-1 keeps the theme's).
+  // Background and text colours, 0x00BBGGRR (-1 keeps the theme's;
+  // kEditTransparent for the background lets the parent's painting show).
   void SetColors(int bg, int fg);
   int BackgroundColor() const { return m_bg; }
   int TextColor() const { return m_fg; }
@@ -65,7 +71,7 @@ class CEdit : public CWnd {
   bool m_multiline = false;
   std::string m_cue;                // GBK
   std::shared_ptr<platform::Font> m_font;
-  int m_bg = -1;                    // 0x00BBGGRR, -1 theme
+  int m_bg = -1;                    // 0x00BBGGRR, -1 theme, kEditTransparent none
   int m_fg = -1;
   int m_limit = 0;                  // characters, 0 no limit
 };

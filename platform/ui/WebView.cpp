@@ -38,6 +38,32 @@ GtkWidget* OpenOwnWindow(WebKitWebView* related) {
     return view;
 }
 
+// A picture that fails to load would show the engine's broken-picture sign;
+// it shows nothing instead (the operator's pages lay out around it all the
+// same). Errors are caught as they happen, and once the document is
+// complete for pictures that failed before the listener ran.
+constexpr const char* kHideBrokenPictures = R"js(
+(function () {
+  function hide(img) { img.style.setProperty('visibility', 'hidden', 'important'); }
+  function broken(img) { return img.complete && img.naturalWidth === 0; }
+  document.addEventListener('error', function (e) {
+    if (e.target && e.target.tagName === 'IMG') hide(e.target);
+  }, true);
+  function sweep() { Array.prototype.forEach.call(document.images, function (img) { if (broken(img)) hide(img); }); }
+  document.addEventListener('DOMContentLoaded', sweep);
+  window.addEventListener('load', sweep);
+})();
+)js";
+
+void AddPageScripts(WebKitWebView* view) {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    WebKitUserScript* script =
+        webkit_user_script_new(kHideBrokenPictures, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 WebView::WebView(WebViewEvents& events) : m_events(events) {
@@ -47,6 +73,7 @@ WebView::WebView(WebViewEvents& events) : m_events(events) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    AddPageScripts(m_view);
 
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&WebView::OnDecidePolicy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&WebView::OnCreate), this);

@@ -7,7 +7,8 @@
 // The host's own answers (context menu, scroll bars) are applied by its
 // control site (ui/framework/ZQControlSite.h). Here: Shift+click on a link
 // does not open a new browser window, and a failed navigation shows no error
-// page: the view keeps what it showed. GPU compositing is never used. All
+// page: the view keeps what it showed; a picture that fails to load shows
+// nothing, never the broken-picture sign. GPU compositing is never used. All
 // views share one store that lives in memory only: nothing a page leaves
 // (cache, cookies, storage) is written to disk.
 //

@@ -245,7 +245,9 @@ void SNSignOn::OpenShare()
     spec.address = ShareAddress();
     spec.width = 250;
     spec.height = 158;
-    spec.templateId = kDialogChildTemplate;
+    // A pop-up window of its own: it is placed in screen coordinates
+    // beside the main window (as a child of this page it landed outside it).
+    spec.templateId = kDialogPopupTemplate;
     spec.newsLayout = false;
     spec.secondOption = false;
     spec.closeAtLogout = true;

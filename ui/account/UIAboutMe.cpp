@@ -1,5 +1,7 @@
 #include "ui/account/UIAboutMe.h"
 
+#include "ui/account/PopupCommon.h"
+
 #include "app/ZQValue.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/MessageQueue.h"
@@ -54,7 +56,10 @@ UIAboutMe::~UIAboutMe()
 BOOL UIAboutMe::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    MoveWindow(0, 0, kWidth, kHeight);
+    // Over the main window that opened it, as the other small pop-ups of
+    // the main window stand (the screen's corner is nobody's place).
+    const POINT at = CentreOverMain(kWidth, kHeight);
+    MoveWindow(at.x, at.y, kWidth, kHeight);
     m_background = PngResourcePicture(149);
 
     CreatePopupButton(m_close, this, kCloseId, RECT{281, 2, 302, 23}, "", 184, 0x3D3DE8, "关闭");

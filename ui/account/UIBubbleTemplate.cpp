@@ -7,6 +7,7 @@
 
 #include "app/zqlog.h"
 #include "platform/ui/DC.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/NativeWindow.h"
@@ -66,11 +67,17 @@ BOOL UIBubbleTemplate::OnInitDialog() {
   ModifyStyleEx(kExAppWindow, 0);
   SetWindowText(m_title);
   int w = m_cx, h = m_cy;
+  // Frameless, the page would fill the whole window, close button included,
+  // and nothing could close the pop-up: a page with no offset of its own
+  // gets a strip above it for the caption and the close button.
+  m_stripTop = !m_bNews && !m_bFramed && m_nTop <= 0 ? kFramelessStrip : 0;
   if (m_bNews) {
     h += 45;
   } else if (m_bFramed) {
     w += 6;
     h += 27;
+  } else {
+    h += m_stripTop;
   }
   m_nWidth = w;
   m_nHeight = h;
@@ -107,7 +114,8 @@ BOOL UIBubbleTemplate::OnInitDialog() {
     m_loading.ShowWindow(SW_SHOW);
     m_web->MoveWindow(RECT{1, 45, w - 1, h - 3});
   } else if (!m_bFramed) {
-    m_web->MoveWindow(RECT{0, m_nTop, w, h});
+    m_web->MoveWindow(RECT{0, std::max(m_nTop, m_stripTop), w, h});
+    if (m_stripTop > 0) m_btnClose.m_imgNormal = PopupImage(kPngCloseButton);
   } else {
     m_btnClose.m_imgNormal = PopupImage(kPngCloseButton);
     m_btnMin.SetWindowText("_");  // no picture of its own in this style
@@ -124,6 +132,16 @@ void UIBubbleTemplate::OnPaint() {
   GetClientRect(&rc);
   dc.FillSolidRect(rc, 0xFFFFFF);
   if (m_bFramed && !m_bNews) DrawFrame(dc, m_frame.get());
+  if (m_stripTop > 0) {
+    // The strip of a frameless pop-up: its caption on the page's white, a
+    // line under it.
+    dc.FillSolidRect(RECT{0, m_stripTop - 1, rc.right, m_stripTop}, 0xE0DCD8);
+    RECT caption{8, 0, rc.right - 60, m_stripTop - 1};
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(0x333333);
+    dc.SelectFont(platform::Font::Create(-12, 400, "宋体"));
+    dc.DrawText(GetWindowText(), caption, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  }
 }
 
 LRESULT UIBubbleTemplate::OnNavigate(WPARAM wParam, LPARAM) {

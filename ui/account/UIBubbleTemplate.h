@@ -31,6 +31,8 @@ public:
 
     // Owners set these before creating the window.
     int m_nTop = 0;          // pixels above the web view in the frameless style
+    static constexpr int kFramelessStrip = 24;  // pixels: caption strip of a frameless pop-up without an offset
+    int m_stripTop = 0;      // pixels: that strip while shown, else 0
     int m_bFramed = 1;       // flag
     int m_bNews = 0;         // flag
     int m_bShowAtOnce = 1;   // flag: show the web view before the page completes

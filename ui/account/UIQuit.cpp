@@ -34,7 +34,8 @@ void SetupText(UIRichEdit& edit, CWnd* parent, UINT id, const RECT& rc, DWORD ex
   cf.crTextColor = color;
   std::strncpy(cf.szFaceName, face, sizeof cf.szFaceName - 1);
   edit.SetTextFormat(cf, !bold);
-  edit.SetBackgroundColor(kPanel);  // stands for transparent over the plain panel
+  // Transparent: the title lies on the background's band, the texts on its card.
+  edit.SetColors(kEditTransparent, static_cast<int>(color));
   edit.SetWindowText(text);
 }
 
@@ -77,9 +78,14 @@ BOOL UIQuit::OnInitDialog() {
   m_btnStay.m_imgNormal = PopupImage(kPngStayButton);
 
   SetupText(m_title, this, kIdTitle, RECT{99, 13, 219, 31}, 0, "幼圆", 225, 0xFFFFFF, true, "确定要退出吗?");
-  SetupText(m_body, this, kIdBody, RECT{132, 77, 232, 147}, ES_MULTILINE, "宋体", 173, kBodyColor, false,
+  // The body is wider than its 100 pixels of old: in the CJK face the first
+  // line no longer fits in 100, and a fourth line would fall below the box,
+  // losing "下载登录即得". At 150 it takes three lines and "3元话费" follows
+  // the last one, as it was laid out; it gets the same right edge, so that
+  // its last character does not wrap out of sight.
+  SetupText(m_body, this, kIdBody, RECT{132, 77, 282, 147}, ES_MULTILINE, "宋体", 173, kBodyColor, false,
             "TARVO还有手机版哦,\n打电话更方便,\n下载登录即得");
-  SetupText(m_offer, this, kIdOffer, RECT{205, 124, 250, 139}, ES_MULTILINE, "宋体", 173, kOfferColor, false,
+  SetupText(m_offer, this, kIdOffer, RECT{205, 124, 282, 141}, ES_MULTILINE, "宋体", 173, kOfferColor, false,
             "3元话费");
 
   // The box always starts unticked: the choice is asked afresh every time.
@@ -94,10 +100,10 @@ BOOL UIQuit::OnInitDialog() {
 
   const POINT at = CentreOverMain(kWidth, kHeight);
   SetWindowPos(nullptr, at.x, at.y, kWidth, kHeight, SWP_NOZORDER);
-  // FIXME: the focus belongs on the list, but focusing a drawn list child
-  // upsets the toolkit's default-widget bookkeeping; the dialog forwards the
-  // wheel to the list instead (OnWheel).
-  return 1;
+  // The list takes the focus (keys and the wheel go to it); returning 0
+  // keeps it there.
+  m_list.SetFocus();
+  return 0;
 }
 
 void UIQuit::OnPaint() {

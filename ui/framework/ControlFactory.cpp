@@ -77,7 +77,9 @@ SkinButtonLook TitleButtonLook(const std::string& captionGbk, std::shared_ptr<pl
   look.textColors.fill(kTitleButtonColor);
   look.textColorSet.fill(true);
   look.leftAligned = false;
-  look.font.lfHeight = 12;
+  // A character height: the face that stands in for "宋体" has a line box
+  // far taller than its characters, so a 12-pixel cell drew 8-pixel titles.
+  look.font.lfHeight = -12;
   look.font.lfWeight = 600;
   std::strcpy(look.font.lfFaceName, "宋体");
   look.handCursor = false;

@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
+#include "platform/ui/WinStyles.h"
+
 #include <condition_variable>
 
 #include "app/zqresource.h"
@@ -91,6 +93,12 @@ BOOL UIPicture::Create(HWND parent, const RECT& rc, UINT id) {
         platform::ui::PlaceNativeChild(parent, m_widget, rc);
         // Created hidden: the owner shows it once the picture is loaded.
     }
+    return 1;
+}
+
+BOOL UIPicture::Create(std::string_view, DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+    if (parent == nullptr || !Create(parent->m_hWnd, rc, id)) return 0;
+    if ((style & WS_VISIBLE) && m_widget) gtk_widget_show(m_widget);
     return 1;
 }
 

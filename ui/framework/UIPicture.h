@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     // Creates the control hidden, as a child of parent with the control id.
     // When the parent has a native container the control gets a drawing area there.
     BOOL Create(HWND parent, const RECT& rc, UINT id);
+    // The static control's form, as the control factory makes it
+    // (CreateSkinPicture): the text is not shown and the style must be a
+    // child's; without WS_VISIBLE the control starts hidden.
+    BOOL Create(std::string_view text, DWORD style, const RECT& rc, CWnd* parent, UINT id);
 
     // Unloads, then loads the picture. 1 on success, 0 on failure (the control stays empty).
     int Load(const void* data, size_t size);

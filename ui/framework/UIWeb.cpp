@@ -13,6 +13,8 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/ui/WinStyles.h"
+
 #include "app/zqlog.h"
 #include "platform/ui/MessageMap.h"
 #include "platform/ui/MessageQueue.h"
@@ -132,6 +134,12 @@ BOOL UIWeb::Create(HWND parent, const RECT& rc, UINT id) {
         platform::ui::PlaceNativeChild(parent, m_browser->Widget(), rc);
         gtk_widget_show(m_browser->Widget());
     }
+    return 1;
+}
+
+BOOL UIWeb::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
+    if (parent == nullptr || !Create(parent->m_hWnd, rc, id)) return 0;
+    if (!(style & WS_VISIBLE) && m_browser) gtk_widget_hide(m_browser->Widget());
     return 1;
 }
 

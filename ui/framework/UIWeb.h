@@ -30,6 +30,9 @@ public:
     // Creates the view as a visible child of parent at rc with the control id.
     // The browser itself exists when the parent has a native container.
     BOOL Create(HWND parent, const RECT& rc, UINT id);
+    // The window's form, as the control factory makes it (CreateSkinWeb);
+    // without WS_VISIBLE the view starts hidden.
+    BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id);
     // Places the view at rc in its parent.
     void MoveWindow(const RECT& rc);
     // Loads the address; the empty text opens an empty page.

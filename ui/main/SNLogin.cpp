@@ -96,7 +96,7 @@ BOOL SNLogin::OnInitDialog()
     CreateSkinButton(m_renren, this, gSkin[kSkin_login_renrenlogin], kIdLoginRenRen, 1);
     CreateSkinButton(m_sina, this, gSkin[kSkin_login_sinalogin], kIdLoginSina, 1);
     CreateSkinButton(m_newFriend, this, gSkin[kSkin_login_newfriend], kIdLoginNewFriend, 1);
-    m_busy.Create(m_hWnd, gSkin[kSkin_login_logingif].rect, kIdLoginBusy);
+    CreateSkinPicture(m_busy, this, gSkin[kSkin_login_logingif], kIdLoginBusy);
     CreateSkinButton(m_present, this, gSkin[kSkin_login_presentminutes], kIdLoginPresent, 1);
     m_remember.ShowWindow(SW_HIDE);
     m_cancel.ShowWindow(SW_HIDE);

@@ -102,7 +102,7 @@ BOOL SNMain::OnInitDialog()
     CreateSkinButton(m_bindMobile, this, gSkin[kSkin_snmain_bindmobile], kIdPanelBindMobile, 1);
     CreateSkinButton(m_vip, this, gSkin[kSkin_snmain_vip], kIdPanelVip, 1);
     CreateSkinButton(m_message, this, gSkin[kSkin_snmain_messagebutton], kIdPanelMessage, 1);
-    m_countdown.Create(m_hWnd, gSkin[kSkin_snmain_Thirtycountdown].rect, kIdPanelCountdown);
+    CreateSkinPicture(m_countdown, this, gSkin[kSkin_snmain_Thirtycountdown], kIdPanelCountdown);
     CreateSkinButton(m_signOn, this, gSkin[kSkin_snmain_SignOn], kIdPanelSignOn, 1);
     CreateSkinButton(m_charge, this, gSkin[kSkin_snmain_Charge], kIdPanelCharge, 1);
     for (int i = 0; i < 6; ++i)

@@ -149,9 +149,8 @@ BOOL UIMain::OnInitDialog()
     CreateSkinButton(m_help, this, gSkin[kSkin_uimain_help], kIdMainHelp, 1);
     if (WebViewsEnabled()) {
         m_adStrip = std::make_unique<UIWeb>();
-        m_adStrip->Create(m_hWnd, gSkin[kSkin_uimain_bottomadver].rect, kIdMainAdStrip);
-        m_adStrip->RegisterWindow(m_hWnd);
-        m_adStrip->Navigate(gValue.mOfficialWeb + "/commercial/xingyonghu.htm");
+        const std::string first = gValue.mOfficialWeb + "/commercial/xingyonghu.htm";
+        CreateSkinWeb(this, first.c_str(), *m_adStrip, gSkin[kSkin_uimain_bottomadver], kIdMainAdStrip);
         ShowStrip(m_adStrip.get(), false); // shown once signed in
     }
     CreatePages();

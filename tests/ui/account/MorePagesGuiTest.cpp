@@ -15,8 +15,14 @@
 #include "ui/account/SNQQVIP.h"
 #include "ui/account/SNSignOn.h"
 #include "ui/account/UIIdeaBack.h"
+#include "ui/account/UIBubbleTemplate.h"
+#include "ui/account/UIMsgbox.h"
+#include "ui/main/UIMainWiring.h"
+#include "ui/framework/UIWeb.h"
+#include "platform/ui/Image.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <memory>
@@ -204,7 +210,7 @@ TEST_F(MorePagesTest, SignOnAnswersSetTheDayAndTheBoxes)
     ASSERT_EQ(specs.size(), 1u);
     EXPECT_EQ(specs[0].width, 250);
     EXPECT_EQ(specs[0].height, 158);
-    EXPECT_EQ(specs[0].templateId, kDialogChildTemplate);
+    EXPECT_EQ(specs[0].templateId, kDialogPopupTemplate);
     EXPECT_FALSE(specs[0].newsLayout);
     EXPECT_FALSE(specs[0].secondOption);
     EXPECT_TRUE(specs[0].closeAtLogout);
@@ -216,6 +222,44 @@ TEST_F(MorePagesTest, SignOnAnswersSetTheDayAndTheBoxes)
     Result(*page, "checkinSignOn", 0);
     EXPECT_EQ(specs.size(), 1u);
     SNSignOn::UpdateSignOnIconHook() = {};
+}
+
+// The share pop-up as the program makes it: beside the main window where it
+// belongs on the screen, and with a close button that the page does not
+// cover and that closes it.
+TEST_F(MorePagesTest, SignOnSharePopUpStandsBesideTheMainWindowAndCloses)
+{
+    AllSwitches("1");
+    SetWebPopupMaker(MakeBubbleTemplatePopup);
+    main.MoveWindow(140, 60, 320, 676);
+    auto page = Make<SNSignOn>(main);
+    Result(*page, "checkinSignOn", 0);
+    auto* share = dynamic_cast<UIBubbleTemplate*>(page->SharePopup());
+    ASSERT_NE(share, nullptr);
+    RECT rc;
+    share->GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 140 + 32);
+    EXPECT_EQ(rc.top, 60 + 270);
+    EXPECT_EQ(rc.right - rc.left, 250);
+
+    // Where the browser lies in the pop-up, as the toolkit places it.
+    RECT close;
+    share->m_btnClose.GetWindowRect(&close);
+    POINT closeBottom {close.left, close.bottom};
+    share->ScreenToClient(&closeBottom);
+    ASSERT_NE(share->Web(), nullptr);
+    ASSERT_NE(share->Web()->Browser(), nullptr);
+    GtkWidget* browser = share->Web()->Browser()->Widget();
+    int webTop = -1, webWidth = 0, webHeight = 0;
+    gtk_container_child_get(GTK_CONTAINER(gtk_widget_get_parent(browser)), browser, "y", &webTop, nullptr);
+    gtk_widget_get_size_request(browser, &webWidth, &webHeight);
+    EXPECT_GE(webTop, closeBottom.y) << "the page lies below the close button";
+    EXPECT_EQ(webHeight, 158) << "and keeps its whole height";
+    EXPECT_TRUE(share->m_btnClose.m_imgNormal && share->m_btnClose.m_imgNormal->Ok());
+
+    share->SendMessage(WM_COMMAND, 10000, 0);
+    guitest::PumpFor(50);
+    EXPECT_EQ(page->SharePopup(), nullptr);
 }
 
 TEST_F(MorePagesTest, SignOnShareIsOffWhenItsSwitchIsOff)

@@ -2,6 +2,9 @@
 // close that end them, and how the box looks.
 #include "PopupGui.h"
 
+#include "platform/ui/Image.h"
+#include "ui/account/PopupArt.h"
+
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/UIMsgbox.h"
@@ -65,7 +68,17 @@ TEST_F(MsgboxGui, ShowsItsPictureTheButtonsOfItsModeTheTextAndCutCorners) {
     EXPECT_EQ(okShown, mode == 0);
     EXPECT_EQ(yesShown, mode == 1);
 
-    EXPECT_EQ(bmp.GetPixel(134, 10), 0xD78A3Cu) << "title band of the background";
+    // The program's own background: its band at the top, with a caption on
+    // it (white ink at the band's left), not an empty bar.
+    const auto back = PopupImage(kPngMsgboxBack);
+    ASSERT_TRUE(back && back->Ok());
+    const uint32_t argb = back->PixelArgb(134, 10);
+    EXPECT_EQ(bmp.GetPixel(134, 10), RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF))
+        << "title band of the background";
+    int caption = 0;
+    for (int y = 4; y < 26; ++y)
+      for (int x = 8; x < 60; ++x) caption += bmp.GetPixel(x, y) == 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(caption, 20) << "the band carries its caption";
     // Between the two buttons of mode 1 lies the middle of mode 0's single button.
     const COLORREF middle = bmp.GetPixel(133, 141);
     if (mode == 0) {

@@ -2,6 +2,11 @@
 // pop-up on a real display: their results and what they store.
 #include "PopupGui.h"
 
+#include <gtk/gtk.h>
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/NativeWindow.h"
+
 #include "app/zqsettings.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tests/TempDir.h"
@@ -91,6 +96,47 @@ TEST_F(SmallPopupsGui, TheQuitBoxStartsUntickedEveryTimeAndTheRowsBoxTogglesIt) 
     });
     EXPECT_EQ(again.DoModal(), IDCANCEL) << act;
   }
+}
+
+// The quit box as it is drawn: a white title that reads on the band, the
+// whole message (its last words included) inside its box, the list with the
+// focus.
+TEST_F(SmallPopupsGui, TheQuitBoxReadsWholeAndFocusesItsList) {
+  UIQuit quit(nullptr);
+  platform::Bitmap bmp(296, 232);
+  bool rendered = false, listFocused = false, bodyWhole = false, offerWhole = false;
+  const auto wholeTextShown = [](UIRichEdit& edit) {
+    GtkTextView* view = GTK_TEXT_VIEW(edit.Widget());
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(view), &end);
+    GdkRectangle last, shown;
+    gtk_text_view_get_iter_location(view, &end, &last);
+    gtk_text_view_get_visible_rect(view, &shown);
+    return shown.height > 0 && last.y + last.height <= shown.y + shown.height && last.x < shown.x + shown.width;
+  };
+  ModalDriver<UIQuit> driver([&] { return &quit; }, [&](UIQuit& q) {
+    rendered = RenderWindow(q.m_hWnd, bmp);
+    listFocused = GetFocus() == q.m_list.m_hWnd;
+    bodyWhole = wholeTextShown(q.m_body);
+    offerWhole = wholeTextShown(q.m_offer);
+    q.PostMessage(WM_CLOSE);
+  }, 300);
+  quit.DoModal();
+  ASSERT_TRUE(rendered);
+  bmp.SavePng(TARVO_BINARY_ROOT "/uiacct-quit.png");
+  const COLORREF band = bmp.GetPixel(40, 22);
+  EXPECT_NE(band, 0xFFFFFFu) << "the band is coloured";
+  int white = 0;
+  for (int y = 13; y < 31; ++y)
+    for (int x = 99; x < 219; ++x) {
+      const COLORREF c = bmp.GetPixel(x, y);
+      white += GetRValue(c) > 0xF0 && GetGValue(c) > 0xF0 && GetBValue(c) > 0xF0 ? 1 : 0;
+    }
+  EXPECT_GT(white, 40) << "white title characters";
+  EXPECT_LT(white, 120 * 18 / 2) << "on the band, not on a white box";
+  EXPECT_TRUE(bodyWhole) << "\"下载登录即得\" lies inside the body's box";
+  EXPECT_TRUE(offerWhole) << "\"3元话费\" is not wrapped out of sight";
+  EXPECT_TRUE(listFocused);
 }
 
 // Records WM_COUNTDOWN_END.

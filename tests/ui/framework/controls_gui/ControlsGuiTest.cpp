@@ -376,6 +376,23 @@ TEST_F(ControlsGui, FactoryButtonsFromTheShippedSkin) {
   EXPECT_EQ(title.m_colors.normal, static_cast<COLORREF>(kTitleButtonColor));
   EXPECT_EQ(title.m_colors.disabled, static_cast<COLORREF>(kTitleButtonColor));
   EXPECT_EQ(title.GetFont()->LogFont().lfWeight, 600);
+  EXPECT_TRUE(title.m_imgNormal && title.m_imgNormal->Ok()) << "the title's picture is the program's own";
+
+  // The caption is drawn at the size of the account pages' other text:
+  // characters about twelve pixels high, not the eight or nine of a line
+  // box squeezed into twelve.
+  const platform::Bitmap& b = Render();
+  int top = kH, bottom = -1;
+  for (int y = kTitleButtonRect.top; y < kTitleButtonRect.bottom; ++y)
+    for (int x = kTitleButtonRect.left; x < kTitleButtonRect.right; ++x) {
+      const COLORREF c = b.GetPixel(x, y);
+      if (std::abs(int(GetRValue(c)) - 0x71) <= 0x18 && GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  ASSERT_GE(bottom, top) << "no caption ink";
+  EXPECT_GE(bottom - top + 1, 11) << top << ".." << bottom;
 }
 
 }  // namespace

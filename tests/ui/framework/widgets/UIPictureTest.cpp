@@ -11,6 +11,8 @@
 #include "tests/ui/framework/widgets/GifFixture.h"
 #include "ui/framework/GifWalker.h"
 #include "ui/framework/UIPicture.h"
+#include "ui/framework/ResourcePicture.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -256,4 +258,48 @@ TEST_F(UIPictureWindowTest, ReportsClicksAndHoverToItsParentWhenAsked) {
         if (r.message == WM_COMMAND || r.message == WM_MOUSEMOVE) got.emplace_back(r.message, r.wParam);
     }
     EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, 10007}, {WM_MOUSEMOVE, 5}, {WM_MOUSEMOVE, 6}}));
+}
+
+// The animations compiled into the program (busy sign-in, the panel's
+// countdown, the web pop-up's loading) are split and played by the picture
+// control itself: several frames, and the picture changes as they advance.
+TEST(UIPicture, TheProgramsOwnAnimationsPlay) {
+    for (int id : {244, 245, 246}) {
+        SCOPED_TRACE(id);
+        UIPicture pic;
+        ASSERT_EQ(pic.LoadGif(id), 1);
+        EXPECT_TRUE(pic.IsGif());
+        EXPECT_GT(pic.FrameCount(), 4u);
+        // The whole picture as each frame is shown, sampled on a grid.
+        std::mutex lock;
+        std::vector<std::vector<COLORREF>> seen;
+        pic.SetFrameWaitForTesting([&](std::stop_token, int ms) {
+            EXPECT_GE(ms, 50) << "no frame spins";
+            std::vector<COLORREF> grid;
+            for (int y = 0; y < pic.Height(); y += 2)
+                for (int x = 0; x < pic.Width(); x += 2) grid.push_back(pic.PixelAt(x, y));
+            std::lock_guard g(lock);
+            seen.push_back(std::move(grid));
+            return seen.size() < 3;
+        });
+        EXPECT_EQ(pic.Draw(), 0);
+        ASSERT_TRUE(WaitUntilStopped(pic));
+        std::lock_guard g(lock);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_NE(seen[0], seen[1]);
+        EXPECT_NE(seen[1], seen[2]);
+    }
+}
+
+// Every picture the pop-ups and pages ask for by number is in the program
+// and decodes: none is left to show as a gap or a broken sign.
+TEST(UIPicture, TheProgramsOwnPicturesDecode) {
+    for (int id : {149, 152, 155, 161, 184, 186, 190, 234, 292, 295, 298, 304}) {
+        const auto image = PngResourcePicture(id);
+        ASSERT_TRUE(image) << id;
+        EXPECT_TRUE(image->Ok()) << id;
+        EXPECT_GT(image->Width(), 0) << id;
+    }
+    EXPECT_EQ(PngResourcePicture(304)->Height() % 4, 0) << "the title button's strip has four rows";
+    EXPECT_EQ(PngResourcePicture(184)->Height() % 4, 0) << "so has the close button's";
 }

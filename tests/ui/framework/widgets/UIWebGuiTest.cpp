@@ -249,4 +249,33 @@ TEST_F(UIWebGuiTest, PagesGetNoScrollBarsNoContextMenuAndNoScriptErrorPrompt) {
                                              0, FALSE));
 }
 
+// The advertisement strip's page points its picture at whatever the
+// operator's list says: an address that answers with a page, one that is
+// missing, or a real picture. Only the real one may show; the others leave
+// no broken-picture sign behind.
+TEST_F(UIWebGuiTest, PicturesThatFailToLoadShowNothing) {
+    server.Page("/pictures.html",
+                "<html><body>"
+                "<img id='page' src='" + server.Url("/a.html") + "'>"
+                "<img id='missing' src='" + server.Url("/missing.png") + "'>"
+                "<img id='empty' src=''>"
+                "<img id='good' src='data:image/png;base64,"
+                "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC'>"
+                "</body></html>");
+    const std::string page = server.Url("/pictures.html");
+    web->Navigate(page);
+    ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, page) == 1; }));
+    const auto title = [&] {
+        const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web->Browser()->Widget()));
+        return std::string(t ? t : "");
+    };
+    const std::string expected = "page:hidden missing:hidden empty:hidden good:visible";
+    EXPECT_TRUE(Pump([&] {
+        web->Browser()->RunScript(
+            "document.title = Array.prototype.map.call(document.images, function (i) {"
+            "  return i.id + ':' + getComputedStyle(i).visibility; }).join(' ')");
+        return title() == expected;
+    })) << title();
+}
+
 }  // namespace

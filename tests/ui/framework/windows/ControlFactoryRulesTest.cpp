@@ -118,7 +118,7 @@ TEST(TitleButtonLook, FixedGreyTextTwelvePixelFaceAndNoCursor) {
     EXPECT_TRUE(look.textColorSet[i]);
     EXPECT_EQ(look.textColors[i], 0x717171);
   }
-  EXPECT_EQ(look.font.lfHeight, 12);
+  EXPECT_EQ(look.font.lfHeight, -12);
   EXPECT_EQ(look.font.lfWeight, 600);
   EXPECT_STREQ(look.font.lfFaceName, "宋体");
   EXPECT_FALSE(look.handCursor);
