@@ -164,7 +164,10 @@ class Pages(unittest.TestCase):
             p.click(TIP_BAR_RECT[0] + 60, TIP_BAR_RECT[1] + 10, settle=1.0)
             p.click(TIP_BAR_RECT[0] + 60, TIP_BAR_RECT[1] + 10, settle=1.0)
             x, y, w, h = p.window_geometry()
-            prompts = [b for b in p.windows() if b[0] not in before and x <= b[1] < x + w and y <= b[2] < y + h]
+            # Prompts open over the main window (the information pop-up may
+            # come up in the screen's corner meanwhile: it is not one).
+            prompts = [b for b in p.windows() if b[0] not in before and x <= b[1] and b[1] + b[3] <= x + w and
+                       y <= b[2] and b[2] + b[4] <= y + h]
             self.assertLessEqual(len(prompts), 1, prompts)
 
 
