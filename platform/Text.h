@@ -16,6 +16,9 @@ std::string GbkToUtf8(std::string_view gbk);
 
 // UTF-8 to GBK bytes. Characters GBK cannot hold, and invalid UTF-8, become '?'.
 std::string Utf8ToGbk(std::string_view utf8);
+// The same into `out` (replacing its content, keeping its storage): for
+// filling many rows without a temporary text per field.
+void Utf8ToGbk(std::string_view utf8, std::string* out);
 
 // UTF-16 code unit (BMP) to GBK bytes; '?' when GBK has no such character, empty for 0.
 std::string Utf16UnitToGbk(char16_t unit);

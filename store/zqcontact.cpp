@@ -134,11 +134,108 @@ void ImportContactFile(const std::string& folder, const std::string& key)
 
 std::string Text(char* value) { return value ? platform::Utf8ToGbk(value) : std::string(); }
 
-template <class T>
-int Query(const std::string& sql, std::vector<T>& list, char kind)
+// A text column of the current row, as the row callback of sqlite3_exec sees
+// it (up to its first NUL; NULL as empty), converted into `out`.
+void Column(sqlite3_stmt* st, int i, std::string& out)
 {
-    ContactRowSink sink{kind, &list};
-    return Exec(sql, &sink);
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    if (!p) {
+        out.clear();
+        return;
+    }
+    platform::Utf8ToGbk(std::string_view(p), &out);
+}
+
+int ColumnInt(sqlite3_stmt* st, int i)
+{
+    return SqlColumnInt(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+}
+
+void Fill(sqlite3_stmt* st, TContact& c)
+{
+    c.id = ColumnInt(st, 0);
+    Column(st, 1, c.usergroup);
+    Column(st, 2, c.kuaipin);
+    Column(st, 3, c.pinyin);
+    Column(st, 4, c.nickname);
+    Column(st, 5, c.mobile);
+    Column(st, 6, c.fixphone);
+    Column(st, 7, c.qq);
+    Column(st, 8, c.email);
+    Column(st, 9, c.company);
+    Column(st, 10, c.remark);
+}
+
+void Fill(sqlite3_stmt* st, THistory& h)
+{
+    h.id = ColumnInt(st, 0);
+    h.contactID = ColumnInt(st, 1);
+    Column(st, 2, h.numberType);
+    Column(st, 3, h.kuaipin);
+    Column(st, 4, h.pinyin);
+    Column(st, 5, h.nickname);
+    Column(st, 6, h.number);
+    Column(st, 7, h.moment);
+    Column(st, 8, h.duration);
+}
+
+void Fill(sqlite3_stmt* st, TFamily& f)
+{
+    f.id = ColumnInt(st, 0);
+    Column(st, 1, f.nickname);
+    Column(st, 2, f.phonenumber);
+}
+
+// Rows a single SELECT returns, counted by SQLite without reading them out:
+// the list is then allocated once instead of growing (and moving every row)
+// a dozen times. 0 when the text cannot be counted so.
+size_t CountRows(sqlite3* db, const std::string& select)
+{
+    std::string counting = "SELECT count(*) FROM (" + select + ")";
+    sqlite3_stmt* st = nullptr;
+    size_t n = 0;
+    if (sqlite3_prepare_v2(db, counting.c_str(), -1, &st, nullptr) == SQLITE_OK && st &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = static_cast<size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(st, 0)));
+    sqlite3_finalize(st);
+    return n;
+}
+
+constexpr int ColumnsOf(const TContact*) { return 11; }
+constexpr int ColumnsOf(const THistory*) { return 9; }
+constexpr int ColumnsOf(const TFamily*) { return 3; }
+
+// Runs the statements of `sql` as sqlite3_exec would and reads each row of
+// the right width straight from the statement into a new element of list: a
+// search over a whole address book makes thousands of rows per keystroke.
+template <class T>
+int Query(const std::string& sql, std::vector<T>& list)
+{
+    std::lock_guard lock(Store().mu);
+    ContactStore& s = Store();
+    if (!s.db || sql.empty())
+        return 1;
+    std::string utf8 = platform::GbkToUtf8(sql);
+    const char* next = utf8.c_str();
+    while (*next) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(s.db, next, -1, &st, &next) != SQLITE_OK)
+            return 1;
+        if (!st)
+            continue;  // blanks or a comment
+        bool wide = sqlite3_column_count(st) == ColumnsOf(static_cast<T*>(nullptr));
+        if (wide && !*next)
+            list.reserve(list.size() + CountRows(s.db, utf8));
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (wide)
+                Fill(st, list.emplace_back());
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -254,9 +351,9 @@ bool zqcontact_is_open()
     return Store().db != nullptr;
 }
 
-int zqcontact_query(const std::string& sql, std::vector<TContact>& list) { return Query(sql, list, 'c'); }
-int zqcontact_query(const std::string& sql, std::vector<THistory>& list) { return Query(sql, list, 'h'); }
-int zqcontact_query(const std::string& sql, std::vector<TFamily>& list) { return Query(sql, list, 'f'); }
+int zqcontact_query(const std::string& sql, std::vector<TContact>& list) { return Query(sql, list); }
+int zqcontact_query(const std::string& sql, std::vector<THistory>& list) { return Query(sql, list); }
+int zqcontact_query(const std::string& sql, std::vector<TFamily>& list) { return Query(sql, list); }
 
 int zqcontact_exec(const std::string& sql) { return Exec(sql, nullptr); }
 

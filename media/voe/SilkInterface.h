@@ -1,6 +1,8 @@
 // A SILK-shaped codec interface: the control records and the encode/decode
-// calls the SILK glue is written against. No SILK library is packaged here;
-// the stand-in behind it is Opus restricted to its SILK mode (SilkStandIn.cpp).
+// calls the SILK glue is written against. No SILK library is packaged here
+// (the npm WebAssembly build only codes whole files, from a fresh state each
+// time); the stand-in behind it is Opus restricted to its SILK mode
+// (SilkStandIn.cpp).
 #pragma once
 
 #include <cstdint>

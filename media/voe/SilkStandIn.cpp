@@ -1,7 +1,8 @@
 // Stand-in for the SILK SDK: Opus in its SILK mode (voice application,
 // narrow band, so the encoder never leaves the SILK layer). Its packets are
 // Opus packets, not SILK ones: a peer with a real SILK decoder cannot play
-// them, which is why the codec is off unless a setting asks for it.
+// them, so only tests and benchmarks switch the codec on
+// (EngineOptions::silk_stand_in).
 #include "media/voe/SilkInterface.h"
 
 #include <opus/opus.h>

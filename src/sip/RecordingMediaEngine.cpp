@@ -100,7 +100,7 @@ void RecordingMediaEngine::SetStateForTest(int state)
 
 bool RecordingMediaEngine::IsCodecSupported(const std::string& encodingName)
 {
-    // SILK has no codec here (its stand-in is off by default), so it is not offered.
+    // The engine carries no SILK codec, so SILK is not offered.
     return encodingName != "SILK";
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 using platform::GbkToUtf8;
 using platform::Utf8ToGbk;
@@ -40,4 +41,66 @@ TEST(Text, Utf16UnitToGbk)
     EXPECT_EQ(platform::Utf16UnitToGbk(u'A'), "A");
     EXPECT_EQ(platform::Utf16UnitToGbk(0), "");
     EXPECT_EQ(platform::Utf16UnitToGbk(0xD800), "?");
+}
+
+namespace {
+
+// What iconv itself makes of a UTF-8 text (valid input only).
+std::string IconvGbk(const std::string& utf8)
+{
+    iconv_t cd = iconv_open("CP936", "UTF-8");
+    std::string out(utf8.size() * 2 + 8, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1))
+        return "<no GBK form>";
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string Utf8Of(char32_t cp)
+{
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+} // namespace
+
+// Conversions remember the characters already met: every BMP character must
+// still come out exactly as iconv writes it, on its first meeting and later
+// ones, alone and between others; characters GBK lacks still become '?'.
+TEST(Text, EveryBmpCharacterConvertsAsIconvDoesAndKeepsDoingSo)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (char32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                continue;
+            std::string one = Utf8Of(cp);
+            std::string want = IconvGbk(one);
+            if (want == "<no GBK form>")
+                want = "?";
+            ASSERT_EQ(Utf8ToGbk(one), want) << "U+" << std::hex << static_cast<unsigned>(cp) << " pass " << pass;
+            ASSERT_EQ(Utf8ToGbk("a" + one + "1" + one), "a" + want + "1" + want)
+                << "U+" << std::hex << static_cast<unsigned>(cp);
+        }
+    }
+    // Known characters next to a bad byte: the bad one alone becomes '?'.
+    EXPECT_EQ(Utf8ToGbk(reinterpret_cast<const char*>(u8"中") + std::string("\xC3(") +
+                        reinterpret_cast<const char*>(u8"中")),
+              "\xD6\xD0?(\xD6\xD0");
+    EXPECT_EQ(Utf8ToGbk("\xE4\xB8"), "?");  // a known character cut off at the end
 }

@@ -6,7 +6,8 @@
 //   wait (socket, wake-up eventfd; at most 100 ms)
 //   -> read every waiting datagram and feed it to the transactions
 //   -> run queued commands
-//   -> transaction timers and state machines
+//   -> transaction timers and state machines; answered client transactions
+//      set aside until their wait ends (UaFinished.cpp)
 //   -> registration refreshes, 2xx retransmissions, keep-alive
 //   -> free transactions that ended
 // Everything after the wait runs under the UA's lock.
@@ -189,12 +190,14 @@ void Loop(SipUa* ua, std::stop_token stop)
             command();
         }
         RunStateMachines(ua);
+        UaSetAsideFinished(ua);
         UaRegTimers(ua);
         UaCallTimers(ua);
         if (ua->options.keepAliveMs > 0 && UaSteadyMs() >= ua->nextKeepAliveMs) {
             ua->transport->KeepAlive();
             ua->nextKeepAliveMs = UaSteadyMs() + ua->options.keepAliveMs;
         }
+        UaFinishedTimers(ua);
         FreeKilled(ua);
     }
 }
@@ -252,6 +255,7 @@ void UaDestroy(SipUa* ua)
         }
     }
     ua->killed.clear();
+    UaFreeFinished(ua);
     osip_release(ua->osip);
     ua->transport->Close();
     close(ua->wakeFd);

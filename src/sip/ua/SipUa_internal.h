@@ -103,6 +103,17 @@ struct UaOutgoingRequest {
     std::string method;
 };
 
+// A client transaction that got its final answer and now only waits out its
+// timer D or K (32 s after a failed INVITE, 5 s after anything else). It is
+// taken out of the library's lists so that the state machines and the timer
+// walks, which visit every listed transaction on each pass, see only the live
+// ones; its answer's retransmissions are absorbed here (a failed INVITE's get
+// its ACK again).
+struct UaFinished {
+    osip_transaction_t* tr = nullptr;
+    int64_t untilMs = 0;  // steady ms when it is freed
+};
+
 struct SipUa {
     std::mutex lock;  // the UA's one lock: every field below
     std::condition_variable eventCv;
@@ -123,6 +134,9 @@ struct SipUa {
     std::vector<UaCredentials> credentials;
     std::unordered_map<osip_transaction_t*, UaOwner> owners;
     std::vector<osip_transaction_t*> killed;  // freed after the state machines ran
+    std::vector<osip_transaction_t*> answered;  // client transactions that got a final answer this turn
+    std::unordered_map<std::string, UaFinished> finished;  // by UaFinishedKey
+    std::multimap<int64_t, std::string> finishedOrder;     // untilMs -> key
     bool eventsQueued = false;  // a handler queued a transaction event: run the machines again
     int64_t nextKeepAliveMs = 0;
 
@@ -150,7 +164,12 @@ std::string UaDefaultContact(SipUa* ua, const std::string& user);
 std::string UaUriOf(const std::string& nameAddr);  // the URI inside a name-addr
 std::string UaUserOf(const std::string& uri);
 bool UaHostPortOf(const std::string& uri, std::string* host, int* port);
-// Request text: request line, Via, Max-Forwards, headers, body with Content-Length.
+// A request as a message: request line, Via, Max-Forwards, the header lines
+// `headers` ("Name: value\r\n" each), User-Agent, body with Content-Length.
+// Null when a header does not parse.
+OsipMessagePtr UaBuildRequest(SipUa* ua, const std::string& method, const std::string& requestUri,
+                              const std::string& headers, const std::string& contentType, const std::string& body);
+// The same request as text (the ACK of a 2xx, which is kept to be sent again).
 std::string UaRequestText(SipUa* ua, const std::string& method, const std::string& requestUri,
                           const std::string& headers, const std::string& contentType,
                           const std::string& body);
@@ -174,6 +193,18 @@ osip_transaction_t* UaStartClient(SipUa* ua, OsipMessagePtr message, UaOwner own
 // Sends a response through the server transaction.
 void UaRespond(SipUa* ua, osip_transaction_t* tr, OsipMessagePtr response);
 
+// ---- UaFinished.cpp ----
+// Moves the client transactions answered in this turn that now wait out their
+// timer into `finished`.
+void UaSetAsideFinished(SipUa* ua);
+// A retransmitted final answer of a finished transaction: absorbed (and a
+// failed INVITE's ACK sent again). False when the answer is not one of theirs.
+bool UaAbsorbRetransmission(SipUa* ua, const osip_message_t* response);
+// Hands the finished transactions whose wait is over to `killed`.
+void UaFinishedTimers(SipUa* ua);
+// Frees every finished transaction (the UA is going away).
+void UaFreeFinished(SipUa* ua);
+
 // ---- UaRegistration.cpp ----
 void UaRegSend(SipUa* ua, UaRegistration* reg);
 void UaRegOnAnswer(SipUa* ua, int rid, const osip_message_t* response);
@@ -193,7 +224,14 @@ UaCall* UaFindDialog(SipUa* ua, const osip_message_t* m);
 std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& method, int cseq,
                                 const std::string& contentType, const std::string& body,
                                 std::string* host, int* port);
+OsipMessagePtr UaDialogRequest(SipUa* ua, UaCall* call, const std::string& method, int cseq,
+                               const std::string& contentType, const std::string& body);
 
 // ---- UaRequests.cpp ----
+// Sends a message of a transaction (the library's send callback, and an ACK
+// sent again). The ACK the library builds for a failure answer gets the
+// Max-Forwards and User-Agent of every other request of ours.
+int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* message, const char* host,
+                             int port);
 void UaIntake(SipUa* ua, const std::string& text, const std::string& host, int port);
 void UaInstallCallbacks(SipUa* ua);

@@ -1,6 +1,9 @@
-// Building requests and responses. Requests are written as text and parsed
-// back, which keeps them readable here and lets libosip2 check each one;
-// responses are copied from their request's headers.
+// Building requests and responses. Callers write a request's header lines as
+// text; the request itself is assembled as a libosip2 message, header by
+// header, without writing the whole text and parsing it back (that round trip
+// cost as much as parsing what the far end sends). Only the ACK of a 2xx is
+// kept as text, to be sent again as it is. Responses are copied from their
+// request's headers.
 #include "src/sip/ua/SipUa_internal.h"
 
 #include <cstring>
@@ -102,6 +105,58 @@ std::string UaRequestText(SipUa* ua, const std::string& method, const std::strin
     t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     t += body;
     return t;
+}
+
+OsipMessagePtr UaBuildRequest(SipUa* ua, const std::string& method, const std::string& requestUri,
+                              const std::string& headers, const std::string& contentType, const std::string& body)
+{
+    if (!UaSafeText(method) || !UaSafeText(requestUri) || !UaSafeText(contentType))
+        return nullptr;
+    osip_message_t* m = nullptr;
+    if (osip_message_init(&m) != 0)
+        return nullptr;
+    OsipMessagePtr request(m);
+    osip_message_set_method(m, osip_strdup(method.c_str()));
+    osip_message_set_version(m, osip_strdup("SIP/2.0"));
+    osip_uri_t* uri = nullptr;
+    if (osip_uri_init(&uri) != 0)
+        return nullptr;
+    if (osip_uri_parse(uri, requestUri.c_str()) != 0) {
+        osip_uri_free(uri);
+        return nullptr;
+    }
+    osip_message_set_uri(m, uri);
+    std::string via = UaViaLine(ua);  // "Via: ...\r\n"
+    if (osip_message_set_via(m, via.substr(5, via.size() - 7).c_str()) != 0)
+        return nullptr;
+    osip_message_set_max_forwards(m, "70");
+    // One "Name: value" line at a time, each through the library's setter for that header.
+    std::string name, value;
+    for (size_t p = 0; p < headers.size();) {
+        size_t end = headers.find("\r\n", p);
+        if (end == std::string::npos)
+            end = headers.size();
+        size_t colon = headers.find(':', p);
+        if (colon == std::string::npos || colon >= end)
+            return nullptr;
+        name.assign(headers, p, colon - p);
+        size_t v = colon + 1;
+        while (v < end && headers[v] == ' ')
+            ++v;
+        value.assign(headers, v, end - v);
+        if (osip_message_set_multiple_header(m, name.data(), value.data()) != 0)
+            return nullptr;
+        p = end + 2;
+    }
+    if (!ua->options.userAgent.empty())
+        osip_message_set_header(m, "User-Agent", ua->options.userAgent.c_str());
+    if (!body.empty()) {
+        if (osip_message_set_content_type(m, contentType.c_str()) != 0 ||
+            osip_message_set_body(m, body.data(), body.size()) != 0)
+            return nullptr;
+    }
+    osip_message_set_content_length(m, std::to_string(body.size()).c_str());
+    return request;
 }
 
 OsipMessagePtr UaBuildResponse(SipUa* ua, const osip_message_t* request, int status, const std::string& toTag,

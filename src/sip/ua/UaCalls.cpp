@@ -134,40 +134,39 @@ void SendCancel(SipUa* ua, UaCall* call)
 {
     if (!call->inviteTr || !call->inviteTr->orig_request || call->cancelSent)
         return;
-    osip_message_t* inv = call->inviteTr->orig_request;
-    char* via = nullptr;
+    // The INVITE's request URI, top Via, From, To, Call-ID, CSeq number and routes.
+    const osip_message_t* inv = call->inviteTr->orig_request;
     osip_via_t* top = nullptr;
-    if (osip_message_get_via(inv, 0, &top) < 0 || !top || osip_via_to_str(top, &via) != 0)
+    if (osip_message_get_via(inv, 0, &top) < 0 || !top || !inv->req_uri || !inv->cseq)
         return;
-    std::string t = "CANCEL " + call->requestUri + " SIP/2.0\r\nVia: " + via + "\r\n";
-    osip_free(via);
-    t += "Max-Forwards: 70\r\n";
-    t += "From: " + call->localHeader + "\r\n";
-    t += "To: " + call->remoteHeader + "\r\n";
-    t += "Call-ID: " + call->callId + "\r\n";
-    t += "CSeq: " + std::to_string(call->inviteCseq) + " CANCEL\r\n";
-    for (int i = 0; i < osip_list_size(&inv->routes); ++i) {
-        char* r = nullptr;
-        if (osip_route_to_str(static_cast<osip_route_t*>(osip_list_get(&inv->routes, i)), &r) == 0 && r) {
-            t += std::string("Route: ") + r + "\r\n";
-            osip_free(r);
-        }
-    }
+    osip_message_t* c = nullptr;
+    if (osip_message_init(&c) != 0)
+        return;
+    OsipMessagePtr m(c);
+    osip_message_set_method(c, osip_strdup("CANCEL"));
+    osip_message_set_version(c, osip_strdup("SIP/2.0"));
+    osip_via_t* via = nullptr;
+    if (osip_uri_clone(inv->req_uri, &c->req_uri) != 0 || osip_via_clone(top, &via) != 0)
+        return;
+    osip_list_add(&c->vias, via, -1);
+    osip_message_set_max_forwards(c, "70");
+    if (osip_from_clone(inv->from, &c->from) != 0 || osip_to_clone(inv->to, &c->to) != 0 ||
+        osip_call_id_clone(inv->call_id, &c->call_id) != 0 || osip_cseq_clone(inv->cseq, &c->cseq) != 0 ||
+        osip_list_clone(&inv->routes, &c->routes, reinterpret_cast<int (*)(void*, void**)>(&osip_route_clone)) != 0)
+        return;
+    osip_free(c->cseq->method);
+    c->cseq->method = osip_strdup("CANCEL");
     if (!ua->options.userAgent.empty())
-        t += "User-Agent: " + ua->options.userAgent + "\r\n";
-    t += "Content-Length: 0\r\n\r\n";
-    OsipMessagePtr m = UaParseMessage(t);
+        osip_message_set_header(c, "User-Agent", ua->options.userAgent.c_str());
+    osip_message_set_content_length(c, "0");
     if (m && UaStartClient(ua, std::move(m), {UaOwnerKind::Call, call->id}))
         call->cancelSent = true;
 }
 
 void SendBye(SipUa* ua, UaCall* call)
 {
-    std::string host;
-    int port = 0;
     call->localCseq = std::max(call->localCseq, call->inviteCseq) + 1;
-    std::string text = UaDialogRequestText(ua, call, "BYE", call->localCseq, "", "", &host, &port);
-    OsipMessagePtr m = UaParseMessage(text);
+    OsipMessagePtr m = UaDialogRequest(ua, call, "BYE", call->localCseq, "", "");
     call->state = UaCall::kEnded;
     call->okText.clear();
     if (!m || !UaStartClient(ua, std::move(m), {UaOwnerKind::Call, call->id}))
@@ -187,11 +186,13 @@ void SendAck(SipUa* ua, UaCall* call, const std::string& sdp)
 
 } // namespace
 
-std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& method, int cseq,
-                                const std::string& contentType, const std::string& body, std::string* host,
-                                int* port)
+namespace {
+
+// Header lines of a request in the dialog; its request URI and next hop out.
+std::string DialogHeaders(UaCall* call, const std::string& method, int cseq, std::string* target,
+                          std::string* host, int* port)
 {
-    std::string target = call->remoteTarget.empty() ? call->requestUri : call->remoteTarget;
+    *target = call->remoteTarget.empty() ? call->requestUri : call->remoteTarget;
     std::string headers;
     for (const auto& r : call->routeSet)
         headers += "Route: " + r + "\r\n";
@@ -211,7 +212,27 @@ std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& meth
         host->clear();
         *port = 0;
     }
+    return headers;
+}
+
+} // namespace
+
+std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& method, int cseq,
+                                const std::string& contentType, const std::string& body, std::string* host,
+                                int* port)
+{
+    std::string target;
+    std::string headers = DialogHeaders(call, method, cseq, &target, host, port);
     return UaRequestText(ua, method, target, headers, contentType, body);
+}
+
+OsipMessagePtr UaDialogRequest(SipUa* ua, UaCall* call, const std::string& method, int cseq,
+                               const std::string& contentType, const std::string& body)
+{
+    std::string target, host;
+    int port = 0;
+    std::string headers = DialogHeaders(call, method, cseq, &target, &host, &port);
+    return UaBuildRequest(ua, method, target, headers, contentType, body);
 }
 
 UaCall* UaFindDialog(SipUa* ua, const osip_message_t* m)
@@ -249,9 +270,8 @@ void UaCallSendInvite(SipUa* ua, UaCall* call)
     if (!UaAuthLines(ua, &call->auth, "INVITE", call->requestUri, &auth))
         auth.clear();
     headers += auth;
-    std::string text = UaRequestText(ua, "INVITE", call->requestUri, headers,
-                                     call->params.sdp.empty() ? "" : "application/sdp", call->params.sdp);
-    OsipMessagePtr m = UaParseMessage(text);
+    OsipMessagePtr m = UaBuildRequest(ua, "INVITE", call->requestUri, headers,
+                                      call->params.sdp.empty() ? "" : "application/sdp", call->params.sdp);
     call->localCseq = call->inviteCseq;
     call->got1xx = false;
     call->challenged = false;

@@ -53,8 +53,7 @@ void UaRegSend(SipUa* ua, UaRegistration* reg)
     if (!UaAuthLines(ua, &reg->auth, "REGISTER", reg->params.registrar, &auth))
         auth.clear();  // no credentials for that realm: the registrar will challenge again
     headers += auth;
-    std::string text = UaRequestText(ua, "REGISTER", reg->params.registrar, headers, "", "");
-    OsipMessagePtr m = UaParseMessage(text);
+    OsipMessagePtr m = UaBuildRequest(ua, "REGISTER", reg->params.registrar, headers, "", "");
     reg->lastSentMs = UaNow(ua);
     reg->cseq++;
     if (!m || !UaStartClient(ua, std::move(m), {UaOwnerKind::Registration, reg->id})) {

@@ -25,20 +25,7 @@ bool OwnerOf(SipUa* ua, osip_transaction_t* tr, UaOwner* out)
 
 int SendMessage(osip_transaction_t* tr, osip_message_t* message, char* host, int port, int /*socket*/)
 {
-    SipUa* ua = UaOf(tr);
-    if (!ua || !message || !host)
-        return -1;
-    char* s = nullptr;
-    size_t len = 0;
-    if (osip_message_to_str(message, &s, &len) != 0 || !s)
-        return -1;
-    int rc = ua->transport->Send(s, len, host, port > 0 ? port : 5060);
-    osip_free(s);
-    if (rc != 0)
-        return -1;
-    if (ua->options.hooks)
-        ua->options.hooks->OnSent(message, host, port > 0 ? port : 5060);
-    return 0;
+    return UaSendTransactionMessage(UaOf(tr), tr, message, host, port);
 }
 
 void Killed(int /*type*/, osip_transaction_t* tr)
@@ -114,6 +101,8 @@ void OnClientMessage(int type, osip_transaction_t* tr, osip_message_t* message)
         UaCallOnStray2xx(ua, message);
         return;
     }
+    if (message && message->status_code >= 200)
+        ua->answered.push_back(tr);
     UaOwner owner;
     if (!OwnerOf(ua, tr, &owner))
         return;
@@ -162,6 +151,31 @@ void OnServerRequest(int /*type*/, osip_transaction_t* tr, osip_message_t* reque
 void Ignore(int /*type*/, osip_transaction_t* /*tr*/, osip_message_t* /*message*/) {}
 
 } // namespace
+
+int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* message, const char* host,
+                             int port)
+{
+    if (!ua || !message || !host)
+        return -1;
+    if (tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
+        osip_header_t* h = nullptr;
+        if (osip_message_get_max_forwards(message, 0, &h) < 0)
+            osip_message_set_max_forwards(message, "70");
+        if (!ua->options.userAgent.empty() && osip_message_header_get_byname(message, "user-agent", 0, &h) < 0)
+            osip_message_set_header(message, "User-Agent", ua->options.userAgent.c_str());
+    }
+    char* s = nullptr;
+    size_t len = 0;
+    if (osip_message_to_str(message, &s, &len) != 0 || !s)
+        return -1;
+    int rc = ua->transport->Send(s, len, host, port > 0 ? port : 5060);
+    osip_free(s);
+    if (rc != 0)
+        return -1;
+    if (ua->options.hooks)
+        ua->options.hooks->OnSent(message, host, port > 0 ? port : 5060);
+    return 0;
+}
 
 void UaInstallCallbacks(SipUa* ua)
 {
@@ -213,6 +227,10 @@ void UaIntake(SipUa* ua, const std::string& text, const std::string& host, int p
         osip_message_fix_last_via_header(m, host.c_str(), port);
     if (ua->options.hooks)
         ua->options.hooks->OnReceived(m, host, port);
+    if (MSG_IS_RESPONSE(m) && UaAbsorbRetransmission(ua, m)) {
+        osip_event_free(evt);
+        return;
+    }
     if (osip_find_transaction_and_add_event(ua->osip, evt) == 0)
         return;
     if (MSG_IS_RESPONSE(m)) {
@@ -256,10 +274,7 @@ int UaCallRequest(SipUa* ua, int cid, const std::string& method, const std::stri
         }
         UaCall* call = &c->second;
         call->localCseq = std::max(call->localCseq, call->inviteCseq) + 1;
-        std::string host;
-        int port = 0;
-        std::string text = UaDialogRequestText(ua, call, method, call->localCseq, contentType, body, &host, &port);
-        OsipMessagePtr m = UaParseMessage(text);
+        OsipMessagePtr m = UaDialogRequest(ua, call, method, call->localCseq, contentType, body);
         if (!m || !UaStartClient(ua, std::move(m), {UaOwnerKind::CallRequest, tid})) {
             ua->outgoing.erase(tid);
             UaEvent e;
@@ -308,8 +323,7 @@ int UaRequest(SipUa* ua, const UaRequestParams& params)
     headers += "CSeq: " + std::to_string(nr.cseq) + " " + params.method + "\r\n";
     std::string requestUri = UaUriOf(params.to);
     UaPost(ua, [ua, tid, params, headers, requestUri] {
-        std::string text = UaRequestText(ua, params.method, requestUri, headers, params.contentType, params.body);
-        OsipMessagePtr m = UaParseMessage(text);
+        OsipMessagePtr m = UaBuildRequest(ua, params.method, requestUri, headers, params.contentType, params.body);
         if (!m || !UaStartClient(ua, std::move(m), {UaOwnerKind::Request, tid})) {
             ua->outgoing.erase(tid);
             UaEvent e;

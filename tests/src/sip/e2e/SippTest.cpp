@@ -184,7 +184,9 @@ TEST(Sipp, EveryFailureRowFromARealPeer)
         {"600", "Busy Everywhere", "", kSipReasonDoNotDisturb, 600},
         {"603", "Decline", "", kSipReasonDeclined, 603},
     };
-    UaPtr ua = PlainUa();
+    UaOptions o;
+    o.userAgent = "Tarvo test";  // the scenario checks it on the ACK
+    UaPtr ua = PlainUa(o);
     for (const auto& r : rows) {
         int port = FreeUdpPort();
         std::string text = ReadText(kScenarios + "uas_fail.xml");

@@ -240,6 +240,42 @@ TEST_F(UaAndPeer, ChallengedInviteIsResentWithProxyAuthorization)
     EXPECT_EQ(e.status, 404);
 }
 
+// The ACK of a failure answer is built by the transaction layer, not by the
+// dialog code: it must still carry what every request of ours carries, and a
+// repeated failure answer (our ACK was lost) gets the same ACK again, also
+// once the transaction has finished and only waits out its timer.
+TEST(UaFailureAck, CarriesMaxForwardsAndUserAgentAndIsRepeatedWithTheAnswer)
+{
+    SipTestPeer peer;
+    UaOptions o;
+    o.userAgent = "Tarvo test";
+    UaPtr ua = MakeUa(o);
+    UaInviteParams p;
+    p.to = "sip:20002@127.0.0.1:" + std::to_string(peer.Port());
+    p.from = "sip:10001@127.0.0.1";
+    p.sdp = kOffer;
+    UaCallInvite(ua.get(), p);
+    std::string invite = peer.ReceiveStarting("INVITE");
+    ASSERT_FALSE(invite.empty());
+    std::string busy = SipTestPeer::Answer(invite, 486, "Busy Here", "b1");
+    peer.Reply(busy);
+    std::string ack = peer.ReceiveStarting("ACK");
+    ASSERT_FALSE(ack.empty());
+    EXPECT_EQ(SipTestPeer::Header(ack, "Max-Forwards"), "70");
+    EXPECT_EQ(SipTestPeer::Header(ack, "User-Agent"), "Tarvo test");
+    EXPECT_EQ(SipTestPeer::Header(ack, "Via"), SipTestPeer::Header(invite, "Via"));
+    EXPECT_EQ(SipTestPeer::Header(ack, "CSeq"), "20 ACK");
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallRequestFailure, &e));
+    EXPECT_EQ(e.status, 486);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        peer.Reply(busy);
+        EXPECT_EQ(peer.ReceiveStarting("ACK"), ack) << "repeat " << repeat;
+    }
+    // Answered once: the repeats reach the owner no more.
+    EXPECT_FALSE(WaitFor(ua.get(), UaEventType::CallRequestFailure, &e, 300));
+}
+
 TEST_F(UaAndPeer, IncomingInviteAnswered183ThenCancelledGets200And487)
 {
     std::string invite = "INVITE sip:10001@127.0.0.1:" + std::to_string(UaPort()) + " SIP/2.0\r\n"
