@@ -440,10 +440,13 @@ class Program:
         gx, gy, w, _ = self.window_geometry()
         xdo("mousemove", "--sync", max(0, gx - 40) if gx >= 40 else gx + w + 40, gy + 300)
 
-    def click(self, x, y, button=1, settle=0.4):
-        """Clicks at main-window coordinates."""
+    def click(self, x, y, button=1, settle=0.4, hover=0.3):
+        """Clicks at main-window coordinates, after resting on the spot for
+        hover seconds (lists act on the row they painted under the pointer)."""
         self.move(x, y)
-        time.sleep(0.1)
+        time.sleep(hover / 2)
+        self.move(x + 1, y)
+        time.sleep(hover / 2)
         xdo("click", button)
         time.sleep(settle)
 
@@ -574,7 +577,8 @@ class Program:
         """Clicks the title bar's menu button; returns the menu's window."""
         before = {w[0] for w in self.windows()}
         self.click(*TITLE_BUTTONS["menu"], settle=0.2)
-        return self.wait_until(lambda: next((w for w in self.windows() if w[0] not in before), None),
+        # A tooltip of the button may come too: the menu is the tall one.
+        return self.wait_until(lambda: next((w for w in self.windows() if w[0] not in before and w[4] > 100), None),
                                what="the main menu")
 
     def choose_main_menu(self, text):
@@ -610,6 +614,7 @@ class Program:
     def keep(self, reason):
         """Saves the recent screenshots, the program's output and logs."""
         try:
+            shutil.rmtree(self.artefacts, ignore_errors=True)
             os.makedirs(self.artefacts, exist_ok=True)
             for i, (label, shot) in enumerate(self.shots):
                 safe = "".join(c if c.isalnum() else "-" for c in label)[:40]

@@ -129,14 +129,21 @@ void SNFloat::OnTimer(WPARAM id, LPARAM) {
   if (id == kFloatTimer) TipDone();
 }
 
-void SNFloat::OnCloseButton(UINT) { TipDone(); }
+void SNFloat::OnCloseButton(UINT) {
+  if (!m_acting) TipDone();
+}
 
 void SNFloat::OnTextButton(UINT) {
+  // The sync prompt waits for the user while the bar stays clickable: a
+  // click meanwhile must not ask again (nor finish another tip).
+  if (m_acting) return;
+  m_acting = true;
   const TFloatTip* tip = m_queue.Shown();
   const int kind = tip != nullptr ? tip->kind : 0;
   // A call-status tip only tells; the click just moves on to the next tip.
   if (kind == kTipContactSync) ActOnContactTip();
   else if (kind == kTipWebLink) ActOnWebTip();
+  m_acting = false;
   TipDone();
 }
 

@@ -54,6 +54,7 @@ private:
     void ActOnWebTip();
 
     FloatTipQueue m_queue;
+    bool m_acting = false;  // a click on the tip is being acted on (a prompt may be up)
 };
 
 extern SNFloat* gSNFloat;

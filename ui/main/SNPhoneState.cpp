@@ -104,9 +104,8 @@ void SNPhoneState::OnSize(WPARAM, LPARAM)
         return;
     RECT rc;
     GetClientRect(&rc);
-    const TSkinElement& el = gSkin[kSkin_snphonestate_snphonemLabDetail];
-    m_link.MoveWindow(rc.Width() - 100, rc.Height() / 2 + 40, el.Width > 0 ? el.Width : 80,
-                      el.Higth > 0 ? el.Higth : 20);
+    // The link sits at the panel's right edge, level with the status line.
+    m_link.MoveWindow(rc.Width() - 80, rc.Height() / 2 + 40, 80, 20);
     PlaceRecord(m_recordDy);
 }
 
@@ -278,8 +277,22 @@ BOOL SNPhoneNormal::OnInitDialog()
     CreateSkinButton(m_voiceTest, this, gSkin[kSkin_snphonenormal_voicetest], kIdVoiceTest, 1);
     CreateSkinButton(m_recordings, this, gSkin[kSkin_snphonenormal_checkrecord], kIdRecordings, 1);
     CreateSkinButton(m_more, this, gSkin[kSkin_snphonenormal_sndetail], kIdRates2, 1);
-    m_rates.SetTipText("固定电话前请加拨区号,如 0755 12345678");
-    m_more.SetTipText("国际长途前请加拨00,如 0086755 12345678");
+    // The two dialling hints: read-only lines, grey on white, above the buttons.
+    const struct {
+        UIEdit& edit;
+        UINT id;
+        RECT rc;
+        const char* text;
+    } hints[] = {
+        {m_hintArea, kIdHintArea, RECT{20, 6, 300, 24}, "固定电话前请加拨区号,如 0755 12345678"},
+        {m_hintInter, kIdHintInter, RECT{20, 24, 300, 42}, "国际长途前请加拨00,如 0086755 12345678"},
+    };
+    for (const auto& hint : hints) {
+        hint.edit.Create(WS_CHILD | WS_VISIBLE | ES_READONLY, hint.rc, this, hint.id);
+        hint.edit.SetFont(platform::Font::Create(-12, 400, "宋体"));
+        hint.edit.SetEditColors(0xFFFFFF, RGB(0x4F, 0x4F, 0x4F));
+        hint.edit.SetWindowText(hint.text);
+    }
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ui/framework/UIButton.h"
+#include "ui/framework/UIEdit.h"
 #include "ui/framework/UIScene.h"
 
 #include <string>
@@ -65,6 +66,8 @@ public:
     static constexpr UINT kIdVoiceTest = 10001;
     static constexpr UINT kIdRecordings = 10002;
     static constexpr UINT kIdRates2 = 10003;
+    static constexpr UINT kIdHintArea = 10004;   // dialling hint: area codes
+    static constexpr UINT kIdHintInter = 10005;  // dialling hint: international calls
 
 protected:
     BOOL OnInitDialog() override;
@@ -77,4 +80,6 @@ private:
     UIButton m_voiceTest;
     UIButton m_recordings;
     UIButton m_more;
+    UIEdit m_hintArea;
+    UIEdit m_hintInter;
 };

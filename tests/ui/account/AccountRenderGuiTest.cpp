@@ -49,16 +49,20 @@ TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
     ASSERT_TRUE(WaitPanel(1));  // the balance answer has refreshed the texts
     platform::Bitmap shot(320, 462);
     ASSERT_TRUE(guitest::PumpUntil([&] {
-        return RenderWindow(page->m_hWnd, shot) && CountInk(shot, RECT{24, 54, 200, 78}) > 20;
+        return RenderWindow(page->m_hWnd, shot) && CountInk(shot, RECT{24, 42, 200, 66}) > 20;
     }));
     shot.SavePng(TARVO_BINARY_ROOT "/uiacct-account-page.png");
 
     // The account number and the balance line carry text.
-    EXPECT_GT(CountInk(shot, RECT{24, 54, 200, 78}), 20);
-    // The settings list where the skin puts it: rows of 44 with a bottom line
-    // each, as many as fit.
-    const RECT list = gSkin[kSkin_account_listcheck].rect;
-    ASSERT_GT(list.Height(), 44);
+    EXPECT_GT(CountInk(shot, RECT{24, 42, 200, 66}), 20);
+    // The settings list at its fixed place: rows of 44 with a bottom line each.
+    const RECT list{0, 120, 318, 340};
+    RECT onScreen, pageOnScreen;
+    page->List().GetWindowRect(&onScreen);
+    page->GetWindowRect(&pageOnScreen);
+    EXPECT_EQ((RECT{onScreen.left - pageOnScreen.left, onScreen.top - pageOnScreen.top,
+                    onScreen.right - pageOnScreen.left, onScreen.bottom - pageOnScreen.top}),
+              list);
     for (int row = 0; (row + 1) * 44 <= list.Height(); ++row) {
         const int bottom = list.top + row * 44 + 43;
         EXPECT_GT(CountNear(shot, RECT{list.left, bottom, list.right, bottom + 1}, RGB(194, 206, 210)), list.Width() - 10)
@@ -69,12 +73,9 @@ TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
     // Its caption is dark text at (17, 16) in the row.
     EXPECT_GT(CountInk(shot, RECT{list.left + 17, list.top + 16, list.left + 135, list.top + 34}), 15);
 
-    // Five rows do not fit: the wheel scrolls the list (towards the user: down).
-    ASSERT_TRUE(page->List().ScrollBarShown());
-    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 1);
-    EXPECT_GT(page->List().m_nScrollPos, 0);
-    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 1);
-    EXPECT_EQ(page->List().m_nScrollPos, 0);
+    // The five rows fit: no scroll bar, and the wheel is not taken.
+    EXPECT_FALSE(page->List().ScrollBarShown());
+    EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 0);
 }
 
 TEST_F(AccountPageTest, AccountCentreRendersOneRowPerSwitchWithIconsAndBadge)

@@ -198,14 +198,13 @@ protected:
         return true;
     }
 
-    // A page made as the main window makes it: a hidden child at the page
-    // area; Show sends it WM_SHOWWINDOW as ShowScene does.
+    // A page made as the main window makes it: a hidden child, which places
+    // itself in the page area; Show sends it WM_SHOWWINDOW as ShowScene does.
     template <class Page>
     std::unique_ptr<Page> MakePage()
     {
         auto p = std::make_unique<Page>();
         EXPECT_TRUE(p->Create(kDialogChildTemplate, &m_main));
-        p->MoveWindow(0, 186, 320, 462);
         return p;
     }
     static void Show(CWnd& page)

@@ -160,6 +160,30 @@ TEST_F(FloatGui, ClickingTheSyncTipDownloadsAsksOrTellsByTheCounts) {
   }
 }
 
+TEST_F(FloatGui, ClicksWhileTheSyncPromptWaitsAskNothingMore) {
+  gValue.mContactNum = "5";
+  zqperson_write("autocontact", "false");
+  SNFloat::ContactRowsHook() = [] { return 4; };
+  int prompts = 0;
+  // The prompt is modal, yet the bar is still on screen: the user clicks the
+  // tip and its close button again while it waits.
+  SNFloat::ContactPromptHook() = [&](const std::string&) {
+    if (++prompts == 1) {
+      ClickTip();
+      bar.SendMessage(WM_COMMAND, MAKEWPARAM(10001, 0), 0);
+    }
+    return IDOK;
+  };
+  bar.AddTip({"发现新联系人", kTipContactSync});
+  bar.AddTip({"充值送话费,点击查看", kTipWebLink});
+  bar.SetScene(SCENE_CONTACT);
+  ClickTip();
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(main.downloads, 1);
+  ASSERT_EQ(bar.Queue().Tips().size(), 1u) << "only the sync tip is done";
+  EXPECT_EQ(bar.Queue().Tips()[0].kind, kTipWebLink);
+}
+
 TEST_F(FloatGui, ClickingAWebTipOpensTheNoticesAddressWithTheAccount) {
   gValue.mSysNotice.target = "http://127.0.0.1/act/offer.html?id=7";
   gValue.mAccountType = "uid";

@@ -21,7 +21,6 @@ protected:
             return;
         phone = std::make_unique<SNPhone>();
         ASSERT_TRUE(phone->Create(kDialogChildTemplate, &host));
-        phone->MoveWindow(gSkin[kSkin_snphone].rect);
     }
     void DestroyPages() override { phone.reset(); }
 

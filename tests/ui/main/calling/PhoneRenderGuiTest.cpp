@@ -48,7 +48,6 @@ TEST_F(PhoneRender, KeypadThenCallStatePanel)
     phone = std::make_unique<SNPhone>();
     ASSERT_TRUE(phone->Create(kDialogChildTemplate, &host));
     const RECT page = gSkin[kSkin_snphone].rect;
-    phone->MoveWindow(page);
     phone->ShowWindow(SW_SHOW);
     const int x = 40, y = 40;
     host.SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);

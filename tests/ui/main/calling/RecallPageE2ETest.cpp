@@ -52,7 +52,6 @@ protected:
         gValue.mMobile = s["account"]["mobile"].asString();
         recall = std::make_unique<SNRecall>();
         ASSERT_TRUE(recall->Create(kDialogChildTemplate, &host));
-        recall->MoveWindow(gSkin[kSkin_snrecall].rect);
         recall->ShowWindow(SW_SHOW);
         Pump();
     }

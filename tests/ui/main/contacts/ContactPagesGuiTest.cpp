@@ -66,11 +66,8 @@ protected:
         insert = i.get();
         insertFn = f.get();
         c->Create(kDialogChildTemplate, this);
-        c->MoveWindow(gSkin[kSkin_sncontact].rect);
         i->Create(kDialogChildTemplate, this);
-        i->MoveWindow(gSkin[kSkin_insert].rect);
         f->Create(kDialogChildTemplate, this);
-        f->MoveWindow(gSkin[kSkin_insertfn].rect);
         AddScene(SCENE_CONTACT, std::move(c));
         AddScene(SCENE_INSERT, std::move(i));
         AddScene(SCENE_INSERTFN, std::move(f));
