@@ -29,6 +29,7 @@
 #include "store/zqrecordkey.h"
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/UIWeb.h"
+#include "ui/main/ContactRules.h"
 #include "ui/main/MainRules.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
@@ -215,15 +216,12 @@ void UIMain::LoginSucceed()
         options.companyName = gValue.mCompanyName;
         options.recordKey = RecordKey();
         zqcontact_open(folder, options);
-        if (!gValue.mServicePhoneNew.empty()) {
+        // The service number of the operator's configuration: written only
+        // when it changed, not on every sign-in.
+        RefreshServiceContact(gValue.mServicePhoneNew);
+        if (!gValue.mServicePhoneNew.empty() && gValue.mServicePhoneNew != gValue.mServicePhone) {
             gValue.mServicePhone = gValue.mServicePhoneNew;
             zqappcfg_write_phone(gValue.mServicePhone.c_str());
-            std::vector<TContact> rows;
-            zqcontact_query("select * from Contact where id = 1", rows);
-            if (!rows.empty()) {
-                rows[0].fixphone = gValue.mServicePhone;
-                zqcontact_update(rows[0]);
-            }
         }
         zqperson_init((folder + "person.ini").c_str());
     } else {
