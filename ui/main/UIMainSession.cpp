@@ -381,9 +381,8 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "GetAtvMnyStatus") {
         if (MainHooks().rewardPopupOpen && MainHooks().rewardPopupOpen() && gValue.mActFirstLoginTime != "None" &&
             !gValue.mActFirstLoginTime.empty() && gValue.mActIsRebind == "n") {
+            // The pop-up runs no worker of its own here, so there is none to stop.
             zqperson_write("GetAtvMnyStatus", "1");
-            if (MainHooks().rewardTaskDone)
-                MainHooks().rewardTaskDone();
         }
     } else if (name == "GetAdvertConf") {
         if (result != 0)
