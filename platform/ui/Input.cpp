@@ -196,6 +196,7 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* e, gpointer) {
   in.down = e->type == GDK_KEY_PRESS;
   in.vk = VirtualKeyFromKeyval(e->keyval);
   if (!(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) in.unicode = gdk_keyval_to_unicode(e->keyval);
+  in.shift = (e->state & GDK_SHIFT_MASK) != 0;
   return DeliverKeyInput(top, in) ? TRUE : FALSE;
 }
 
@@ -329,6 +330,13 @@ bool DeliverKeyInput(HWND topLevel, const KeyInput& in) {
   NativeWindow* nw = Native(focus);
   const bool multiline = nw != nullptr && nw->hosted != nullptr && (nw->style & ES_MULTILINE) &&
                          (nw->style & ES_WANTRETURN);
+  // Tab moves between the text fields of a form, as a dialog's tab stops.
+  if (in.vk == VK_TAB && nw != nullptr && nw->hosted != nullptr && !multiline) {
+    if (HWND next = NextTextField(focus, in.shift)) {
+      ::SetFocus(next);
+      return true;
+    }
+  }
   if (in.vk == VK_ESCAPE || (in.vk == VK_RETURN && !multiline)) {
     ::SendMessage(topLevel, WM_COMMAND, MAKEWPARAM(in.vk == VK_RETURN ? IDOK : IDCANCEL, 0), 0);
     return true;

@@ -37,6 +37,7 @@ struct KeyInput {
   bool down = true;
   UINT vk = 0;             // VK_* code
   std::uint32_t unicode = 0;  // the character typed, or 0
+  bool shift = false;         // Shift held
 };
 
 // Delivers one pointer event that the toolkit reported for the window.

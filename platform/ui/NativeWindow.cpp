@@ -152,7 +152,6 @@ void NativeAttach(HWND hwnd, DWORD exStyle, DWORD style, const RECT& rc, HWND pa
   g_object_set_data(G_OBJECT(nw->area), kHwndKey, hwnd);
   gtk_widget_set_can_focus(nw->area, TRUE);
   g_signal_connect(nw->area, "draw", G_CALLBACK(OnDraw), nullptr);
-  ConnectInput(*nw);
 
   NativeWindow* p = Native(parent);
   if ((style & WS_CHILD) && p != nullptr) {
@@ -176,6 +175,8 @@ void NativeAttach(HWND hwnd, DWORD exStyle, DWORD style, const RECT& rc, HWND pa
     g_signal_connect(nw->top, "realize", G_CALLBACK(OnRealize), nullptr);
     g_object_set_data(G_OBJECT(nw->top), kHwndKey, hwnd);
   }
+  // After the toolkit's window exists: keys arrive there.
+  ConnectInput(*nw);
   NativeWindow& ref = *nw;
   Windows()[hwnd] = std::move(nw);
   ApplyGeometry(ref);
@@ -583,9 +584,12 @@ HWND SetFocus(HWND hwnd) {
   const HWND previous = g_focus;
   NativeWindow* nw = Native(hwnd);
   if (nw == nullptr) return previous;
-  GtkWidget* target = nw->hosted ? nw->hosted : nw->area;
-  if (GtkWidget* top = gtk_widget_get_toplevel(target); GTK_IS_WINDOW(top)) {
-    gtk_window_set_focus(GTK_WINDOW(top), target);
+  if (nw->hosted != nullptr) {
+    // A hosted widget takes the focus its own way: a combo with an entry
+    // hands it to the entry (the combo itself cannot hold it).
+    if (GTK_IS_WINDOW(gtk_widget_get_toplevel(nw->hosted))) gtk_widget_grab_focus(nw->hosted);
+  } else if (GtkWidget* top = gtk_widget_get_toplevel(nw->area); GTK_IS_WINDOW(top)) {
+    gtk_window_set_focus(GTK_WINDOW(top), nw->area);
   }
   // The toolkit reports focus only for a window that has the input focus;
   // the program's focus follows the request at once either way.
@@ -598,6 +602,27 @@ HWND SetFocus(HWND hwnd) {
 }
 
 HWND GetFocus() { return g_focus; }
+
+namespace platform::ui::detail {
+HWND NextTextField(HWND from, bool backwards) {
+  NativeWindow* self = Native(from);
+  if (self == nullptr || !(self->style & WS_CHILD)) return nullptr;
+  auto isField = [](const NativeWindow& nw) {
+    return nw.hosted != nullptr && (GTK_IS_ENTRY(nw.hosted) || GTK_IS_COMBO_BOX(nw.hosted)) &&
+           !(nw.style & WS_DISABLED) && IsWindowVisible(nw.hwnd);
+  };
+  // Handles grow as windows are made: their order is the order of creation.
+  std::vector<HWND> fields;
+  for (const auto& [h, nw] : Windows()) {
+    if (nw->parent == self->parent && (nw->style & WS_CHILD) && (h == from || isField(*nw))) fields.push_back(h);
+  }
+  std::sort(fields.begin(), fields.end());
+  if (fields.size() < 2) return nullptr;
+  const auto at = std::find(fields.begin(), fields.end(), from) - fields.begin();
+  const auto n = static_cast<std::ptrdiff_t>(fields.size());
+  return fields[static_cast<size_t>((at + (backwards ? n - 1 : 1)) % n)];
+}
+}  // namespace platform::ui::detail
 
 namespace platform::ui::detail {
 // Focus reported by the toolkit (a click into a native edit, Tab).

@@ -50,6 +50,11 @@ HWND TopLevelOf(HWND hwnd);
 // the message is not one of them.
 bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// The next (or previous) text field among a window's siblings in the order
+// they were made, wrapping round: a visible, enabled edit or combo box with
+// an entry. Null when there is no other.
+HWND NextTextField(HWND from, bool backwards);
+
 // Input.cpp
 void ConnectInput(NativeWindow& nw);
 void ConnectHostedInput(NativeWindow& nw, GtkWidget* widget);

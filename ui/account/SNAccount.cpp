@@ -26,6 +26,7 @@ const account::MenuRowStyle kAccountRowStyle{RGB(255, 255, 255), RGB(225, 246, 2
 
 constexpr int kRowWidth = 318;  // pixels: a click right of this is outside the row
 constexpr int kRowHeight = 44;  // pixels
+constexpr int kPictureX = 279;  // the row's right-hand picture (arrow or switch)
 
 void ShowIf(CWnd& w, bool show)
 {
@@ -97,12 +98,11 @@ CWnd& SNAccount::Control(UINT id)
 BOOL SNAccount::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_account].rect);
     CreateTitleButton(m_title, this, "我的账户", kTitle);
-    // The skin places the settings list below its cards; a skin without that
-    // element gets the list's classic place.
-    const RECT listRect = gSkin[kSkin_account_listcheck].Width > 0 ? gSkin[kSkin_account_listcheck].rect
-                                                                   : RECT{0, 120, 318, 340};
-    UIList::CreateList(&m_list, this, listRect, kList);
+    // The settings list has a fixed place: the second background picture
+    // starts just above it (0, 119) and the rows are as wide as a click may reach.
+    UIList::CreateList(&m_list, this, RECT{0, 120, kRowWidth, 340}, kList);
     m_list.m_nItemHeight = kRowHeight;
     m_list.m_nSelectedExtra = 0;
 
@@ -403,7 +403,6 @@ LRESULT SNAccount::OnDrawItem(WPARAM wParam, LPARAM)
     const RECT& rc = item->rc;
     account::PaintMenuRowFrame(dc, *item, kAccountRowStyle);
     account::PaintMenuRowText(dc, row.text, RECT{17, rc.top + 16, 135, rc.top + 34}, m_font, RGB(40, 47, 47));
-    // 39 pixels in from the row's right end: (279, top + 11) in a 318-wide list.
-    account::PaintPicture(dc, row.picture, rc.right - 39, rc.top + 11);
+    account::PaintPicture(dc, row.picture, kPictureX, rc.top + 11);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/account/MenuRowPaint.h"
+#include "ui/framework/zqskin.h"
 #include "ui/main/UIMain.h"
 
 using namespace platform::ui;
@@ -67,6 +68,7 @@ SNAccountCenter::~SNAccountCenter()
 BOOL SNAccountCenter::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_account].rect); // the account pages share one page area
     UIList::CreateList(&m_list, this, RECT{0, 0, 318, 462}, kListId);
     m_list.m_nItemHeight = 44;
     m_list.m_nSelectedExtra = 0;

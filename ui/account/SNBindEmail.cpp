@@ -42,6 +42,7 @@ SNBindEmail::~SNBindEmail()
 BOOL SNBindEmail::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_bindemail].rect);
     CreateTitleButton(m_title, this, "绑定邮箱", kTitle);
     CreateSkinButton(m_back, this, gSkin[kSkin_bindemail_bindemailback], kBack, 1);
     CreateSkinButton(m_bind, this, gSkin[kSkin_bindemail_bindemailbtn], kBind, 1);

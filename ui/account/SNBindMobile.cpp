@@ -44,6 +44,7 @@ SNBindMobile::~SNBindMobile()
 BOOL SNBindMobile::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_bindmobdlg].rect);
     CreateTitleButton(m_title, this, "绑定手机", kTitle);
     CreateSkinButton(m_back, this, gSkin[kSkin_bindmobdlg_bindmobback], kBack, 1);
     CreateSkinButton(m_request, this, gSkin[kSkin_bindmobdlg_bindmobverify], kRequest, 1);

@@ -37,6 +37,7 @@ SNPassword::~SNPassword()
 BOOL SNPassword::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_changpwddlg].rect);
     CreateTitleButton(m_title, this, "修改密码", kTitle);
     CreateSkinButton(m_back, this, gSkin[kSkin_changpwddlg_chgpwdback], kBack, 1);
     CreateSkinButton(m_change, this, gSkin[kSkin_changpwddlg_chgpwdbtn], kChange, 1);

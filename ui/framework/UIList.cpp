@@ -91,16 +91,18 @@ void UIList::PaintRows(platform::DC& dc, const RECT& R, std::optional<POINT> cur
   m_nHoverIndex = -1;
   dc.FillSolidRect(R, m_clrBack);
 
+  // An empty group lets the parent paint its "nothing here" look over the
+  // whole list; a group with rows does not, or that text lies under them.
   TDrawItem item;
   item.hdc = &dc;
   item.rc = R;
   item.index = -1;
   item.state = 0;
-  if (send) send(WM_UI_DRAWEMPTY, &item);
+  if (send && m_nCount <= 0) send(WM_UI_DRAWEMPTY, &item);
   item.rc = R;
   item.index = -1;
   item.state = 0;
-  if (send) send(WM_UI_DRAWEMPTY2, &item);
+  if (send && m_nCount2 <= 0) send(WM_UI_DRAWEMPTY2, &item);
 
   const ListMetrics m = Metrics();
   auto paintGroup = [&](int count, UINT message) {

@@ -205,8 +205,12 @@ void MainTimers::ShowInfoPopup()
     popup->SetPageSize(gValue.mInfoWidth, gValue.mInfoHeight);
     popup->SetUrl(gValue.mInfoUrl);
     popup->SetPicture(PngResourcePicture(kInfoCloseImage));
-    popup->Create(kDialogPopupTemplate, gUIMain);
+    if (!popup->Create(kDialogPopupTemplate, gUIMain))
+        return;
     popup->ShowWindow(SW_RESTORE);
+    // Sign-out closes it with the other pop-ups.
+    if (gUIMain)
+        gUIMain->m_popupWindows.push_back(popup->m_hWnd);
 }
 
 void MainTimers::ShowInfoPopupNow()

@@ -134,6 +134,7 @@ const platform::ui::MessageMap* SNContact::ClassMessageMap()
 BOOL SNContact::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_sncontact].rect);
     const TSkinElement& page = gSkin[kSkin_sncontact];
     m_background = page.bgImage;
     m_head = gSkin[kSkin_sncontact_sncontacthead1].bgImage;

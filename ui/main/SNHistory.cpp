@@ -48,6 +48,7 @@ SNHistory::~SNHistory() = default;
 BOOL SNHistory::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_snhistory].rect);
     m_success = StripOf(gSkin[kSkin_snhistory_historycallsuccess]);
     m_failure = StripOf(gSkin[kSkin_snhistory_historycallfail]);
     m_call = StripOf(gSkin[kSkin_snhistory_historycall]);
@@ -58,6 +59,7 @@ BOOL SNHistory::OnInitDialog()
     CreateSkinEdit(m_search, this, kIdSearch, gSkin[kSkin_snhistory_editblank], 0, 0, 0);
     UIList::CreateList(&m_list, this, RECT{0, 45, 308, 462}, kIdList);
     m_list.MoveWindow(gSkin[kSkin_snhistory_historylist].rect);
+    m_list.m_clrBack = 0xFFFFFF; // white under the last row, as the rows
     m_list.m_nItemHeight = kRowHeight;
     m_list.m_nSelectedExtra = 0;
     m_list.m_nSelected = -1;

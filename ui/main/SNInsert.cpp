@@ -79,6 +79,7 @@ const platform::ui::MessageMap* SNInsert::ClassMessageMap()
 BOOL SNInsert::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_insert].rect);
     const TSkinElement& page = gSkin[kSkin_insert];
     m_addImage = page.bgImage;
     m_editImage = page.bgImage2 && page.bgImage2->Ok() ? page.bgImage2 : page.bgImage;

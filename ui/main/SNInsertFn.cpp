@@ -64,6 +64,7 @@ const platform::ui::MessageMap* SNInsertFn::ClassMessageMap()
 BOOL SNInsertFn::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_insertfn].rect);
     const TSkinElement& page = gSkin[kSkin_insertfn];
     m_addImage = page.bgImage;
     m_changeImage = page.bgImage2 && page.bgImage2->Ok() ? page.bgImage2 : page.bgImage;

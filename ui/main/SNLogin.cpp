@@ -173,6 +173,12 @@ LRESULT SNLogin::OnAutoLogin()
     return 0;
 }
 
+void SNLogin::FocusForm()
+{
+    if (m_account.m_hWnd != nullptr)
+        m_account.SetFocus();
+}
+
 void SNLogin::OnOK()
 {
     if (IsState("normal"))

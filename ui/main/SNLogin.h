@@ -47,6 +47,8 @@ public:
     void SetLoginForm(const std::string& account, const std::string& password, bool remember, bool autoLogin,
                       bool signInNow);
     void SetPanelMode(int mode);
+    // Puts the keyboard focus in the account box, the form's first field.
+    void FocusForm();
     // Stores the form's login in the login store (after a successful sign-in).
     void SaveLoginInfo();
     // Checks the form and starts signing in.

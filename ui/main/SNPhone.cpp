@@ -109,6 +109,7 @@ void SNPhone::DeliverPhoneEvent(int event, int code, const char* text)
 BOOL SNPhone::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_snphone].rect);
     CreateSkinCombo(m_number, this, gSkin[kSkin_snphone_ccombobox], kIdNumberBox);
     m_number.SetCueText("手机号或带区号的座机号");
     for (int i = 0; i < 12; ++i)

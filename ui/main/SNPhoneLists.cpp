@@ -83,6 +83,7 @@ BOOL SNPhoneListPage::OnInitDialog()
     UIScene::OnInitDialog();
     LoadImages();
     UIList::CreateList(&m_list, this, ListElement().rect, kIdList);
+    m_list.m_clrBack = 0xFFFFFF; // white under the last row, as the rows
     m_list.m_nItemHeight = kRowHeight;
     m_list.m_nSelectedExtra = 0;
     m_list.m_nSelected = -1;

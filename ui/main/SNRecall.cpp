@@ -83,6 +83,7 @@ SNRecall::~SNRecall()
 BOOL SNRecall::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_snrecall].rect);
     CreateSkinButton(m_tariff, this, gSkin[kSkin_snrecall_paymoney], kIdTariff, 1);
     CreateSkinEdit(m_ownNumber, this, kIdOwnNumber, gSkin[kSkin_snrecall_bindmobilenumber], 0, 1,
                    WS_CHILD | WS_VISIBLE | ES_READONLY);

@@ -84,6 +84,7 @@ SNSysSetting::~SNSysSetting() = default;
 BOOL SNSysSetting::OnInitDialog()
 {
     UIScene::OnInitDialog();
+    MoveWindow(gSkin[kSkin_syssetdlg].rect);
     CreateTitleButton(m_title, this, "系统设置", kIdTitle);
     CreateSkinButton(m_back, this, gSkin[kSkin_syssetdlg_syssetback], kIdBack, 1);
     UIList::CreateList(&m_list, this, kListRect, kIdList);

@@ -99,6 +99,7 @@ const MessageMap* UIMain::ClassMessageMap()
         OnMessage<&UIMain::OnDetectResult>(WM_DETECT_RESULT),
         OnMessage<&UIMain::OnWebComplete>(WM_UI_WEBCOMPLETE),
         OnMessage<&UIMain::OnMouseWheel>(WM_MOUSEWHEEL),
+        OnMessage<&UIMain::OnFocusSignIn>(kMsgFocusSignIn),
         OnMessage<&UIMain::OnCopyData>(WM_COPYDATA),
     };
     static const MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
@@ -200,9 +201,11 @@ void UIMain::ShowScene(int id)
         m_help.ShowWindow(SW_HIDE);
         if (login != nullptr && login->m_hWnd != nullptr) {
             login->ShowWindow(SW_SHOW);
-            // FIXME: focusing the page leaves the toolkit's window a stale
-            // focus widget that its destruction trips over, and the hosted
-            // account box cannot take it; the page is shown unfocused.
+            // The page's focus is its account box (the page itself holds no
+            // keyboard focus); before the window is on screen the focus is
+            // given when it shows (OnShowWindow).
+            if (::IsWindowVisible(m_hWnd) && gSNLogin != nullptr)
+                gSNLogin->FocusForm();
         }
         if (gSNLogin != nullptr) {
             // Back to their normal look (a press may have left them hovered).
@@ -389,15 +392,26 @@ void UIMain::OnTimer(WPARAM id, LPARAM)
 
 void UIMain::OnMove(WPARAM, LPARAM)
 {
-    if (!MainHooks().tipBarMove)
-        return;
     RECT rc;
     GetWindowRect(&rc);
-    MainHooks().tipBarMove(rc.left + 1, rc.top + 149);
+    if (MainHooks().tipBarMove)
+        MainHooks().tipBarMove(TipBarRect(rc));
+    if (MainHooks().moveSidePopups)
+        MainHooks().moveSidePopups(rc);
+}
+
+RECT UIMain::TipBarRect(const RECT& main)
+{
+    // Under the main panel's tabs, one pixel in from the left edge.
+    return RECT{main.left + 1, main.top + 149, main.left + 1 + 319, main.top + 149 + 20};
 }
 
 void UIMain::OnShowWindow(WPARAM show, LPARAM)
 {
+    // Shown on the sign-in page: the window comes to the front with the
+    // keyboard in the account box, once it is on screen.
+    if (show && gValue.mLoginState != "loginOK")
+        PostMessage(kMsgFocusSignIn);
     if (!show) {
         m_tipBarWasVisible = MainHooks().tipBarVisible && MainHooks().tipBarVisible();
         if (MainHooks().tipBarShow)
@@ -405,6 +419,17 @@ void UIMain::OnShowWindow(WPARAM show, LPARAM)
     } else if (m_tipBarWasVisible && MainHooks().tipBarShow) {
         MainHooks().tipBarShow(true);
     }
+}
+
+LRESULT UIMain::OnFocusSignIn(WPARAM, LPARAM)
+{
+    CWnd* login = Scene(SCENE_LOGIN);
+    if (login == nullptr || login->m_hWnd == nullptr || !::IsWindowVisible(login->m_hWnd))
+        return 0;
+    ::SetForegroundWindow(m_hWnd);
+    if (gSNLogin != nullptr)
+        gSNLogin->FocusForm();
+    return 0;
 }
 
 LRESULT UIMain::OnMouseWheel(WPARAM, LPARAM)
@@ -425,8 +450,11 @@ void UIMain::OnTitleButton(UINT id)
         PostMessage(WM_CLOSE);
         break;
     case kIdMainMini:
-        // The window lives on in the tray; the tip bar hides with it.
+        // The window lives on in the tray; the tip bar hides with it (and
+        // comes back with it), the side pop-ups hide too.
         ShowWindow(SW_HIDE);
+        if (MainHooks().hideSidePopups)
+            MainHooks().hideSidePopups();
         break;
     case kIdMainMenu:
         if (MainHooks().showMainMenu)

@@ -41,6 +41,10 @@ inline constexpr UINT kIdMainMenu = 10002;
 inline constexpr UINT kIdMainHelp = 10003;
 inline constexpr UINT kIdMainAdStrip = 10004;
 
+// Posted to itself when the window shows on the sign-in page: bring it to
+// the front and put the keyboard in the sign-in form.
+inline constexpr UINT kMsgFocusSignIn = WM_APP + 1;
+
 // Timers of the main window: the ids are MainTimers.h's.
 inline constexpr UINT_PTR kTimerBubble = kTimerBubbleQueue;
 inline constexpr UINT_PTR kTimerPushBubble = kTimerPushMessage;
@@ -67,6 +71,9 @@ public:
     virtual int Logout(bool toLogin);
     virtual void Quit();
     virtual void UpdateTrayIcon();
+
+    // Where the tip bar sits for a main window at this screen rectangle.
+    static RECT TipBarRect(const RECT& main);
 
     // The page registered under a scene id, or null.
     CWnd* Scene(int id) const;
@@ -147,11 +154,15 @@ private:
     void OnMove(WPARAM, LPARAM);
     void OnShowWindow(WPARAM show, LPARAM);
     LRESULT OnMouseWheel(WPARAM, LPARAM);
+    LRESULT OnFocusSignIn(WPARAM, LPARAM);
     void OnTitleButton(UINT id);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnTrayNotify(WPARAM, LPARAM);
     LRESULT OnWebComplete(WPARAM, LPARAM);
     void OnCheckContact();
+    // "Balance", "QueryShowNum", "CheckQQVIP", "familynumber": the panel and
+    // the account page show the new values.
+    void OnAccountAnswer(const std::string& name, int result);
     void OnSysNotice();
     void StopMainTimers();
     DECLARE_MESSAGE_MAP()

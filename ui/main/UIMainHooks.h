@@ -51,7 +51,7 @@ struct UIMainHooks {
     std::function<void(int kind, const std::string& text)> tipBarSay;
     std::function<void(bool show)> tipBarShow;          // hide / restore
     std::function<bool()> tipBarVisible;
-    std::function<void(int x, int y)> tipBarMove;       // screen position of its top-left corner
+    std::function<void(const RECT& rc)> tipBarMove;     // screen rectangle it takes
     std::function<void(const TPushMsg&)> openBubble;    // OpenUIBubble's fill, create and restore
     std::function<int(UIMain&)> runQuitDialog;          // UIQuit, modal; 101 quits. Empty: quit
     // The sign-in page's web sign-in pop-ups (QQ 0, RenRen 1, Sina Weibo 2):
@@ -62,6 +62,10 @@ struct UIMainHooks {
     // window) and show or hide it.
     std::function<HWND(CWnd& panel)> createCountdownPopup;
     std::function<void(bool show)> showCountdownPopup;
+    // The side pop-ups follow the main window (its screen rectangle) and hide
+    // with it when it is minimised.
+    std::function<void(const RECT& main)> moveSidePopups;
+    std::function<void()> hideSidePopups;
 
     // --- the desktop ---
     // Opens an address in the user's browser (shell "open"). Empty: the

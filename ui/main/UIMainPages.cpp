@@ -49,9 +49,9 @@ void UIMain::CreatePages()
     }
 
     // contacts page, contact editor, family-number form
-    { auto p = std::make_unique<SNContact>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_sncontact].rect); AddScene(SCENE_CONTACT, std::move(p)); }
-    { auto p = std::make_unique<SNInsert>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_insert].rect); AddScene(SCENE_INSERT, std::move(p)); }
-    { auto p = std::make_unique<SNInsertFn>(); p->Create(kDialogChildTemplate, this); p->MoveWindow(gSkin[kSkin_insertfn].rect); AddScene(SCENE_INSERTFN, std::move(p)); }
+    { auto p = std::make_unique<SNContact>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_CONTACT, std::move(p)); }
+    { auto p = std::make_unique<SNInsert>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_INSERT, std::move(p)); }
+    { auto p = std::make_unique<SNInsertFn>(); p->Create(kDialogChildTemplate, this); AddScene(SCENE_INSERTFN, std::move(p)); }
 
     // QQ, Sina and RenRen binding, QQ membership, daily sign-on, message centre, more page, feedback
     {

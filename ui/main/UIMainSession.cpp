@@ -27,6 +27,8 @@
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
 #include "store/zqrecordkey.h"
+#include "ui/account/FloatTips.h"
+#include "ui/account/SNAccount.h"
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/main/ContactRules.h"
@@ -302,11 +304,12 @@ void UIMain::LoginSucceed()
 
 void UIMain::StartLoginTasks()
 {
-    const HWND panel = gSNMain != nullptr ? gSNMain->m_hWnd : nullptr;
     StartTask("CheckContact");
     StartTask("GetSysNotice");
-    StartTask("Balance", panel);
-    StartTask("QueryShowNum", panel);
+    // The main window hears these two itself: it hands the balance on to the
+    // panel and refreshes the account page from both.
+    StartTask("Balance");
+    StartTask("QueryShowNum");
     StartTask("UserAction");
     StartTask("ConfigMoreUI");
     StartTask("GetAdvertConf");
@@ -346,9 +349,7 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
         if (result != 0)
             zqlog_write("查询积分出错,code%d", result);
     } else if (name == "Balance" || name == "CheckQQVIP" || name == "QueryShowNum" || name == "familynumber") {
-        // Answers that other windows direct here refresh the main panel.
-        if (result == 0 && gSNMain != nullptr && gSNMain->m_hWnd != nullptr)
-            ::PostMessage(gSNMain->m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload(name));
+        OnAccountAnswer(name, result);
     } else if (name == "CheckContact") {
         if (result == 0)
             OnCheckContact();
@@ -389,6 +390,27 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
             zqlog_write("获取广告位配置信息异常");
     }
     return 0;
+}
+
+void UIMain::OnAccountAnswer(const std::string& name, int result)
+{
+    const bool panel = gSNMain != nullptr && gSNMain->m_hWnd != nullptr;
+    if (name == "Balance") {
+        // The panel shows whatever balance there is, answer or not.
+        if (panel)
+            ::PostMessage(gSNMain->m_hWnd, WM_TASK_RESULT, 0, result, MakeTextPayload(name));
+    } else if (result == 0 && panel) {
+        gSNMain->Refresh(SNMain::CurrentTab());
+        gSNMain->UpdateVip();
+    }
+    if (result != 0 || gSNAccount == nullptr || gSNAccount->m_hWnd == nullptr)
+        return;
+    if (name == "Balance")
+        gSNAccount->UpdateAccountInfo();
+    else if (name == "QueryShowNum")
+        gSNAccount->UpdateShowNum();
+    else if (name == "CheckQQVIP")
+        gSNAccount->UpdateQQVIP();
 }
 
 void UIMain::OnCheckContact()
@@ -437,6 +459,10 @@ void UIMain::OnSysNotice()
             address.replace(at, 3, "xingyonghu");
         m_adStrip->Navigate(address);
     }
+    // A notice that leads to a web page is also offered on the tip bar; a
+    // click there opens that page (the bar reads the target from the notice).
+    if (notice.targetType == "out" && !notice.target.empty() && MainHooks().tipBarSay)
+        MainHooks().tipBarSay(kTipWebLink, notice.title.empty() ? notice.content : notice.title);
 }
 
 LRESULT UIMain::OnDetectResult(WPARAM, LPARAM)

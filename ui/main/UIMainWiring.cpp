@@ -125,6 +125,14 @@ void UIMain::WireScreens()
         w.Timers().ResetAdverts();
         if (gSNFloat != nullptr)
             gSNFloat->Reset();
+        // The panel's free-call balance and notice, and the sign-on page's
+        // hover check, belong to the user who leaves.
+        if (Alive(gSNMain)) {
+            gSNMain->KillTimer(kTimerFreeCallBalance);
+            gSNMain->KillTimer(kTimerFreeCallNotice);
+        }
+        if (CWnd* signOn = w.Scene(SCENE_SIGNON); Alive(signOn))
+            signOn->KillTimer(TIMER_SIGNON_HOVER);
     };
 
     MainTimers::Links links;
@@ -251,9 +259,10 @@ void UIMain::WireScreens()
             gSNFloat->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     };
     h.tipBarVisible = [] { return Alive(gSNFloat) && gSNFloat->IsWindowVisible(); };
-    h.tipBarMove = [](int x, int y) {
+    h.tipBarMove = [](const RECT& rc) {
         if (Alive(gSNFloat))
-            gSNFloat->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            gSNFloat->SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
     };
     h.openBubble = [&m](const TPushMsg& msg) {
         auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
@@ -302,6 +311,17 @@ void UIMain::WireScreens()
     h.showCountdownPopup = [wired](bool show) {
         if (wired->countdown && Alive(wired->countdown.get()))
             wired->countdown->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    };
+    // The countdown pop-up sits against the main window's right edge, level
+    // with its top (where it was made).
+    h.moveSidePopups = [wired](const RECT& main) {
+        if (wired->countdown && Alive(wired->countdown.get()))
+            wired->countdown->SetWindowPos(nullptr, main.right, main.top, 0, 0,
+                                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    h.hideSidePopups = [wired] {
+        if (wired->countdown && Alive(wired->countdown.get()))
+            wired->countdown->ShowWindow(SW_HIDE);
     };
 
     m_screensWired = true;

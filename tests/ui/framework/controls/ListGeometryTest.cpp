@@ -114,18 +114,18 @@ TEST_F(ListPaint, ParentPaintsOnlyTheVisibleRowsIntoTheOffScreenBitmap) {
   list.m_nScrollPos = 50;
   const std::vector<Sent> sent = Paint(POINT{30, 75});
   ASSERT_GE(sent.size(), 2u);
-  EXPECT_EQ(sent[0].message, WM_UI_DRAWEMPTY);
+  // Group 1 has rows: only the empty group 2 is offered its empty look.
+  EXPECT_EQ(sent[0].message, WM_UI_DRAWEMPTY2);
   EXPECT_EQ(sent[0].index, -1);
   EXPECT_EQ(sent[0].rc, (RECT{0, 0, 100, 150}));
-  EXPECT_EQ(sent[1].message, WM_UI_DRAWEMPTY2);
   // Rows at -50..-10 (0, hidden), -10..50 (1, selected), 50..90, 90..130, 130..170; then stop.
   std::vector<int> rows;
   for (const Sent& s : sent)
     if (s.message == WM_UI_DRAWITEM) rows.push_back(s.index);
   EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(sent[2].rc, (RECT{0, -10, 100, 50}));
-  EXPECT_EQ(sent[2].state, kDrawItemSelected);
-  EXPECT_EQ(sent[3].state, kDrawItemHover) << "the cursor at y 75 is over row 2";
+  EXPECT_EQ(sent[1].rc, (RECT{0, -10, 100, 50}));
+  EXPECT_EQ(sent[1].state, kDrawItemSelected);
+  EXPECT_EQ(sent[2].state, kDrawItemHover) << "the cursor at y 75 is over row 2";
   EXPECT_EQ(list.m_nHoverIndex, 2);
   // The pixels: background, then each row in its colour.
   EXPECT_EQ(bmp.GetPixel(50, 20), kRowColours[1]);
@@ -135,6 +135,27 @@ TEST_F(ListPaint, ParentPaintsOnlyTheVisibleRowsIntoTheOffScreenBitmap) {
   EXPECT_TRUE(list.ScrollBarShown());
   EXPECT_EQ(list.ScrollMax(), 420);
   EXPECT_EQ(list.ScrollPage(), 150);
+}
+
+TEST_F(ListPaint, OnlyAnEmptyGroupIsOfferedItsEmptyLook) {
+  // A short list must not get "nothing here" painted under its rows.
+  struct Case {
+    int count1, count2;
+    bool empty1, empty2;
+  };
+  for (const Case c : {Case{0, 0, true, true}, Case{2, 0, false, true}, Case{0, 3, true, false},
+                       Case{1, 1, false, false}}) {
+    list.m_nCount = c.count1;
+    list.m_nCount2 = c.count2;
+    list.m_nSelected = -1;
+    bool empty1 = false, empty2 = false;
+    for (const Sent& s : Paint(std::nullopt)) {
+      empty1 = empty1 || s.message == WM_UI_DRAWEMPTY;
+      empty2 = empty2 || s.message == WM_UI_DRAWEMPTY2;
+    }
+    EXPECT_EQ(empty1, c.empty1) << c.count1 << "/" << c.count2;
+    EXPECT_EQ(empty2, c.empty2) << c.count1 << "/" << c.count2;
+  }
 }
 
 TEST_F(ListPaint, CursorOnARowBorderOrOutsideHoversNothing) {

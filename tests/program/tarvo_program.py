@@ -1,0 +1,602 @@
+"""The whole program under test: the real tarvo executable against the operator
+double, on the X display of the test run, driven only by X input.
+
+    from tarvo_program import Program
+    with Program("signin") as p:          # double + tarvo started, main window found
+        p.sign_in()                        # keyboard only: account, Tab, password, Enter
+        p.click(40, 160)                   # main-window coordinates
+        shot = p.screenshot()              # a Screen of the main window
+        assert not shot.flat((0, 169, 320, 462))
+        p.quit()                           # close box, quit box, every process gone
+
+Everything is started the way scripts/run-demo starts it: the double with
+tools/operator/double.py start (its own state folder and a free port base),
+then build/app/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
+TARVO_SHARED_DIR, GDK_BACKEND=x11. The program gets no test switch of any kind.
+
+Input goes through xdotool (XTest), screenshots through ImageMagick's import
+(read as PPM, so probing needs nothing but the standard library). On failure
+the test calls keep(): the last screenshots and the program's logs are copied
+to the artefacts folder (TARVO_PROGRAM_ARTEFACTS, default
+build/Testing/program/NAME).
+"""
+
+import glob
+import json
+import os
+import random
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "operator"))
+import double  # noqa: E402  (the double's own control client)
+
+BUILD = os.environ.get("TARVO_BUILD_DIR", os.path.join(ROOT, "build"))
+MAIN_SIZE = (320, 676)
+
+# Where things sit in the main window (client coordinates, from the skin).
+TABS = {  # tab name: centre of its button on the main panel
+    "dial": (27, 122), "history": (80, 122), "contacts": (133, 122),
+    "web": (186, 122), "mine": (239, 122), "recall": (292, 122),
+}
+PAGE_RECT = (0, 169, 320, 462)      # x, y, w, h of the page area
+TIP_BAR_RECT = (1, 149, 319, 20)    # where the tip bar sits
+TAB_BAR_RECT = (0, 95, 320, 54)     # the six tabs
+QUIT_BOX_QUIT = (175, 211)          # the quit box's quit button, in the box
+TITLE_BUTTONS = {"close": (304, 18), "mini": (276, 18), "menu": (248, 18), "help": (220, 18)}
+
+# The main menu's entries in the order the program builds them, with every
+# brand switch of the double's appconfig.ini on (separators are skipped by
+# the keyboard, so they are not listed).
+MAIN_MENU = ["账户充值", "话单详情", "充值记录", "邀请好友送话费", "添加联系人", "下载通讯录", "我的账户",
+             "检查更新", "系统设置", "使用帮助", "意见反馈", "QQ客服", "更改账号", "退出软件"]
+
+
+class ProgramError(AssertionError):
+    pass
+
+
+# ---------------------------------------------------------------- screenshots
+
+
+class Screen:
+    """A screenshot as RGB bytes, in the coordinates it was taken with."""
+
+    def __init__(self, width, height, rgb, origin=(0, 0)):
+        self.width, self.height, self.rgb, self.origin = width, height, rgb, origin
+
+    @staticmethod
+    def from_ppm(data, origin=(0, 0)):
+        # P6 header: magic, width, height, maxval, each separated by white space.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise ProgramError("not an 8-bit PPM screenshot")
+        w, h = int(fields[1]), int(fields[2])
+        pixels = data[pos + 1:pos + 1 + w * h * 3]
+        return Screen(w, h, pixels, origin)
+
+    def pixel(self, x, y):
+        """(r, g, b) at x, y; raises when outside the shot."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise ProgramError("pixel %d,%d outside a %dx%d shot" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def colours(self, rect, step=1):
+        """The set of colours in rect (x, y, w, h), every step-th pixel."""
+        x0, y0, w, h = rect
+        seen = set()
+        for y in range(max(0, y0), min(self.height, y0 + h), step):
+            row = y * self.width * 3
+            for x in range(max(0, x0), min(self.width, x0 + w), step):
+                i = row + x * 3
+                seen.add(bytes(self.rgb[i:i + 3]))
+        return {tuple(c) for c in seen}
+
+    def flat(self, rect, tolerance=0):
+        """True when rect holds one colour only (within tolerance per channel)."""
+        cols = self.colours(rect, 2)
+        if len(cols) <= 1:
+            return True
+        lo = [min(c[k] for c in cols) for k in range(3)]
+        hi = [max(c[k] for c in cols) for k in range(3)]
+        return all(hi[k] - lo[k] <= tolerance for k in range(3))
+
+    def count(self, rect, predicate):
+        """How many pixels of rect satisfy predicate((r, g, b))."""
+        x0, y0, w, h = rect
+        n = 0
+        for y in range(max(0, y0), min(self.height, y0 + h)):
+            for x in range(max(0, x0), min(self.width, x0 + w)):
+                if predicate(self.pixel(x, y)):
+                    n += 1
+        return n
+
+    def dark_pixels(self, rect, below=110):
+        """Pixels of rect darker than below in every channel: text and icons."""
+        return self.count(rect, lambda c: max(c) < below)
+
+    def differs(self, other, rect, threshold=24):
+        """How many pixels of rect differ by more than threshold between two shots."""
+        x0, y0, w, h = rect
+        n = 0
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                a, b = self.pixel(x, y), other.pixel(x, y)
+                if max(abs(a[k] - b[k]) for k in range(3)) > threshold:
+                    n += 1
+        return n
+
+    def crop(self, rect):
+        x0, y0, w, h = rect
+        x0, y0 = max(0, x0), max(0, y0)
+        w, h = min(w, self.width - x0), min(h, self.height - y0)
+        rows = [self.rgb[((y0 + y) * self.width + x0) * 3:((y0 + y) * self.width + x0 + w) * 3] for y in range(h)]
+        return Screen(w, h, b"".join(rows), (self.origin[0] + x0, self.origin[1] + y0))
+
+    def save_png(self, path):
+        ppm = b"P6 %d %d 255\n" % (self.width, self.height) + bytes(self.rgb)
+        subprocess.run(["convert", "ppm:-", path], input=ppm, check=True)
+
+
+# ---------------------------------------------------------------- processes
+
+
+def _free_port_base(count=16, tries=200):
+    """A base port N with N..N+count-1 free for TCP and UDP on 127.0.0.1."""
+    rng = random.Random(os.getpid() ^ int(time.time() * 1000))
+    for _ in range(tries):
+        base = rng.randrange(20000, 60000 - count)
+        ok = True
+        for port in range(base, base + count):
+            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+                s = socket.socket(socket.AF_INET, kind)
+                try:
+                    s.bind(("127.0.0.1", port))
+                except OSError:
+                    ok = False
+                finally:
+                    s.close()
+                if not ok:
+                    break
+            if not ok:
+                break
+        if ok:
+            return base
+    raise ProgramError("no free port range")
+
+
+def _pids_mentioning(marker):
+    """Processes whose command line or environment names marker (our run folder)."""
+    found = []
+    me = os.getpid()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == me:
+            continue
+        for name in ("cmdline", "environ"):
+            try:
+                with open("/proc/%s/%s" % (entry, name), "rb") as f:
+                    if marker.encode() in f.read():
+                        found.append(int(entry))
+                        break
+            except OSError:
+                break
+    return found
+
+
+def _process_name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def _alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(") ")[1][0] != "Z"
+    except OSError:
+        return False
+
+
+def xdo(*args, check=True):
+    r = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=20)
+    if check and r.returncode != 0:
+        raise ProgramError("xdotool %s: %s" % (" ".join(map(str, args)), r.stderr.strip()))
+    return r.stdout
+
+
+# ---------------------------------------------------------------- the program
+
+
+class Program:
+    """One run of the double and the program, in a folder of its own."""
+
+    def __init__(self, name, keep_dir=None, account=None):
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="tarvo-program-%s-" % name)
+        os.chmod(self.dir, 0o700)
+        self.double_dir = os.path.join(self.dir, "double")
+        self.app_dir = os.path.join(self.dir, "app")
+        self.documents = os.path.join(self.dir, "documents")
+        for d in (self.double_dir, self.app_dir, self.documents):
+            os.makedirs(d)
+        self.artefacts = keep_dir or os.environ.get("TARVO_PROGRAM_ARTEFACTS") or os.path.join(
+            BUILD, "Testing", "program", name)
+        self.state = None
+        self.control = None
+        self.proc = None
+        self.window = None
+        self.shots = []          # (label, Screen) of this run, newest last
+        self.account = account
+
+    # ---- start and stop
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.keep("start")
+            self.stop(check=False)
+            raise
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None:
+            self.keep(kind.__name__)
+        self.stop(check=False)
+        return False
+
+    def start_double(self):
+        """Starts the operator double as run-demo does (fixed ports from a free base)."""
+        py = sys.executable or "python3"
+        script = os.path.join(ROOT, "tools", "operator", "double.py")
+        for attempt in range(3):
+            base = _free_port_base()
+            r = subprocess.run([py, script, "start", "--state-dir", self.double_dir, "--base-port", str(base),
+                                "--ttl", "900"], capture_output=True, text=True, timeout=120)
+            if r.returncode == 0:
+                self.state = json.loads(r.stdout)
+                self.control = double.Control(self.state["urls"]["control"])
+                break
+            if attempt == 2:
+                raise ProgramError("the double did not start:\n" + r.stderr[-3000:])
+        shutil.copy(os.path.join(self.double_dir, "appconfig.ini"), os.path.join(self.app_dir, "appconfig.ini"))
+        shutil.copy(os.path.join(ROOT, "tests", "fixtures", "signkeys.txt"), os.path.join(self.app_dir, "signkeys.txt"))
+        if self.account is None:
+            self.account = self.state["account"]
+
+    def start_program(self):
+        exe = os.path.join(BUILD, "app", "shell", "tarvo")
+        if not os.access(exe, os.X_OK):
+            raise ProgramError("no program at %s (build the tarvo target)" % exe)
+        # A session of its own: the program keeps one instance per user session
+        # (its lock and socket live in the runtime folder), and other runs of
+        # the program on this machine must not answer for this one.
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env.update({"TARVO_APP_DIR": self.app_dir, "TARVO_DOCUMENTS": self.documents,
+                    "TARVO_SHARED_DIR": os.path.join(ROOT, "res", "skin"), "GDK_BACKEND": "x11",
+                    "NO_AT_BRIDGE": "1"})
+        self.exe, self.env = exe, env
+        self.out = open(os.path.join(self.dir, "program.out"), "wb")
+        self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL, stdout=self.out,
+                                     stderr=subprocess.STDOUT, cwd=self.dir, start_new_session=True)
+        self.window = self.find_main_window()
+        # The pointer starts outside the program, so no hover look is in the first shots.
+        self.move_pointer_away()
+
+    def start(self):
+        self.start_double()
+        self.start_program()
+
+    def second_start(self, *args, timeout=30):
+        """Starts the program again in the same session, as a user would; the
+        second copy hands its command line to the running one, which comes to
+        the front, and ends. Returns its exit code."""
+        r = subprocess.run([self.exe, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=self.out,
+                           stderr=subprocess.STDOUT, cwd=self.dir, timeout=timeout)
+        return r.returncode
+
+    def find_main_window(self, timeout=60):
+        """The program's main window: its visible 320 x 676 top-level window."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise ProgramError("the program ended at start (exit %s)" % self.proc.returncode)
+            for wid in xdo("search", "--onlyvisible", "--pid", self.proc.pid, check=False).split():
+                if self.window_geometry(wid)[2:] == MAIN_SIZE:
+                    return wid
+            time.sleep(0.3)
+        raise ProgramError("no main window within %d s" % timeout)
+
+    def window_geometry(self, wid=None):
+        """(x, y, w, h) of a window on the screen (the main window by default)."""
+        out = xdo("getwindowgeometry", "--shell", wid or self.window, check=False)
+        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        try:
+            return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+        except KeyError:
+            return (0, 0, 0, 0)
+
+    def windows(self, visible=True):
+        """Every top-level window of the program: [(id, x, y, w, h, name)]."""
+        args = ["search", "--pid", self.proc.pid] + (["--onlyvisible"] if visible else [])
+        result = []
+        for wid in xdo(*args, check=False).split():
+            g = self.window_geometry(wid)
+            name = xdo("getwindowname", wid, check=False).strip()
+            result.append((wid, *g, name))
+        return result
+
+    def running(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def leftover_processes(self):
+        """Processes of this run still alive: the program, the double and its peers."""
+        return [(pid, _process_name(pid)) for pid in _pids_mentioning(self.dir) if _alive(pid)]
+
+    def stop_double(self):
+        subprocess.run([sys.executable or "python3", os.path.join(ROOT, "tools", "operator", "double.py"), "stop",
+                        "--state-dir", self.double_dir], capture_output=True, timeout=60)
+
+    def stop(self, check=True):
+        """Ends the program (if still running) and the double; with check, fails
+        when any process of this run is left behind."""
+        if self.proc is not None and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            if self.wait_exit(10) is None:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait(10)
+        self.stop_double()
+        left = []
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            left = self.leftover_processes()
+            if not left:
+                break
+            time.sleep(0.2)
+        for pid, _ in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if getattr(self, "out", None):
+            self.out.close()
+            self.out = None
+        if check and left:
+            raise ProgramError("processes left after the run: %s" % left)
+        if not left and os.environ.get("TARVO_PROGRAM_KEEP_RUN") != "1":
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    # ---- input (XTest only)
+
+    def to_screen(self, x, y):
+        gx, gy, _, _ = self.window_geometry()
+        return gx + x, gy + y
+
+    def move(self, x, y):
+        """Moves the pointer to main-window coordinates."""
+        sx, sy = self.to_screen(x, y)
+        xdo("mousemove", "--sync", sx, sy)
+
+    def move_pointer_away(self):
+        gx, gy, w, _ = self.window_geometry()
+        xdo("mousemove", "--sync", max(0, gx - 40) if gx >= 40 else gx + w + 40, gy + 300)
+
+    def click(self, x, y, button=1, settle=0.4):
+        """Clicks at main-window coordinates."""
+        self.move(x, y)
+        time.sleep(0.1)
+        xdo("click", button)
+        time.sleep(settle)
+
+    def click_screen(self, sx, sy, button=1, settle=0.4):
+        xdo("mousemove", "--sync", sx, sy)
+        time.sleep(0.1)
+        xdo("click", button)
+        time.sleep(settle)
+
+    def type(self, text, settle=0.2):
+        """Types text with the keyboard into whatever has the focus."""
+        xdo("type", "--delay", 40, text)
+        time.sleep(settle)
+
+    def key(self, *keys, settle=0.3):
+        """Presses keys by X name ("Return", "Tab", "ctrl+a")."""
+        xdo("key", "--delay", 60, *keys)
+        time.sleep(settle)
+
+    # ---- looking
+
+    def screenshot(self, label="shot"):
+        """The main window as it is on the screen (a Screen in its coordinates)."""
+        whole = self.screenshot_root(label=None)
+        gx, gy, w, h = self.window_geometry()
+        shot = whole.crop((gx, gy, w, h))
+        self._remember(label, shot)
+        return shot
+
+    def screenshot_root(self, label="screen"):
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True,
+                              check=True, timeout=30).stdout
+        shot = Screen.from_ppm(data)
+        if label:
+            self._remember(label, shot)
+        return shot
+
+    def _remember(self, label, shot):
+        self.shots.append((label, shot))
+        del self.shots[:-8]
+
+    def wait_for(self, condition, timeout=15, what="condition", interval=0.3):
+        """Polls condition() (given a fresh screenshot) until it is true."""
+        deadline = time.monotonic() + timeout
+        shot = None
+        while True:
+            shot = self.screenshot(what)
+            result = condition(shot)
+            if result:
+                return shot
+            if time.monotonic() > deadline:
+                raise ProgramError("timed out waiting for %s" % what)
+            if not self.running():
+                raise ProgramError("the program ended while waiting for %s" % what)
+            time.sleep(interval)
+
+    def wait_until(self, predicate, timeout=15, what="condition", interval=0.3):
+        """Polls predicate() (no screenshot) until it is true; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise ProgramError("timed out waiting for %s" % what)
+            time.sleep(interval)
+
+    def popups(self):
+        """Visible top-level windows of the program other than the main window."""
+        return [w for w in self.windows() if w[0] != self.window]
+
+    # ---- the double and the program's files
+
+    def requests(self, path=None, kind="api", since=0):
+        """Requests the double recorded (newest last), optionally only one API path."""
+        q = {"kind": kind, "since": since}
+        if path:
+            q["path"] = path
+        return self.control.get("/requests?" + urllib.parse.urlencode(q))
+
+    def sip(self, since=0):
+        return self.control.get("/sip?since=%d" % since)
+
+    def documents_files(self, pattern="**/*"):
+        """Files under the program's documents folder matching a glob pattern."""
+        return sorted(glob.glob(os.path.join(self.documents, pattern), recursive=True))
+
+    def log_text(self):
+        """The program's log.log files (GBK) joined, decoded."""
+        text = []
+        for path in self.documents_files("**/log/*.log"):
+            with open(path, "rb") as f:
+                text.append(f.read().decode("gbk", "replace"))
+        return "\n".join(text)
+
+    # ---- the common paths through the program
+
+    def sign_in(self, account=None, password=None, timeout=40):
+        """Signs in with the keyboard only: the page is focused on the account box."""
+        account = account or self.account["uid"]
+        password = password or self.account["password"]
+        self.wait_for(lambda s: self.showing_sign_in(s), what="the sign-in page")
+        self.key("ctrl+a", "BackSpace")
+        self.type(account)
+        self.key("Tab")
+        self.key("ctrl+a", "BackSpace")
+        self.type(password)
+        self.key("Return")
+        return self.wait_signed_in(timeout)
+
+    def wait_signed_in(self, timeout=40):
+        return self.wait_for(lambda s: self.showing_main_panel(s), timeout, "the signed-in main panel")
+
+    @staticmethod
+    def showing_sign_in(shot):
+        # The sign-in look: white below the blue header, the blue sign-in button.
+        return shot.pixel(5, 400) == (255, 255, 255) and not shot.flat((32, 358, 256, 44))
+
+    @staticmethod
+    def showing_main_panel(shot):
+        # The blue header of the main panel, its white tab bar below it with
+        # the tabs drawn on it (the sign-in page is blue down to y 186).
+        r, g, b = shot.pixel(5, 60)
+        return b > 200 and r < 120 and min(shot.pixel(5, TAB_BAR_RECT[1] + 2)) > 235 and \
+            not shot.flat(TAB_BAR_RECT)
+
+    def open_main_menu(self):
+        """Clicks the title bar's menu button; returns the menu's window."""
+        before = {w[0] for w in self.windows()}
+        self.click(*TITLE_BUTTONS["menu"], settle=0.2)
+        return self.wait_until(lambda: next((w for w in self.windows() if w[0] not in before), None),
+                               what="the main menu")
+
+    def choose_main_menu(self, text):
+        """Opens the main menu and chooses an entry with the keyboard."""
+        index = MAIN_MENU.index(text)
+        menu = self.open_main_menu()
+        self.key(*(["Down"] * (index + 1)), settle=0.2)
+        self.key("Return", settle=0.5)
+        self.wait_until(lambda: menu[0] not in {w[0] for w in self.windows()}, what="the menu closed")
+
+    def quit(self, timeout=30):
+        """Closes the program with the title bar's close button and, when the
+        quit box asks, its quit button; then checks that every process of the
+        program ended (the double is stopped by stop())."""
+        before = {w[0] for w in self.windows()}
+        self.click(*TITLE_BUTTONS["close"], settle=0.5)
+        deadline = time.monotonic() + timeout
+        while self.running() and time.monotonic() < deadline:
+            box = next((w for w in self.windows() if w[0] not in before and w[3] > 100), None)
+            if box is not None:
+                self.answer_quit_box(box)
+            time.sleep(0.3)
+        if self.running():
+            raise ProgramError("the program did not end after the close button")
+        return self.proc.returncode
+
+    def answer_quit_box(self, box):
+        """Clicks the quit box's quit button (its left-hand button)."""
+        wid, x, y, w, h, _ = box
+        self.screenshot_root("quit box")
+        self.click_screen(x + QUIT_BOX_QUIT[0], y + QUIT_BOX_QUIT[1], settle=0.5)
+
+    def keep(self, reason):
+        """Saves the recent screenshots, the program's output and logs."""
+        try:
+            os.makedirs(self.artefacts, exist_ok=True)
+            for i, (label, shot) in enumerate(self.shots):
+                safe = "".join(c if c.isalnum() else "-" for c in label)[:40]
+                shot.save_png(os.path.join(self.artefacts, "%02d-%s.png" % (i, safe)))
+            try:
+                self.screenshot_root(None).save_png(os.path.join(self.artefacts, "last-screen.png"))
+            except Exception:
+                pass
+            for path in [os.path.join(self.dir, "program.out"), os.path.join(self.double_dir, "double.log")] + \
+                    self.documents_files("**/*.log"):
+                if os.path.isfile(path):
+                    rel = os.path.relpath(path, self.dir).replace(os.sep, "_")
+                    shutil.copy(path, os.path.join(self.artefacts, rel))
+            with open(os.path.join(self.artefacts, "reason.txt"), "w") as f:
+                f.write("%s\nrun folder: %s\n" % (reason, self.dir))
+            sys.stderr.write("program artefacts kept in %s\n" % self.artefacts)
+        except Exception as e:  # keeping evidence must never hide the failure itself
+            sys.stderr.write("could not keep artefacts: %s\n" % e)

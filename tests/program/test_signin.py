@@ -1,0 +1,46 @@
+"""Signing in as a new user does: the keyboard alone, from a fresh start and
+again after signing out; a wrong password is refused and the form stays."""
+
+import unittest
+
+from tarvo_program import PAGE_RECT, Program
+
+
+class SignIn(unittest.TestCase):
+    def test_keyboard_only_sign_in_then_out_and_in_again(self):
+        with Program("signin") as p:
+            # Fresh start: the sign-in page has the focus in the account box.
+            p.sign_in()
+            shot = p.wait_for(lambda s: not s.flat(PAGE_RECT), what="the dial page drawn")
+            self.assertGreater(shot.dark_pixels(PAGE_RECT), 200, "the dial page shows its keys")
+            self.assertTrue(p.requests("/user/login") or p.requests(), "the double heard the sign-in")
+
+            # Sign out through the main menu's "更改账号": the sign-in page comes back.
+            p.choose_main_menu("更改账号")
+            p.wait_for(p.showing_sign_in, what="the sign-in page after signing out")
+
+            # The account is remembered, the password is not: the keyboard again.
+            p.sign_in()
+            p.quit()
+
+    def test_wrong_password_is_refused_and_the_form_stays(self):
+        with Program("signin-refused") as p:
+            p.wait_for(p.showing_sign_in, what="the sign-in page")
+            p.key("ctrl+a", "BackSpace")
+            p.type(p.account["uid"])
+            p.key("Tab")
+            p.type("not-the-password")
+            p.key("Return")
+            box = p.wait_until(lambda: next((w for w in p.popups() if w[3] < 400), None), timeout=30,
+                               what="the refusal message box")
+            _, bx, by, bw, bh, _ = box
+            text = p.screenshot_root("refusal").crop((bx, by, bw, bh))
+            self.assertGreater(text.dark_pixels((0, 32, bw, bh - 80), 120), 30, "the reason is shown")
+            p.click_screen(bx + bw // 2, by + bh - 42)  # the box's OK button
+            p.wait_until(lambda: not [w for w in p.popups() if w[3] < 400], what="the box closed")
+            self.assertTrue(p.showing_sign_in(p.screenshot("form again")))
+            p.quit()
+
+
+if __name__ == "__main__":
+    unittest.main()
