@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -92,20 +93,42 @@ std::shared_ptr<SocketOps> Client()
 
 // ---- workers ---------------------------------------------------------------
 
+// A pass of a worker that fails (an exception from the code it calls) is
+// logged and the worker goes on with its next pass: the push connection must
+// not take the program down with it.
+static void LogFailedPass(TcpLog& log, const char* text) noexcept
+{
+    try {
+        log.Write("%s", text);
+    } catch (...) {
+    }
+}
+
 void ConnectThread::Run(std::stop_token stop)
 {
     const PushTiming& t = m_owner.timing();
     while (!stop.stop_requested()) {
         if (Sleep(t.connectTickMs))
             break;
-        if (!m_owner.IsConnected()) {
-            m_owner.connect_server(stop);
-            if (Sleep(t.connectPauseMs))
-                break;
+        bool stopped = false;
+        try {
+            m_owner.ProbePass(PushWorker::kConnect);
+            if (!m_owner.IsConnected()) {
+                m_owner.connect_server(stop);
+                stopped = Sleep(t.connectPauseMs);
+            }
+            // After a login the server needs a moment before the next pass looks again.
+            if (!stopped && m_owner.IsConnected() && !m_owner.IsLoggedIn() && m_owner.ReloginIfWanted())
+                stopped = Sleep(t.connectPauseMs);
+        } catch (...) {
+            const int error = errno;
+            char line[81]; // the line is kept to 80 characters
+            std::snprintf(line, sizeof line, "重连线程抛出异常！-->frmSocketOps->connect_server(),返回的错误码为:%d",
+                          error);
+            LogFailedPass(m_owner.log(), line);
         }
-        if (m_owner.IsConnected() && !m_owner.IsLoggedIn()) {
-            m_owner.ReloginIfWanted();
-        }
+        if (stopped)
+            break;
     }
 }
 
@@ -121,11 +144,16 @@ void HeartThread::Run(std::stop_token stop)
         }
         if (Sleep(t.heartTickMs))
             break;
-        if (m_owner.IsConnected()) {
-            if (++ticks >= t.heartbeatTicks) {
-                m_owner.tcp_send_heartbeat();
-                ticks = 0;
+        try {
+            m_owner.ProbePass(PushWorker::kHeart);
+            if (m_owner.IsConnected()) {
+                if (++ticks >= t.heartbeatTicks) {
+                    m_owner.tcp_send_heartbeat();
+                    ticks = 0;
+                }
             }
+        } catch (...) {
+            LogFailedPass(m_owner.log(), "心跳线程抛出异常！\n");
         }
         if (Sleep(t.heartPauseMs))
             break;
@@ -140,10 +168,16 @@ void RecvThread::Run(std::stop_token stop)
     // Waits for readability in short slices so that a stop is seen quickly.
     const int slice = t.recvWaitMs < 100 ? t.recvWaitMs : 100;
     while (!stop.stop_requested()) {
-        if (!m_owner.ReceiveOnce(slice)) {
-            if (Sleep(t.recvIdleMs))
-                break;
+        bool idle;
+        try {
+            m_owner.ProbePass(PushWorker::kRecv);
+            idle = !m_owner.ReceiveOnce(slice);
+        } catch (...) {
+            LogFailedPass(m_owner.log(), "接收告警信息的线程函数抛出异常");
+            idle = true; // a fault that repeats must not spin
         }
+        if (idle && Sleep(t.recvIdleMs))
+            break;
     }
 }
 
@@ -354,10 +388,10 @@ int SocketOps::tcp_login(const char* uid, const char* password)
     return r < 0 ? r : 0;
 }
 
-void SocketOps::ReloginIfWanted()
+bool SocketOps::ReloginIfWanted()
 {
     if (!m_loginWanted || m_loggedIn || !m_connected)
-        return;
+        return false;
     std::string uid;
     std::string password;
     {
@@ -369,7 +403,9 @@ void SocketOps::ReloginIfWanted()
         tcp_login(uid.c_str(), password.c_str());
         m_log.Write("tcp重新登录!");
         Wipe(password);
+        return true;
     }
+    return false;
 }
 
 int SocketOps::tcp_logout()

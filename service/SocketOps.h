@@ -41,9 +41,15 @@ struct PushTiming {
     int connectTimeoutMs = 5000;   // a connection not established within this fails
 };
 
+// The workers whose passes a fault can end early.
+enum class PushWorker { kConnect, kHeart, kRecv };
+
 // Settings for the next tcp_start.
 struct PushConfig {
     PushTiming timing;
+    // Runs at the start of every pass of the connect, heartbeat and receive
+    // workers; a test throws from it to fail one pass. Empty in the program.
+    std::function<void(PushWorker)> passProbe;
     std::string deviceId; // the login's deviceid; empty: GetMacAddress()
     std::string logPath;  // tcp.log (GBK); empty: the program folder's tcp.log
 };

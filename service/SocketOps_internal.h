@@ -84,8 +84,9 @@ public:
     bool IsLoggedIn() const { return m_loggedIn.load(); }
     bool HasSocket();
 
-    // Connect worker: the login again after a reconnection, when wanted.
-    void ReloginIfWanted();
+    // Connect worker: the login again after a reconnection, when wanted;
+    // true when a login was sent.
+    bool ReloginIfWanted();
     // Receive worker: waits up to waitMs for data and handles it; false when
     // there is no socket.
     bool ReceiveOnce(int waitMs);
@@ -93,6 +94,11 @@ public:
     void SetPushCallback(PushCallback callback);
 
     const PushTiming& timing() const { return m_config.timing; }
+    void ProbePass(PushWorker worker) const
+    {
+        if (m_config.passProbe)
+            m_config.passProbe(worker);
+    }
     TcpLog& log() { return m_log; }
 
 private:

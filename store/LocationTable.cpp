@@ -87,7 +87,7 @@ bool ReadPlaces(Reader& r, std::vector<LocationTable::Place>& places)
         std::string_view name;
         if (!r.U16(code) || !r.U8(length) || !r.Bytes(length, name))
             return false;
-        places.push_back({uint16_t(code), Utf16BeToGbk(name)});
+        places.push_back({uint16_t(code), Utf16BeToGbk(name), std::to_string(code)});
     }
     return true;
 }
@@ -97,7 +97,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 const std::string* FirstByCode(const std::vector<LocationTable::Place>& places, std::string_view digits)
 {
     for (const auto& p : places)
-        if (StartsWith(digits, std::to_string(p.code)))
+        if (StartsWith(digits, p.text))
             return &p.name;
     return nullptr;
 }
@@ -128,7 +128,7 @@ int LocationTable::Parse(std::string_view bytes)
             return Clear(), kDamaged;
         if (offset > bytes.size() || length > bytes.size() - offset)
             return Clear(), kDamaged;
-        m_prefixes.push_back({uint16_t(prefix), {}});
+        m_prefixes.push_back({uint16_t(prefix), {}, std::to_string(prefix)});
         blocks.push_back({offset, length});
     }
     if (!ReadPlaces(r, m_cities) || !ReadPlaces(r, m_countries))
@@ -161,7 +161,7 @@ std::string LocationTable::LookupMobile(std::string_view number) const
     }
     const Prefix* record = nullptr;
     for (const auto& p : m_prefixes)
-        if (std::to_string(p.prefix) == prefixText) {
+        if (p.text == prefixText) {
             record = &p;
             break;
         }

@@ -21,6 +21,7 @@ public:
     struct Place {
         uint16_t code;    // area code without its leading zero, or country calling code
         std::string name; // GBK
+        std::string text; // the code written in decimal, as lookups compare it
     };
     struct Range {
         uint16_t start; // first four-digit number of the range (0..9999 in a sound file)
@@ -29,6 +30,7 @@ public:
     struct Prefix {
         uint16_t prefix;           // first three digits of a mobile number (130 ...)
         std::vector<Range> ranges; // ascending by start
+        std::string text;          // the prefix written in decimal
     };
 
     enum ParseResult { kParsed = 0, kDamaged = 3 };

@@ -4,6 +4,7 @@
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
 #include "platform/Paths.h"
+#include "store/zqrecordkey.h"
 
 #include <string>
 #include <type_traits>
@@ -43,6 +44,12 @@ int zqmini_init(const ShellSteps& steps)
 
     gValue.Reset();
     zqlog_write("zqmini:zqvalue reset");
+
+    // The record files are read under the installation's record key, before
+    // the first of them loads; without the setting the built-in key stands.
+    std::string recordKey;
+    zqappcfg_read("pc_record_key", recordKey);
+    SetRecordKey(recordKey);
 
     std::string data = platform::DocumentsFolder() + "/" + gValue.mDataFolder;
     int ret = Call(steps.zqaction_load, data + "action.dat");

@@ -1,6 +1,7 @@
 // The core start-up and shutdown step lists of the application.
 //
-// zqmini_init: log folder and log files, global values, action log, number
+// zqmini_init: log folder and log files, global values, the record key
+// (appconfig.ini pc_record_key, the built-in key when empty), action log, number
 // location, error log, system.ini, phone layer, skin. Each step's result is
 // logged to log.log ("zqmini:ret=%d, ..."); no failure stops the list.
 // zqmini_uninit: phone layer, number location, action log saved, error log

@@ -182,6 +182,16 @@ int Channel::StartReceive(int* error)
         Fail(kTraceFailure, "voice start receive preparation fail:Failed to StartReceiving, no socket initialized");
         return -1;
     }
+    if (rtp_session_get_rtp_socket(m_session) < 0) {
+        *error = kVoeSocketError;
+        Fail(kTraceFailure, "voice start receive preparation fail:Failed to start receive on RTP socket");
+        return -1;
+    }
+    if (rtp_session_get_rtcp_socket(m_session) < 0) {
+        *error = kVoeSocketError;
+        Fail(kTraceFailure, "voice start receive preparation fail:Failed to start receive on RTCP socket");
+        return -1;
+    }
     if (!m_receiving) ResetReceiveState();
     m_receiving = true;
     return 0;
@@ -200,6 +210,7 @@ void Channel::ResetReceiveState()
     m_comfortNoise = false;
     m_rxStarted = false;
     m_rxPackets = m_rxBytes = m_rxPrevExpected = m_rxPrevReceived = 0;
+    m_haveRemoteSsrc = false;
 }
 
 int Channel::StartSend(int* error)
@@ -240,6 +251,11 @@ int Channel::SetSendCodec(const CodecInst& inst, int* error)
     if (!row || !encoder || !NameEquals(row->inst.plname, inst.plname)) {
         *error = kVoeCodecNotSupported;
         Fail(kTraceFailure, "voice set send codec fail:invalid codec and Engine do not support");
+        return -1;
+    }
+    if (rtp_profile_get_payload(m_profile, inst.pltype) == nullptr) {
+        *error = kVoeCodecRefused;
+        Fail(kTraceFailure, "voice set send codec fail:failed to register codec to RTP/RTCP module");
         return -1;
     }
     if (inst.rate != row->inst.rate && encoder->SetBitrate(inst.rate) != 0) {
@@ -416,6 +432,7 @@ void Channel::Statistics(CallStatistics& s)
     s.rtt_ms = int(rtt * 1000.0f + 0.5f);
     s.rtt_valid = m_rttValid;
     s.rtcp_received = m_reportsAboutUs;
+    s.sender_reports = m_senderReports;
 }
 
 void Channel::JitterStatistics(NetworkStatistics& n)
@@ -678,6 +695,8 @@ void Channel::OnRtp(const uint8_t* data, size_t size)
     }
     ++m_rxPackets;
     m_rxBytes += p.payload_length;
+    m_remoteSsrc = p.ssrc;
+    m_haveRemoteSsrc = true;
 
     // Liveness.
     m_lastReceiveMs = m_nowMs;
@@ -694,23 +713,41 @@ void Channel::OnRtp(const uint8_t* data, size_t size)
     }
 }
 
+// In packet mode the far end's media side does not know our SSRC (the
+// compact header carries none) and reports under its own SSRCs, so every
+// report block counts and a sender report is taken from any SSRC. Otherwise
+// only blocks about our SSRC count, and only the SSRC we receive RTP from
+// may send sender reports.
 void Channel::OnRtcp(mblk_t* packet)
 {
-    uint32_t ours = rtp_session_get_send_ssrc(m_session);
+    const uint32_t ours = rtp_session_get_send_ssrc(m_session);
+    const bool relaxed = m_ctx.packet_mode && m_ctx.packet_mode->load();
     do {
-        const report_block_t* rb = nullptr;
-        int count = 0;
         const rtcp_common_header_t* ch = rtcp_get_common_header(packet);
         if (!ch) break;
-        count = rtcp_common_header_get_rc(ch);
+        const int count = rtcp_common_header_get_rc(ch);
+        const bool sr = rtcp_is_SR(packet);
+        const bool rr = !sr && rtcp_is_RR(packet);
+        if (!sr && !rr) continue;
+        const uint32_t from = sr ? rtcp_SR_get_ssrc(packet) : rtcp_RR_get_ssrc(packet);
+        if (sr) {
+            const bool accepted = relaxed || (m_haveRemoteSsrc && from == m_remoteSsrc);
+            m_ctx.trace->Write(kTraceDebug, kTraceVoice, m_id, "Received SR(%d). SSRC:0x%x, from SSRC:0x%x, to us %d.",
+                               count, ours, from, accepted ? 1 : 0);
+            if (accepted) ++m_senderReports;
+        } else {
+            m_ctx.trace->Write(kTraceDebug, kTraceVoice, m_id, "Received RR(%d). SSRC:0x%x, from SSRC:0x%x", count,
+                               ours, from);
+        }
         for (int i = 0; i < count; ++i) {
-            if (rtcp_is_SR(packet)) rb = rtcp_SR_get_report_block(packet, i);
-            else if (rtcp_is_RR(packet)) rb = rtcp_RR_get_report_block(packet, i);
-            else rb = nullptr;
-            if (!rb || report_block_get_ssrc(rb) != ours) continue;
+            const report_block_t* rb = sr ? rtcp_SR_get_report_block(packet, i) : rtcp_RR_get_report_block(packet, i);
+            if (!rb || (!relaxed && report_block_get_ssrc(rb) != ours)) continue;
             m_remoteFraction = int(report_block_get_fraction_lost(rb));
             ++m_reportsAboutUs;
             if (report_block_get_last_SR_time(rb) != 0) m_rttValid = true;
+            const int rtt = int(rtp_session_get_round_trip_propagation(m_session) * 1000.0f + 0.5f);
+            m_ctx.trace->Write(kTraceDebug, kTraceVoice, m_id, " -> Received report block(%d), from SSRC:0x%x, RTT:%d, loss:%d",
+                               i, from, rtt, m_remoteFraction);
         }
     } while (rtcp_next_packet(packet));
 }
@@ -723,6 +760,8 @@ AudioDecoder* Channel::DecoderFor(int pt)
     if (!row || !row->create_decoder) return nullptr;
     auto dec = row->create_decoder(row->inst);
     AudioDecoder* raw = dec.get();
+    // Told once: the empty entry keeps later packets of the type from asking again.
+    if (!raw) Fail(kTraceFailure, "voice set receive codec fail:audio coding module registration failed");
     m_decoders.emplace(pt, std::move(dec));
     return raw;
 }

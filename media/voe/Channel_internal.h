@@ -209,6 +209,9 @@ private:
     uint64_t m_rxPrevReceived = 0;
     int m_remoteFraction = -1;      // 0-255 from the far end, -1 none yet
     uint64_t m_reportsAboutUs = 0;
+    uint64_t m_senderReports = 0;   // sender reports taken from the far end
+    uint32_t m_remoteSsrc = 0;      // SSRC of the last RTP packet received
+    bool m_haveRemoteSsrc = false;
     bool m_rttValid = false;
 
     // Liveness.

@@ -1,6 +1,7 @@
 #include "media/voe/Engine_internal.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdlib>
 
@@ -147,7 +148,13 @@ int EngineImpl::CreateChannel()
     std::lock_guard lock(m_apiLock);
     if (!m_initialised) return Error(kVoeNotInitialized);
     int id = m_nextChannel++;
-    auto ch = std::make_shared<Channel>(id, m_context);
+    std::shared_ptr<Channel> ch;
+    try {
+        ch = std::make_shared<Channel>(id, m_context);
+    } catch (const std::bad_alloc&) {
+        m_trace.Write(kTraceFailure, kTraceVoice, -1, "voice create channel fail:failed to allocate memory for channel");
+        return Error(kVoeNoMemory);
+    }
     std::lock_guard table(m_tableLock);
     m_channels.emplace(id, std::move(ch));
     return id;
@@ -214,6 +221,10 @@ int EngineImpl::StartPlayout(int channel)
 {
     auto ch = Find(channel, "StartPlayout() failed to locate channel");
     if (!ch) return -1;
+    // Without a playout device the call still goes on (the far end hears
+    // us); the failure is told, as a media event, all the same.
+    if (!m_device->PlayoutAvailable())
+        m_trace.Write(kTraceFailure, kTraceVoice, channel, "start play out fail:failed to initialize playout");
     ch->StartPlayout();
     return 0;
 }
@@ -232,6 +243,10 @@ int EngineImpl::StartSend(int channel)
     if (!ch) return -1;
     int err = 0;
     if (ch->StartSend(&err) != 0) return Error(err);
+    // Without a recording device the channel still sends (silence keeps the
+    // far end's path open); the failure is told all the same.
+    if (!m_device->RecordingAvailable())
+        m_trace.Write(kTraceFailure, kTraceVoice, channel, "voice start send preparation fail:failed to start recording");
     return 0;
 }
 

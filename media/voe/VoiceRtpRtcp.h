@@ -16,7 +16,8 @@ struct CallStatistics {
     uint64_t packets_sent = 0;
     uint64_t bytes_received = 0;
     uint64_t packets_received = 0;
-    uint64_t rtcp_received = 0;       // RTCP report blocks about us
+    uint64_t rtcp_received = 0;       // RTCP report blocks about us (any block in packet mode)
+    uint64_t sender_reports = 0;      // RTCP sender reports taken from the far end
 };
 
 class VoiceRtpRtcp {

@@ -30,6 +30,7 @@ enum VoiceError : int {
     kVoeInvalidIpAddress = 8007,
     kVoeCodecNotSupported = 8009,
     kVoeSocketError = 8013,
+    kVoeNoMemory = 8019,          // a channel could not be allocated
     kVoeAlreadySending = 8015,
     kVoeNotInitialized = 8026,
     kVoeAudioDeviceError = 8030,

@@ -1,6 +1,6 @@
 // What call control asks of the media engine: the operations the SIP side
-// uses, one virtual each. The full engine (media/) adapts to this seam; until
-// it joins, tests and the facade use RecordingMediaEngine.
+// uses, one virtual each. The full engine (media/) adapts to this seam through
+// the media bridge (MediaBridge.h); tests of call control use RecordingMediaEngine.
 //
 // Threads: calls come from the idlecall thread (start, stop, state), the UI
 // thread (recording, DTMF) and the engine's own event thread (RestartAudio).

@@ -1,5 +1,5 @@
 // A media engine that plays no audio and records every operation asked of it,
-// for tests and for running the phone before the real engine is built in.
+// for tests of call control and the facade.
 // Tests raise media events with Emit, as the engine's event thread would.
 #pragma once
 

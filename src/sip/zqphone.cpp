@@ -161,7 +161,8 @@ int zqphone_init(const char* brandid, const char* cversion, char* sp_version)
                         cversion ? cversion : "(null)");
         return 1;
     }
-    // FIXME: the media engine joins here once it is built; until then calls run without audio.
+    // The program installs the media bridge (ShellWiring); without a factory,
+    // as in the facade's own tests, the recording engine stands in.
     F().engine = F().factory ? F().factory() : std::make_unique<RecordingMediaEngine>();
     if (Zuv_load_media_engine(F().engine.get()) != 0) {
         zqlog_write_vps("Zuv_load_media_engine:失败");

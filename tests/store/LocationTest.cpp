@@ -145,21 +145,55 @@ TEST(LocationTable, PlaceNamesReadUnitByUnit)
     EXPECT_EQ(table.Cities()[0].name, "A");
 }
 
-TEST(LocationTable, ShippedTableFollowsItsSource)
+// Known answers drawn from the numbering data the shipped table is built from.
+TEST(LocationTable, ShippedTableKnowsRealNumbers)
 {
     LocationTable table;
     std::string bytes;
     ASSERT_TRUE(platform::ReadFile(kShipped, bytes));
     ASSERT_EQ(table.Parse(bytes), LocationTable::kParsed);
-    EXPECT_EQ(table.Prefixes().size(), 30u);
     EXPECT_EQ(table.Cities()[0].name, "未知");
-    EXPECT_EQ(table.Lookup("13800001234"), "安徽 合肥");
-    EXPECT_EQ(table.Lookup("13815001234"), "广东 深圳");
-    EXPECT_EQ(table.Lookup("13817501234"), "湖北 天门");
-    EXPECT_EQ(table.Lookup("18999991234"), "未知");
-    EXPECT_EQ(table.Lookup("02088888888"), "广东 广州");
-    EXPECT_EQ(table.Lookup("07281234567"), "湖北 仙桃");
-    EXPECT_EQ(table.Lookup("0085212345678"), "中国香港(Hong Kong, China)");
+    struct Case {
+        const char* number;
+        const char* where;
+    };
+    const Case cases[] = {
+        // fixed lines of several provinces
+        {"01012345678", "北京市"},
+        {"075512345678", "广东省 深圳市"},
+        {"02088888888", "广东省 广州市"},
+        {"057112345678", "浙江省 杭州市"},
+        {"02812345678", "四川省 成都市"}, // an area of three cities: its first
+        {"02412345678", "辽宁省 沈阳市"},
+        {"04511234567", "黑龙江省 哈尔滨市"},
+        {"09911234567", "新疆 乌鲁木齐市"},
+        {"03351234567", "河北省 秦皇岛市"}, // the data's two-digit key 33 covers 033x
+        {"07281234567", "湖北省 仙桃市"},
+        // mobile blocks: China Mobile, China Unicom, China Telecom
+        {"13800138000", "北京市"},
+        {"13912345678", "江苏省 常州市"},
+        {"15012345678", "云南省 昭通市"},
+        {"14712345678", "四川省 成都市"},
+        {"13012345678", "重庆市"},
+        {"13198765432", "四川省 自贡市"},
+        {"15512345678", "河北省 张家口市"},
+        {"18612345678", "北京市"},
+        {"13312345678", "贵州省 遵义市"},
+        {"15312345678", "江苏省 淮安市"},
+        {"18912345678", "江苏省 常州市"},
+        {"17712345678", "江苏省 常州市"},
+        {"008613800138000", "北京市"},
+        {"1259313800138000", "北京市"},
+        {"13000031234", "未知"}, // a block the data does not describe
+        // international prefixes
+        {"0085212345678", "香港(Hong Kong)"},
+        {"0012125551234", "美国(United States)"},
+        {"0012425551234", "美国(United States)"},
+        {"00442071234567", "英国(United Kingdom)"},
+        {"0081312345678", "日本(Japan)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(table.Lookup(c.number), c.where) << c.number;
 }
 
 TEST(LocationTable, ShippedFileIsWhatTheToolBuilds)
@@ -225,7 +259,7 @@ TEST(ZqLocation, LoadResultsAndLookups)
     EXPECT_EQ(zqlocation_lookup("13950001234"), "");
 
     ASSERT_EQ(zqlocation_init(kShipped.c_str()), kLocationLoaded);
-    EXPECT_EQ(zqlocation_lookup("008613800001234"), "安徽 合肥");
+    EXPECT_EQ(zqlocation_lookup("008613800138000"), "北京市");
     EXPECT_EQ(zqlocation_lookup(nullptr), "");
     zqlocation_uninit();
     EXPECT_EQ(zqlocation_lookup("13800001234"), "");

@@ -9,6 +9,8 @@
 #include "ui/main/MainMenus.h"
 #include "ui/main/UIMain.h"
 
+#include <vector>
+
 using platform::ui::OnCommand;
 using platform::ui::OnMessage;
 
@@ -42,11 +44,34 @@ const platform::ui::MessageMap* UIGetBalanceOne::ClassMessageMap()
     return &kMap;
 }
 
-UIGetBalanceOne::UIGetBalanceOne() : UIDialog(kDialogPopupTemplate) {}
+namespace {
+
+// Every gift pop-up object; UI thread only.
+std::vector<UIGetBalanceOne*>& Instances()
+{
+    static std::vector<UIGetBalanceOne*> all;
+    return all;
+}
+
+} // namespace
+
+UIGetBalanceOne::UIGetBalanceOne() : UIDialog(kDialogPopupTemplate)
+{
+    Instances().push_back(this);
+}
 
 UIGetBalanceOne::~UIGetBalanceOne()
 {
     DestroyWindow();
+    std::erase(Instances(), this);
+}
+
+bool UIGetBalanceOne::AnyOpen()
+{
+    for (const UIGetBalanceOne* popup : Instances())
+        if (popup->m_hWnd != nullptr)
+            return true;
+    return false;
 }
 
 void UIGetBalanceOne::SetPageSize(int cx, int cy)

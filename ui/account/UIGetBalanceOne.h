@@ -33,6 +33,9 @@ public:
     UIGetBalanceOne();
     ~UIGetBalanceOne() override;
 
+    // A gift pop-up is open (its window exists); UI thread.
+    static bool AnyOpen();
+
     void SetPageSize(int cx, int cy) override;
     void SetUrl(const std::string& urlGbk) override { m_url = urlGbk; }
     // The picture of a state 1-5.

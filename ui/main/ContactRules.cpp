@@ -45,6 +45,22 @@ std::string LoadContactLists(const std::string& searchText, std::vector<TContact
     return kind;
 }
 
+bool RefreshServiceContact(const std::string& servicePhone)
+{
+    // An answer without a number must not wipe the one the row holds.
+    if (servicePhone.empty())
+        return false;
+    std::vector<TContact> rows;
+    zqcontact_query(SqlFormat(contact_sql::kContactById, 1), rows);
+    if (rows.empty() || rows[0].fixphone == servicePhone)
+        return false;
+    // Not zqcontact_update: that would recompute the seeded keys ("KFZX")
+    // and touch the History rows, where only the number changed.
+    const TContact& c = rows[0];
+    return zqcontact_exec(SqlFormat(contact_sql::kUpdateContact, c.usergroup, c.kuaipin, c.pinyin, c.nickname,
+                                    c.mobile, servicePhone, c.qq, c.email, c.company, c.remark, c.id)) == 0;
+}
+
 std::string TrimBlank(const std::string& text)
 {
     size_t b = 0, e = text.size();

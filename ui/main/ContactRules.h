@@ -24,6 +24,13 @@ inline constexpr size_t kContactSearchMaxChars = 63;
 std::string LoadContactLists(const std::string& searchText, std::vector<TContact>& contacts,
                              std::vector<TFamily>& family);
 
+// The customer-service contact (row 1) after a sign-in: when the operator's
+// configuration delivered a service number (GBK; empty when none arrived) and
+// row 1 holds another, row 1 is rewritten with that number and every other
+// field as read, so its search keys stay as seeded. True when the row was
+// rewritten.
+bool RefreshServiceContact(const std::string& servicePhone);
+
 // ---- Forms ----------------------------------------------------------------
 
 // Spaces, tabs and line breaks cut from both ends.

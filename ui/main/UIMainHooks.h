@@ -44,8 +44,7 @@ struct UIMainHooks {
     // --- account pages ---
     std::function<void()> loadSignOnState;              // SNSignOn::LoadSignOnState
     std::function<void(bool badge)> setSignOnBadge;     // the account centre's sign-on row
-    std::function<void()> rewardTaskDone;               // "GetAtvMnyStatus" closed the reward pop-up's wait
-    std::function<bool()> rewardPopupOpen;              // the new-user reward pop-up is open
+    std::function<bool()> rewardPopupOpen;              // the new-user gift pop-up (UIGetBalanceOne) is open
 
     // --- tip bar, bubbles, pop-ups ---
     std::function<void(int sceneId)> tipBarScene;       // the page shown

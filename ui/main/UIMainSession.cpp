@@ -31,6 +31,7 @@
 #include "ui/account/SNAccount.h"
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/UIWeb.h"
+#include "ui/main/ContactRules.h"
 #include "ui/main/MainRules.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
@@ -217,15 +218,12 @@ void UIMain::LoginSucceed()
         options.companyName = gValue.mCompanyName;
         options.recordKey = RecordKey();
         zqcontact_open(folder, options);
-        if (!gValue.mServicePhoneNew.empty()) {
+        // The service number of the operator's configuration: written only
+        // when it changed, not on every sign-in.
+        RefreshServiceContact(gValue.mServicePhoneNew);
+        if (!gValue.mServicePhoneNew.empty() && gValue.mServicePhoneNew != gValue.mServicePhone) {
             gValue.mServicePhone = gValue.mServicePhoneNew;
             zqappcfg_write_phone(gValue.mServicePhone.c_str());
-            std::vector<TContact> rows;
-            zqcontact_query("select * from Contact where id = 1", rows);
-            if (!rows.empty()) {
-                rows[0].fixphone = gValue.mServicePhone;
-                zqcontact_update(rows[0]);
-            }
         }
         zqperson_init((folder + "person.ini").c_str());
     } else {
@@ -384,9 +382,8 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "GetAtvMnyStatus") {
         if (MainHooks().rewardPopupOpen && MainHooks().rewardPopupOpen() && gValue.mActFirstLoginTime != "None" &&
             !gValue.mActFirstLoginTime.empty() && gValue.mActIsRebind == "n") {
+            // The pop-up runs no worker of its own here, so there is none to stop.
             zqperson_write("GetAtvMnyStatus", "1");
-            if (MainHooks().rewardTaskDone)
-                MainHooks().rewardTaskDone();
         }
     } else if (name == "GetAdvertConf") {
         if (result != 0)

@@ -17,6 +17,7 @@
 #include "ui/account/UIAdvert.h"
 #include "ui/account/UIBubble.h"
 #include "ui/account/UIBubbleTemplate.h"
+#include "ui/account/UIGetBalanceOne.h"
 #include "ui/account/UIQuit.h"
 #include "ui/account/UISelect.h"
 #include "ui/account/UIThirtCount.h"
@@ -117,6 +118,8 @@ void UIMain::WireScreens()
     h.showMainMenu = [](UIMain& w) { ShowMainMenu(w.m_hWnd); };
     h.onTimer = [](UIMain& w, UINT_PTR id) { w.Timers().OnTimer(id); };
     h.showInfoPopup = [](UIMain& w) { w.Timers().ShowInfoPopupNow(); };
+    // "GetAtvMnyStatus" marks the new-user reward as shown while its pop-up is open.
+    h.rewardPopupOpen = [] { return UIGetBalanceOne::AnyOpen(); };
     h.logoutReset = [](UIMain& w) {
         w.Timers().StopForLogout();
         w.Timers().ResetAdverts();
@@ -336,8 +339,6 @@ void UIMain::UnwireScreens()
     kept.refreshDialPad = std::move(h.refreshDialPad);
     kept.loadRecallHistory = std::move(h.loadRecallHistory);
     kept.setRecallKeypadHidden = std::move(h.setRecallKeypadHidden);
-    kept.rewardTaskDone = std::move(h.rewardTaskDone);
-    kept.rewardPopupOpen = std::move(h.rewardPopupOpen);
     h = std::move(kept);
 
     GetMainMenuLinks() = MainMenuLinks{};

@@ -9,6 +9,7 @@
 #include "store/zqaction.h"
 #include "store/zqerrlog.h"
 #include "store/zqlocation.h"
+#include "store/zqrecordkey.h"
 #include "tests/app/shell/ShellTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +94,31 @@ TEST(ShellWiring, WindowLayerStartInstallsTheDesktopHooks)
     title.clear();
     EXPECT_EQ(BrowseFolder(0), "");
     EXPECT_EQ(title, "");
+}
+
+// The record files are enciphered under appconfig.ini pc_record_key when the
+// installation sets one, under the built-in key otherwise.
+TEST(ShellWiring, RecordKeyComesFromAppConfig)
+{
+    for (const std::string configured : {"", "Another record key"}) {
+        tarvo_test::ShellEnv env;
+        if (!configured.empty()) {
+            std::string ini;
+            platform::ReadFile(env.app.Path() + "/appconfig.ini", ini);
+            platform::WriteFileAtomic(env.app.Path() + "/appconfig.ini", ini + "pc_record_key=" + configured + "\r\n");
+        }
+        SetRecordKey("left over from an earlier run");
+        const char* argv[] = {"tarvo", nullptr};
+        ShellSteps steps;
+        std::string keyAtLoad;
+        steps.zqaction_load = [&](const std::string&) {
+            keyAtLoad = RecordKey();
+            return 0;
+        };
+        VIVUvivAzi app(steps);
+        EXPECT_FALSE(app.InitInstance(1, argv));
+        app.ExitInstance();
+        EXPECT_EQ(keyAtLoad, configured.empty() ? std::string(kDefaultRecordKey) : configured);
+    }
+    SetRecordKey("");
 }

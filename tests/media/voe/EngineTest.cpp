@@ -93,6 +93,48 @@ TEST(Trace, FailureTextsReachTheCallbackAtTheirLevel)
     side.engine->SetTraceCallback(nullptr);
 }
 
+// A machine without a microphone or without speakers: the call still starts
+// (the far end hears us, or we hear it) and each missing end is told as a
+// failure line, which the Conductor turns into a media event.
+TEST(Trace, MissingDeviceEndsAreToldButTheCallStarts)
+{
+    struct Ends : voe::FileAudioDevice {
+        bool recording, playout;
+        Ends(bool r, bool p) : voe::FileAudioDevice("", ""), recording(r), playout(p) {}
+        bool RecordingAvailable() const override { return recording; }
+        bool PlayoutAvailable() const override { return playout; }
+    };
+    struct Case {
+        bool recording, playout;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {true, true, {}},
+        {false, true, {"voice start send preparation fail:failed to start recording"}},
+        {true, false, {"start play out fail:failed to initialize playout"}},
+    };
+    for (const Case& c : cases) {
+        voe::EngineOptions opt;
+        opt.device = std::make_unique<Ends>(c.recording, c.playout);
+        auto engine = voe::VoiceEngine::Create(std::move(opt));
+        ASSERT_EQ(0, engine->Base().Init());
+        Lines lines;
+        engine->SetTraceCallback(&lines);
+        engine->SetTraceFilter(voe::kTraceFailure);
+        int ch = engine->Base().CreateChannel();
+        ASSERT_EQ(0, engine->Base().SetLocalReceiver(ch, 0, -1, "127.0.0.1"));
+        ASSERT_EQ(0, engine->Base().SetSendDestination(ch, 9, "127.0.0.1"));
+        ASSERT_EQ(0, engine->Codec().SetSendCodec(ch, Row(0)));
+        EXPECT_EQ(0, engine->Base().StartReceive(ch));
+        EXPECT_EQ(0, engine->Base().StartPlayout(ch));
+        EXPECT_EQ(0, engine->Base().StartSend(ch));
+        std::vector<std::string> told;
+        for (const auto& [level, text] : lines.lines) told.push_back(text);
+        EXPECT_EQ(c.told, told);
+        engine->SetTraceCallback(nullptr);
+    }
+}
+
 TEST(Trace, WritesTheFile)
 {
     tarvo_test::TempDir dir;

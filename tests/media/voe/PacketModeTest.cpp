@@ -87,4 +87,81 @@ TEST(CompactHeader, EngineSendsCompactPacketsInPacketMode)
     }
 }
 
+// An RTCP sender report from `from` carrying one report block about `about`.
+std::vector<uint8_t> SenderReport(uint32_t from, uint32_t about)
+{
+    std::vector<uint8_t> p = {0x81, 200, 0, 12};
+    auto put = [&p](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) p.push_back(uint8_t(v >> shift));
+    };
+    put(from);
+    for (int i = 0; i < 5; ++i) put(0); // NTP time, RTP time, packet and octet counts
+    put(about);
+    put(0x20000000); // fraction lost 32/256
+    for (int i = 0; i < 4; ++i) put(0);
+    return p;
+}
+
+// Without packet mode a channel counts only report blocks about its own SSRC
+// and sender reports from the SSRC it receives RTP from; in packet mode the
+// far end knows no SSRC of ours, so every block and every sender report counts.
+TEST(PacketModeRtcp, ReportsFromAnySsrcCountOnlyInPacketMode)
+{
+    constexpr uint32_t kOurs = 0x0B0B0B0B, kPeer = 0x01020304, kStranger = 0x0A0A0A0A;
+    struct Case {
+        bool packet_mode;
+        bool rtp_from_peer; // an RTP packet from kPeer arrived first
+        uint32_t from, about;
+        uint64_t sender_reports, blocks;
+    };
+    const Case cases[] = {
+        {false, false, kStranger, kStranger, 0, 0},
+        {false, false, kStranger, kOurs, 0, 1},
+        {false, true, kPeer, kOurs, 1, 1},
+        {false, true, kStranger, kOurs, 0, 1},
+        {true, false, kStranger, kStranger, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Side side;
+        auto& e = *side.engine;
+        ASSERT_EQ(0, e.RtpRtcp().SetLocalSSRC(side.channel, kOurs));
+        ASSERT_EQ(0, e.Network().SetPacketMode(side.channel, c.packet_mode ? 1 : 0));
+        // A call's channel sends as well; its clock is what reads the sockets.
+        ASSERT_EQ(0, e.Base().SetSendDestination(side.channel, 9, "127.0.0.1"));
+        ASSERT_EQ(0, e.Codec().SetSendCodec(side.channel, Row(0)));
+        ASSERT_EQ(0, e.Base().StartReceive(side.channel));
+        ASSERT_EQ(0, e.Base().StartSend(side.channel));
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (c.rtp_from_peer) {
+            auto rtp = Rtp(0, 160, 160);
+            for (int i = 0; i < 4; ++i) rtp[8 + i] = uint8_t(kPeer >> (24 - 8 * i));
+            to.sin_port = htons(uint16_t(side.port));
+            sendto(fd, rtp.data(), rtp.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            side.device->Pump(2);
+        }
+        // RTCP from a port of its own, as a far end sends it.
+        int rtcpFd = socket(AF_INET, SOCK_DGRAM, 0);
+        auto sr = SenderReport(c.from, c.about);
+        to.sin_port = htons(uint16_t(side.port + 1));
+        sendto(rtcpFd, sr.data(), sr.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(rtcpFd);
+        close(fd);
+        voe::CallStatistics stats;
+        for (int i = 0; i < 50 && stats.sender_reports + stats.rtcp_received == 0; ++i) {
+            side.device->Pump(1);
+            e.RtpRtcp().GetRTCPStatistics(side.channel, stats);
+            if (i > 0 && stats.sender_reports + stats.rtcp_received == 0) usleep(2000);
+        }
+        // A report that counts for nothing gives nothing to wait for: let it arrive.
+        side.device->Pump(2);
+        e.RtpRtcp().GetRTCPStatistics(side.channel, stats);
+        EXPECT_EQ(c.sender_reports, stats.sender_reports) << "case from " << std::hex << c.from << " about " << c.about;
+        EXPECT_EQ(c.blocks, stats.rtcp_received) << "case from " << std::hex << c.from << " about " << c.about;
+        EXPECT_EQ(c.rtp_from_peer ? 1u : 0u, stats.packets_received);
+    }
+}
+
 } // namespace

@@ -439,3 +439,62 @@ TEST_F(PushConnection, LinkAndLoginTasksStartAndSignInTheClient)
     EXPECT_EQ(gValue.mPushServer.Get().mPushServerPort, double_.Port("push"));
     EXPECT_EQ(double_.CountPush("login"), 1);
 }
+
+// A fault inside one pass of a worker is logged with the worker's own text and
+// the worker carries on: the connection still comes up, heartbeats still go
+// out and pushed messages still arrive.
+TEST_F(PushConnection, AFailedPassIsLoggedAndTheWorkerGoesOn)
+{
+    std::atomic<int> failures[3] = {1, 1, 1}; // connect, heart, receive: fail the first pass of each
+    config_.passProbe = [&failures](PushWorker worker) {
+        if (failures[int(worker)].fetch_sub(1) > 0)
+            throw std::runtime_error("injected");
+    };
+    config_.timing.heartbeatTicks = 3;
+    StartAndLogin();
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("heartbeat") >= 1; }));
+    Json::Value request;
+    request["message"]["title"] = "after";
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 1; }));
+
+    const std::string log = TcpLogText();
+    EXPECT_NE(log.find("重连线程抛出异常！-->frmSocketOps->connect_server(),返回的错误码为:"), std::string::npos);
+    EXPECT_NE(log.find("心跳线程抛出异常！"), std::string::npos);
+    EXPECT_NE(log.find("接收告警信息的线程函数抛出异常"), std::string::npos);
+    tcp_stop(); // the workers call the probe, which uses this test's locals
+}
+
+// After logging in again on a new connection the connect worker pauses before
+// its next pass, as it does after a connection attempt.
+TEST_F(PushConnection, ALoginAgainIsFollowedByAPause)
+{
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> passes;
+    config_.passProbe = [&](PushWorker worker) {
+        if (worker == PushWorker::kConnect) {
+            std::lock_guard<std::mutex> guard(lock);
+            passes.push_back(std::chrono::steady_clock::now());
+        }
+    };
+    config_.timing.connectPauseMs = 300;
+    StartAndLogin();
+    ASSERT_TRUE(WaitForServerConnections(1));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        passes.clear();
+    }
+    double_.Control("POST", "/push/drop", Json::Value(Json::objectValue));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    // The pass that connects and logs in again, and the one after it.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return passes.size() >= 3;
+    }));
+    tcp_stop(); // the workers call the probe, which uses this test's locals
+    std::chrono::steady_clock::duration longest{};
+    for (size_t i = 1; i < passes.size(); ++i)
+        longest = std::max(longest, passes[i] - passes[i - 1]);
+    // A pause after the connection attempt and one after the login.
+    EXPECT_GE(longest, std::chrono::milliseconds(2 * 300));
+}

@@ -4,6 +4,8 @@
 #include "ui/main/ContactRules.h"
 
 #include "platform/ui/Messages.h"
+#include "store/ContactStatements.h"
+#include "store/SqlQuote.h"
 #include "store/zqcontact.h"
 #include "tests/TempDir.h"
 
@@ -256,3 +258,51 @@ TEST(ContactLetters, TwentySixButtonsDownTheRightEdge)
 }
 
 } // namespace
+
+// After a sign-in the customer-service row takes the number of the operator's
+// configuration, and only that: its seeded keys stay upper case, and nothing
+// is rewritten when the number is the same, missing, or the row is absent.
+TEST(ServiceContact, RewrittenOnlyWhenTheNumberChanged)
+{
+    struct Case {
+        bool seeded;          // the brand seeds the service row
+        const char* newPhone; // from the operator's configuration
+        bool rewritten;
+        const char* fixphone; // row 1 afterwards
+    };
+    const Case cases[] = {
+        {true, "4008001234", true, "4008001234"},
+        {true, "4001110000", false, "4001110000"}, // the number it already holds
+        {true, "", false, "4001110000"},           // no number arrived
+        {false, "4008001234", false, nullptr},     // no service row
+    };
+    for (const Case& c : cases) {
+        tarvo_test::TempDir dir;
+        ZQContactOptions options;
+        options.callService = c.seeded;
+        options.servicePhone = "4001110000";
+        ASSERT_EQ(zqcontact_open(dir.Path() + "/", options), 0);
+        TContact other;
+        other.nickname = "客服";
+        other.fixphone = "4001110000";
+        ASSERT_EQ(zqcontact_insert(other), 0);
+
+        EXPECT_EQ(RefreshServiceContact(c.newPhone), c.rewritten) << c.newPhone;
+        std::vector<TContact> rows;
+        zqcontact_query("SELECT * FROM Contact ORDER BY id", rows);
+        if (c.fixphone) {
+            ASSERT_GE(rows.size(), 3u);
+            EXPECT_EQ(rows[0].id, 1);
+            EXPECT_EQ(rows[0].fixphone, c.fixphone);
+            EXPECT_EQ(rows[0].kuaipin, "KFZX");
+            EXPECT_EQ(rows[0].pinyin, "kefuzhongxin");
+            EXPECT_EQ(rows[0].usergroup, "system");
+            EXPECT_EQ(rows[0].remark, "客服中心");
+        }
+        EXPECT_EQ(rows.back().fixphone, "4001110000") << "only row 1 changes";
+        std::vector<TContact> found;
+        zqcontact_query(SqlFormat(contact_sql::kSearchContactLetters, "kf", "kf"), found);
+        EXPECT_EQ(found.size(), c.seeded ? 2u : 1u) << "lower-case letters still find the seeded row";
+        zqcontact_close();
+    }
+}

@@ -12,6 +12,8 @@
 #include "ui/account/SNFloat.h"
 #include "ui/account/UIBubble.h"
 #include "ui/account/UIBubbleTemplate.h"
+#include "ui/account/UIGetBalanceOne.h"
+#include "platform/ui/MessagePayload.h"
 #include "ui/account/UISelect.h"
 #include "ui/account/WebPopupHook.h"
 #include "ui/main/ContactHooks.h"
@@ -166,6 +168,36 @@ TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
 
     m.Logout(true);
     EXPECT_TRUE(PumpUntil([&] { return web->m_hWnd == nullptr; }, 3000));
+}
+
+// While the new-user gift pop-up is open, the activity answer of a new
+// account marks the reward as shown in person.ini; otherwise nothing is written.
+TEST_F(MainWiringGui, TheActivityAnswerMarksTheRewardShownWhileTheGiftPopupIsOpen)
+{
+    auto& m = MakeMain();
+    zqperson_init(m_dir.File("person.ini").c_str());
+    auto marked = [] {
+        std::string v;
+        zqperson_read("GetAtvMnyStatus", v);
+        return v;
+    };
+    auto answer = [&m](const char* firstLogin, const char* rebind) {
+        gValue.mActFirstLoginTime = firstLogin;
+        gValue.mActIsRebind = rebind;
+        ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload("GetAtvMnyStatus"));
+    };
+    answer("2026-12-14 08:00:00", "n");
+    EXPECT_EQ(marked(), "") << "no pop-up open";
+
+    UIGetBalanceOne gift;
+    gift.SetPageSize(300, 312);
+    ASSERT_TRUE(gift.Create(kDialogPopupTemplate, nullptr));
+    answer("None", "n");
+    answer("", "n");
+    answer("2026-12-14 08:00:00", "y");
+    EXPECT_EQ(marked(), "") << "no first sign-in time, or a rebound account";
+    answer("2026-12-14 08:00:00", "n");
+    EXPECT_EQ(marked(), "1");
 }
 
 TEST_F(MainWiringGui, EnterGoesToThePageShownAndNoHookOutlivesTheWindow)
