@@ -22,10 +22,10 @@ from loopback_capture import LoopbackCapture  # noqa: E402
 
 # The dial page (main-window coordinates): the keys, the
 # call/hang-up button, and where the call-state panel writes the call's state.
-KEYS = {"1": (60, 265), "2": (160, 265), "3": (260, 265), "4": (60, 330), "5": (160, 330), "6": (260, 330),
-        "7": (60, 395), "8": (160, 395), "9": (260, 395), "*": (60, 458), "0": (160, 458), "#": (260, 458)}
-CALL_BUTTON = (160, 541)
-RECORD_BUTTON = (172, 453)  # the call-state panel's "开始录音"
+KEYS = {"1": (60, 260), "2": (160, 260), "3": (260, 260), "4": (60, 316), "5": (160, 316), "6": (260, 316),
+        "7": (60, 372), "8": (160, 372), "9": (260, 372), "*": (60, 428), "0": (160, 428), "#": (260, 428)}
+CALL_BUTTON = (160, 495)
+RECORD_BUTTON = (172, 431)  # the call-state panel's "开始录音"
 STATE_TEXT_RECT = (100, 408, 120, 26)
 # The contacts page: the demo account's second contact is the voice test, 8801.
 VOICE_TEST_ROW = (75, 327)

@@ -133,6 +133,10 @@ void UIMain::WireScreens()
         }
         if (CWnd* signOn = w.Scene(SCENE_SIGNON); Alive(signOn))
             signOn->KillTimer(TIMER_SIGNON_HOVER);
+        // A notice bubble of the user who leaves does not outlive the session.
+        w.KillTimer(kTimerBubble);
+        if (auto* bubble = dynamic_cast<UIBubble*>(w.Popup("UIBubble")); bubble != nullptr && bubble->m_hWnd != nullptr)
+            bubble->DestroyWindow();
     };
 
     MainTimers::Links links;
