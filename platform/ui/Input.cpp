@@ -228,6 +228,10 @@ void ConnectInput(NativeWindow& nw) {
 
 void ConnectHostedInput(NativeWindow&, GtkWidget* widget) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
+  // A combo box with an entry never holds the focus itself: a click puts it
+  // in the entry, and only the entry hears of it.
+  if (GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget)))
+    g_signal_connect(gtk_bin_get_child(GTK_BIN(widget)), "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
 }
 
 void InputForget(HWND hwnd) {

@@ -69,6 +69,15 @@ class Pages(unittest.TestCase):
             self.save(shot, "dial")
             pages = {"dial": shot}
 
+            # A number typed on the keyboard into the number box searches the
+            # contacts (the voice test is 8801); emptying the box brings the keypad back.
+            p.click(*at(120, 34))
+            p.type("8801")
+            p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) > 2000, what="the search results for 8801")
+            p.key("ctrl+a", "BackSpace")
+            p.move_pointer_away()
+            p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) < 200, what="the keypad back")
+
             # History: its list area and its clear button.
             pages["history"] = self.show(p, "history", "the history page",
                                          lambda s: s.differs(pages["dial"], PAGE_RECT) > 2000 and
