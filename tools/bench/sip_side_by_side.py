@@ -103,6 +103,10 @@ def run_baresip(folder, kamailio_port, callee, rounds, gap_ms):
             b.command("uadel", aor)
             time.sleep(gap_ms / 1000)
         b.command("uanew", account + ";regint=0")
+        # Dial from that user agent: baresip's menu otherwise keeps the last
+        # one deleted above as its current one, and after a few hundred of
+        # them its dial fails ("ua_connect failed: Cannot allocate memory").
+        b.command("uafind", aor)
         for _ in range(rounds):
             start = time.monotonic()
             b.command("dial", callee)
@@ -116,6 +120,17 @@ def run_baresip(folder, kamailio_port, callee, rounds, gap_ms):
     finally:
         b.stop()
     return sip_port, seen
+
+
+def write_wire_log(path, datagrams, ports, kamailio_port):
+    """Every captured datagram, in order, with its time and who sent it."""
+    names = {port: ua for ua, port in ports.items()}
+    names[kamailio_port] = "kamailio"
+    with open(path, "w", encoding="utf-8", errors="replace") as f:
+        for d in sorted(datagrams, key=lambda d: d.time):
+            f.write("%.6f %s:%d -> %s:%d\n%s\n" % (
+                d.time, names.get(d.src_port, "?"), d.src_port, names.get(d.dst_port, "?"), d.dst_port,
+                d.payload.decode("utf-8", "replace")))
 
 
 def summary(values, warmup):
@@ -153,7 +168,7 @@ def main():
     ap.add_argument("--warmup", type=int, default=10)
     ap.add_argument("--gap-ms", type=int, default=20)
     ap.add_argument("--json")
-    ap.add_argument("--keep", help="folder for configurations and logs (kept)")
+    ap.add_argument("--keep", help="folder for configurations, logs and the captured datagrams (kept)")
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     if args.warmup >= args.rounds:
@@ -189,6 +204,8 @@ def main():
                                                            args.gap_ms)
         time.sleep(0.2)  # the last datagrams reach the capture
         datagrams = capture.stop() if capture else []
+        if args.keep and datagrams:
+            write_wire_log(os.path.join(folder, "wire.log"), datagrams, ports, kamailio_port)
     finally:
         for child in reversed(children):
             child.stop()
