@@ -2,7 +2,8 @@
 """Our SIP user agent and baresip against one kamailio, in one run.
 
     tools/bench/sip_side_by_side.py [--build build] [--rounds 200] [--warmup 10]
-                                    [--gap-ms 20] [--json FILE] [--keep DIR] [--check]
+                                    [--gap-ms 20] [--first tarvo|baresip] [--json FILE]
+                                    [--keep DIR] [--check]
 
 Starts kamailio with the operator double's configuration (digest on REGISTER,
 401, and on INVITE, 407) and a sipp callee that rings at once. Then each user
@@ -169,6 +170,8 @@ def main():
     ap.add_argument("--gap-ms", type=int, default=20)
     ap.add_argument("--json")
     ap.add_argument("--keep", help="folder for configurations, logs and the captured datagrams (kept)")
+    ap.add_argument("--first", choices=("tarvo", "baresip"), default="tarvo",
+                    help="the user agent that runs first (the second meets a server that has warmed up)")
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     if args.warmup >= args.rounds:
@@ -199,9 +202,10 @@ def main():
                   file=sys.stderr)
 
         ports, program = {}, {}
-        ports["tarvo"], program["tarvo"] = run_ours(binary, kamailio_port, callee, args.rounds, args.gap_ms)
-        ports["baresip"], program["baresip"] = run_baresip(folder, kamailio_port, callee, args.rounds,
-                                                           args.gap_ms)
+        runs = {"tarvo": lambda: run_ours(binary, kamailio_port, callee, args.rounds, args.gap_ms),
+                "baresip": lambda: run_baresip(folder, kamailio_port, callee, args.rounds, args.gap_ms)}
+        for ua in sorted(runs, key=lambda ua: ua != args.first):
+            ports[ua], program[ua] = runs[ua]()
         time.sleep(0.2)  # the last datagrams reach the capture
         datagrams = capture.stop() if capture else []
         if args.keep and datagrams:
