@@ -4,9 +4,10 @@
 // thousands of contacts while a list window draws eight; only those eight
 // are read (and converted to GBK).
 //
-// A row read later than the search shows the contact as it is then; a
-// contact deleted in between is no row (Row gives nothing), while Count
-// stays what the search found.
+// Rows are read a few at a time, around the one asked for, and kept until
+// the list asks for one farther away. A row read later than the search shows
+// the contact as it is then; a contact deleted in between is no row (Row
+// gives nothing), while Count stays what the search found.
 #pragma once
 
 #include "store/TContact.h"
@@ -23,6 +24,8 @@ public:
     static ContactList OfRowids(std::vector<std::int64_t> rowids);
 
     int Count() const;
+    // Rows are read from the store as they are asked for (else they were read out whole).
+    bool ReadsOnDemand() const { return m_byRowid; }
     // The contact at index; nothing for an index out of range or a contact gone from the store.
     std::optional<TContact> Row(int index) const;
     // Every row there is, in list order.
