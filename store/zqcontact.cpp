@@ -27,7 +27,7 @@ namespace {
 struct ContactStore {
     std::recursive_mutex mu;          // serialises every statement, and whole transactions
     sqlite3* db = nullptr;            // absent while closed
-    sqlite3_stmt* byRowid = nullptr;  // "SELECT * FROM Contact WHERE rowid = ?", prepared on first use
+    sqlite3_stmt* byRowid = nullptr;  // the rows of kRowidsAtOnce rowids, prepared on first use
 };
 
 ContactStore& Store()
