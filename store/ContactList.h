@@ -1,8 +1,8 @@
 // A list of contacts as a search of the contact store gives it: either rows
 // read out whole, or the rows' ids, each row read from the store when the
 // list is asked for it. A search over a whole address book can find
-// thousands of contacts while a list window draws eight; only those eight
-// are read (and converted to GBK).
+// thousands of contacts while a list window draws eight; only the rows
+// around those are read (and converted to GBK).
 //
 // Rows are read a few at a time, around the one asked for, and kept until
 // the list asks for one farther away. A row read later than the search shows

@@ -1,7 +1,8 @@
 // Private to store/: a copy in memory of the Contact columns that the dial
 // pad's search compares, in rowid order (the order a scan of the table gives),
-// so that a keystroke compares a few hundred kilobytes instead of stepping
-// SQLite through the whole table and converting every row it finds.
+// so that a keystroke compares short byte strings in memory (about 180 bytes
+// a contact) instead of stepping SQLite through the whole table and
+// converting every row it finds.
 //
 // The copy follows the table:
 //   - the connection's update hook notes the rowids of changed Contact rows;
