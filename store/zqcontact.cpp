@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
+#include "store/SearchColumns_internal.h"
 #include "store/rc4.h"
 #include "store/zqcontact_internal.h"
 
@@ -19,12 +20,14 @@
 #include <cstring>
 #include <fstream>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace {
 
 struct ContactStore {
-    std::recursive_mutex mu; // serialises every statement, and whole transactions
-    sqlite3* db = nullptr;   // absent while closed
+    std::recursive_mutex mu;          // serialises every statement, and whole transactions
+    sqlite3* db = nullptr;            // absent while closed
+    sqlite3_stmt* byRowid = nullptr;  // the rows of kRowidsAtOnce rowids, prepared on first use
 };
 
 ContactStore& Store()
@@ -67,6 +70,11 @@ void CloseLocked()
 {
     ContactStore& s = Store();
     if (s.db) {
+        // Every statement of the connection goes first, or sqlite3_close
+        // refuses and leaves the connection open.
+        ContactSearchColumns().Detach();
+        sqlite3_finalize(s.byRowid);
+        s.byRowid = nullptr;
         sqlite3_close(s.db);
         s.db = nullptr;
     }
@@ -186,6 +194,9 @@ void Fill(sqlite3_stmt* st, TFamily& f)
     Column(st, 2, f.phonenumber);
 }
 
+// Rowids that zqcontact_read_rowids asks for in one statement.
+constexpr size_t kRowidsAtOnce = 32;
+
 // Rows a single SELECT returns, counted by SQLite without reading them out:
 // the list is then allocated once instead of growing (and moving every row)
 // a dozen times. 0 when the text cannot be counted so.
@@ -239,6 +250,52 @@ int Query(const std::string& sql, std::vector<T>& list)
 }
 
 } // namespace
+
+std::recursive_mutex& zqcontact_mutex() { return Store().mu; }
+
+sqlite3* zqcontact_connection() { return Store().db; }
+
+void zqcontact_read_rowids(const std::int64_t* rowids, size_t count, std::vector<std::optional<TContact>>& rows)
+{
+    std::lock_guard lock(Store().mu);
+    ContactStore& s = Store();
+    rows.assign(count, std::nullopt);
+    if (!s.db)
+        return;
+    if (!s.byRowid) {
+        std::string sql = "SELECT *, rowid FROM Contact WHERE rowid IN (?";
+        for (size_t i = 1; i < kRowidsAtOnce; ++i)
+            sql += ",?";
+        sql += ")";
+        if (sqlite3_prepare_v2(s.db, sql.c_str(), -1, &s.byRowid, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s.byRowid);
+            s.byRowid = nullptr;
+            return;
+        }
+    }
+    // A statement per batch of rows, not per row: each statement outside a
+    // transaction locks and checks the file afresh.
+    for (size_t first = 0; first < count; first += kRowidsAtOnce) {
+        const size_t n = std::min(kRowidsAtOnce, count - first);
+        std::unordered_map<std::int64_t, size_t> at; // rowid -> index in rows
+        for (size_t i = 0; i < kRowidsAtOnce; ++i) {
+            if (i < n) {
+                sqlite3_bind_int64(s.byRowid, static_cast<int>(i + 1), rowids[first + i]);
+                at.emplace(rowids[first + i], first + i);
+            } else {
+                sqlite3_bind_null(s.byRowid, static_cast<int>(i + 1));
+            }
+        }
+        // The width is checked after the step: a changed table re-prepares the statement there.
+        const int width = ColumnsOf(static_cast<TContact*>(nullptr));
+        while (sqlite3_step(s.byRowid) == SQLITE_ROW && sqlite3_column_count(s.byRowid) == width + 1) {
+            auto it = at.find(sqlite3_column_int64(s.byRowid, width));
+            if (it != at.end())
+                Fill(s.byRowid, rows[it->second].emplace());
+        }
+        sqlite3_reset(s.byRowid);
+    }
+}
 
 int zqcontact_on_row(void* context, int count, char** v, char** /*names*/)
 {
@@ -316,6 +373,7 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
         CloseLocked();
         return kContactOpenFailed;
     }
+    ContactSearchColumns().Attach(s.db);
 
     bool contactCreated = false;
     for (const char* create : {contact_sql::kCreateHistory, contact_sql::kCreateFamily, contact_sql::kCreateContact}) {

@@ -70,10 +70,13 @@ class Pages(unittest.TestCase):
             pages = {"dial": shot}
 
             # A number typed on the keyboard into the number box searches the
-            # contacts (the voice test is 8801); emptying the box brings the keypad back.
+            # contacts: the voice test (8801) is the one row, its name and
+            # number drawn, nothing below it; emptying the box brings the keypad back.
             p.click(*at(120, 34))
             p.type("8801")
-            p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) > 2000, what="the search results for 8801")
+            p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) > 2000 and
+                       drawn(s, page(58, 66, 140, 40)) and s.flat(page(0, 114, 320, 90), 8),
+                       what="the voice test as the one search result for 8801")
             p.key("ctrl+a", "BackSpace")
             p.move_pointer_away()
             p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) < 200, what="the keypad back")

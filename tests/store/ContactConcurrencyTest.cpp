@@ -1,5 +1,6 @@
 // One connection, a task worker writing in transactions and the UI thread
 // reading and writing between them. Run under ThreadSanitizer as well.
+#include "store/ContactSearch.h"
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
 #include "store/zqcontact.h"
@@ -69,6 +70,37 @@ TEST(ContactConcurrency, UiStatementsNeverLandInsideAWorkerTransaction)
     std::vector<THistory> history;
     ASSERT_EQ(zqcontact_query(contact_sql::kHistoryNewestFirst, history), 0);
     EXPECT_EQ(int(history.size()), uiRows);
+    zqcontact_close();
+}
+
+TEST(ContactConcurrency, DialSearchesBetweenTheWorkersTransactionsSeeWholeBatches)
+{
+    tarvo_test::TempDir dir;
+    ASSERT_EQ(zqcontact_open(dir.Path() + "/", ZQContactOptions{}), 0);
+    constexpr int kRounds = 30;
+    std::atomic<bool> done{false};
+    std::jthread worker([&] {
+        for (int round = 0; round < kRounds; ++round)
+            DownloadBatch(round);
+        done = true;
+    });
+    // The dial pad types while the address book downloads: the search's copy
+    // of the columns is brought up to date under the store's lock, between
+    // the worker's transactions.
+    int seen = 0;
+    while (!done.load()) {
+        ContactList found;
+        ASSERT_EQ(zqcontact_dial_search(DialMatch::kNumber, "138", found), 0);
+        ASSERT_EQ(found.Count() % kBatch, 0) << "a search saw half a transaction";
+        ASSERT_GE(found.Count(), seen);
+        seen = found.Count();
+        if (seen > 0)
+            ASSERT_TRUE(found.Row(seen - 1).has_value());
+    }
+    worker.join();
+    ContactList found;
+    ASSERT_EQ(zqcontact_dial_search(DialMatch::kLetters, "Z", found), 0);
+    EXPECT_EQ(found.Count(), kRounds * kBatch);
     zqcontact_close();
 }
 

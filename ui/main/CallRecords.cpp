@@ -1,6 +1,7 @@
 #include "ui/main/CallRecords.h"
 
 #include "app/zqutil.h"
+#include "store/ContactSearch.h"
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
 #include "store/zqcontact.h"
@@ -67,18 +68,29 @@ std::string HistorySearchStatement(std::string text)
     return contact_sql::kHistoryNewestFirst;
 }
 
-std::string DialSearchStatement(std::string text)
+namespace {
+
+// Classifies the number box's text and trims it to what is compared.
+DialMatch ClassifyDialText(std::string& text)
 {
     const std::string type = GetSearchType(text);
     if (!text.empty()) {
         if (type == "name")
-            return SqlFormat(contact_sql::kDialSearchName, text);
+            return DialMatch::kName;
         if (type == "number")
-            return SqlFormat(contact_sql::kDialSearchNumber, text, text);
+            return DialMatch::kNumber;
         if (type == "kuaipin")
-            return SqlFormat(contact_sql::kDialSearchLetters, text, text);
+            return DialMatch::kLetters;
     }
-    return contact_sql::kDialAllContacts;
+    return DialMatch::kEvery;
+}
+
+} // namespace
+
+std::string DialSearchStatement(std::string text)
+{
+    const DialMatch match = ClassifyDialText(text);
+    return zqcontact_dial_statement(match, text);
 }
 
 void HistoryRecords::Load(const std::string& searchText)
@@ -127,9 +139,10 @@ std::vector<THistory> LoadRecentCalls()
     return rows;
 }
 
-std::vector<TContact> SearchDialContacts(const std::string& text)
+ContactList SearchDialContacts(std::string text)
 {
-    std::vector<TContact> rows;
-    zqcontact_query(DialSearchStatement(text), rows);
-    return rows;
+    const DialMatch match = ClassifyDialText(text);
+    ContactList found;
+    zqcontact_dial_search(match, text, found);
+    return found;
 }

@@ -4,6 +4,7 @@
 // number of a contact is dialled. No window is needed for any of it.
 #pragma once
 
+#include "store/ContactList.h"
 #include "store/TContact.h"
 
 #include <string>
@@ -58,8 +59,9 @@ private:
 };
 
 // The dial pad's lists: the address book in pinyin order, the three newest
-// calls, and the contacts that match what is being dialled.
+// calls, and the contacts that match what is being dialled (the rows of
+// DialSearchStatement, read as the list draws them).
 std::vector<TContact> LoadDialContacts();
 std::vector<THistory> LoadRecentCalls(); // at most kRecentCallCount rows
-std::vector<TContact> SearchDialContacts(const std::string& text);
+ContactList SearchDialContacts(std::string text);
 constexpr int kRecentCallCount = 3;

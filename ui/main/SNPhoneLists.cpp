@@ -304,26 +304,26 @@ LRESULT SNPhoneResult::OnMouseWheel(WPARAM wParam, LPARAM)
 void SNPhoneResult::Search(const std::string& text)
 {
     m_rows = SearchDialContacts(text);
-    ResetList(static_cast<int>(m_rows.size()));
+    ResetList(m_rows.Count());
 }
 
 void SNPhoneResult::PaintRow(const TDrawItem& item)
 {
-    if (item.index >= static_cast<int>(m_rows.size()))
+    const std::optional<TContact> row = m_rows.Row(item.index);
+    if (!row)
         return;
-    const TContact& row = m_rows[static_cast<size_t>(item.index)];
     PaintRowBase(item, kDialRowColors);
     DrawStripRow(*item.hdc, m_head, item.rc.left + 13, item.rc.top + 7, 0);
-    PaintTexts(item, row.nickname, ContactDialNumber(row), 4);
+    PaintTexts(item, row->nickname, ContactDialNumber(*row), 4);
     DrawStripRow(*item.hdc, m_callIcon, item.rc.left + 256, item.rc.top + 10, 0);
 }
 
 void SNPhoneResult::RowAction(int index, POINT pt, bool doubleClick)
 {
-    if (index >= static_cast<int>(m_rows.size()))
+    const std::optional<TContact> row = m_rows.Row(index); // a copy: the hooks may search again
+    if (!row)
         return;
-    const TContact row = m_rows[static_cast<size_t>(index)];
-    SetDialText(ContactDialNumber(row));
+    SetDialText(ContactDialNumber(*row));
     if (doubleClick || InCallArea(pt))
-        CallContact(row);
+        CallContact(*row);
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/ui/DCTypes.h"
+#include "store/ContactList.h"
 #include "store/TContact.h"
 #include "ui/framework/UIList.h"
 #include "ui/framework/UIScene.h"
@@ -128,7 +129,7 @@ class SNPhoneResult : public SNPhoneListPage {
 public:
     // The dial pad calls this with the number box's text (GBK).
     void Search(const std::string& text);
-    const std::vector<TContact>& Rows() const { return m_rows; }
+    const ContactList& Rows() const { return m_rows; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -144,6 +145,6 @@ private:
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM);
     DECLARE_MESSAGE_MAP()
 
-    std::vector<TContact> m_rows;
-    SkinStrip m_head; // PNG resource 190
+    ContactList m_rows; // read as rows are drawn
+    SkinStrip m_head;   // PNG resource 190
 };

@@ -154,7 +154,7 @@ TEST_F(DialLists, SearchMatchesAsDigitsAndLettersAreTyped)
         {"王", {"王五"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Names(SearchDialContacts(c.typed)), c.names) << "typed \"" << c.typed << "\"";
+        EXPECT_EQ(Names(SearchDialContacts(c.typed).ReadAll()), c.names) << "typed \"" << c.typed << "\"";
 }
 
 TEST_F(DialLists, AddressBookInPinyinOrderAndTheThreeNewestCalls)

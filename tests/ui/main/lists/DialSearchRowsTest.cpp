@@ -104,7 +104,7 @@ TEST_F(DialSearchRows, TenThousandContactsGiveTheStatementsOwnRowsInOrder)
     for (const char* t : typed) {
         const std::string sql = DialSearchStatement(t);
         std::vector<std::string> want = Reference(db, sql);
-        EXPECT_EQ(Rows(SearchDialContacts(t)), want) << "typed \"" << t << "\": " << sql;
+        EXPECT_EQ(Rows(SearchDialContacts(t).ReadAll()), want) << "typed \"" << t << "\": " << sql;
         total += want.size();
     }
     EXPECT_GT(total, 50000u);  // the cases cover large results, not only small ones

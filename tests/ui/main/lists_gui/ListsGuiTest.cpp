@@ -277,7 +277,7 @@ TEST_F(ListsGui, DialResultsFillTheNumberAndTheCallIconDials)
     results.ShowWindow(SW_SHOW);
     EXPECT_EQ(results.RowCount(), 0); // showing does not search
     results.Search("13");
-    ASSERT_EQ(Names(results.Rows()), (std::vector<std::string>{"张三", "李四"}));
+    ASSERT_EQ(Names(results.Rows().ReadAll()), (std::vector<std::string>{"张三", "李四"}));
     UIList& list = results.List();
     ClickRow(results, list, WM_LBUTTONDOWN, 1, 80, 20); // the name: the number box only
     EXPECT_EQ(m_log.dialText, (std::vector<std::string>{"13900000002"}));

@@ -196,14 +196,14 @@ TEST_F(PhoneWiringGui, TypingShowsTheMatchesAndTheCompactListsDial)
     TypeKeys("139");
     EXPECT_EQ(gSNPhone->ListShown(), 2);
     EXPECT_TRUE(Visible(lists.results));
-    EXPECT_EQ(Names(lists.results->Rows()), (std::vector<std::string>{"李四"}));
+    EXPECT_EQ(Names(lists.results->Rows().ReadAll()), (std::vector<std::string>{"李四"}));
     RECT pad, list;
     gSNPhone->GetWindowRect(&pad);
     lists.results->List().GetWindowRect(&list);
     EXPECT_GT(list.bottom - list.top, 0);
     EXPECT_LE(list.bottom, pad.top + gSkin[kSkin_snphone_call].Y); // the call button stays free
     TypeKeys("9");
-    EXPECT_TRUE(lists.results->Rows().empty());
+    EXPECT_EQ(lists.results->Rows().Count(), 0);
     PhoneCommand(SNPhone::kIdDelete, 5); // a double click empties the box
     EXPECT_EQ(gSNPhone->ListShown(), -1);
     EXPECT_FALSE(Shown(lists.results));
