@@ -253,6 +253,17 @@ def xdo(*args, check=True):
     return r.stdout
 
 
+def pointer_to(sx, sy):
+    """Moves the pointer to screen coordinates and waits until it is there.
+    xdotool's '--sync' waits for the pointer to leave where it was, so a move
+    to where it already is would wait forever: such a move is skipped."""
+    out = xdo("getmouselocation", "--shell", check=False)
+    here = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    if here.get("X") == str(sx) and here.get("Y") == str(sy):
+        return
+    xdo("mousemove", "--sync", sx, sy)
+
+
 # ---------------------------------------------------------------- the program
 
 
@@ -434,11 +445,11 @@ class Program:
     def move(self, x, y):
         """Moves the pointer to main-window coordinates."""
         sx, sy = self.to_screen(x, y)
-        xdo("mousemove", "--sync", sx, sy)
+        pointer_to(sx, sy)
 
     def move_pointer_away(self):
         gx, gy, w, _ = self.window_geometry()
-        xdo("mousemove", "--sync", max(0, gx - 40) if gx >= 40 else gx + w + 40, gy + 300)
+        pointer_to(max(0, gx - 40) if gx >= 40 else gx + w + 40, gy + 300)
 
     def click(self, x, y, button=1, settle=0.4, hover=0.3):
         """Clicks at main-window coordinates, after resting on the spot for
@@ -451,7 +462,7 @@ class Program:
         time.sleep(settle)
 
     def click_screen(self, sx, sy, button=1, settle=0.4):
-        xdo("mousemove", "--sync", sx, sy)
+        pointer_to(sx, sy)
         time.sleep(0.1)
         xdo("click", button)
         time.sleep(settle)
