@@ -409,7 +409,8 @@ class Program:
 
     def stop(self, check=True):
         """Ends the program (if still running) and the double; with check, fails
-        when any process of this run is left behind."""
+        when any process of this run is left behind or the program's sanitizer
+        reported a fault."""
         if self.proc is not None and self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             if self.wait_exit(10) is None:
@@ -433,6 +434,10 @@ class Program:
             self.out = None
         if check and left:
             raise ProgramError("processes left after the run: %s" % left)
+        report = self.sanitizer_report() if check else ""
+        if report:
+            self.keep("sanitizer")
+            raise ProgramError("the program's sanitizer found a fault:\n" + report)
         if not left and os.environ.get("TARVO_PROGRAM_KEEP_RUN") != "1":
             shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -614,7 +619,25 @@ class Program:
             time.sleep(0.3)
         if self.running():
             raise ProgramError("the program did not end after the close button")
+        report = self.sanitizer_report()
+        if report:
+            raise ProgramError("the program's sanitizer found a fault:\n" + report)
         return self.proc.returncode
+
+    def sanitizer_report(self):
+        """The first sanitizer report in the program's output (a sanitizer
+        build writes its leak report when the program ends), or ''."""
+        try:
+            with open(os.path.join(self.dir, "program.out"), "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+        marks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer", "runtime error:")
+        starts = [i for i in (text.find(m) for m in marks) if i >= 0]
+        if not starts:
+            return ""
+        start = text.rfind("\n", 0, min(starts)) + 1
+        return text[start:start + 6000]
 
     def answer_quit_box(self, box):
         """Clicks the quit box's quit button (its left-hand button)."""
