@@ -120,7 +120,13 @@ void DumpWithSignals()
 
 class Watchdog : public testing::EmptyTestEventListener {
 public:
-    Watchdog() : m_thread([this] { Watch(); }) {}
+    Watchdog() : m_thread([this] { Watch(); })
+    {
+        // backtrace() loads its unwinder on first use, which allocates: done
+        // here, so that the fallback's signal handler only walks the stack.
+        void* frame[1];
+        backtrace(frame, 1);
+    }
     ~Watchdog() override
     {
         {
