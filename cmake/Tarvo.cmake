@@ -34,6 +34,17 @@ elseif(NOT TARVO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TARVO_SANITIZE must be empty, address or thread")
 endif()
 
+# Tests run several times slower under a sanitizer (ThreadSanitizer most),
+# the more so on a loaded machine: every test's time-out, and with it the
+# watchdog's bound, is this many times the one its folder gives.
+if(TARVO_SANITIZE STREQUAL "thread")
+  set(TARVO_TEST_TIME_SCALE 4)
+elseif(TARVO_SANITIZE STREQUAL "address")
+  set(TARVO_TEST_TIME_SCALE 2)
+else()
+  set(TARVO_TEST_TIME_SCALE 1)
+endif()
+
 # Root of the source tree, for tests that read fixtures and resources.
 set(TARVO_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -77,6 +88,17 @@ function(tarvo_pkg target)
   endforeach()
 endfunction()
 
+# tarvo_toolkit_suppressions(target): links the sanitizers' list of the
+# toolkit's own leaks and races (tests/ui/ToolkitSuppressions.cpp) into an
+# executable. Every test program gets it from tarvo_test; the program itself
+# and the tools that draw with the toolkit call this, so a sanitizer build of
+# any of them reports only our own faults. The list names only the toolkit's
+# libraries: a program that never loads them is checked as before.
+set(TARVO_TOOLKIT_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/ui/ToolkitSuppressions.cpp)
+function(tarvo_toolkit_suppressions target)
+  target_sources(${target} PRIVATE ${TARVO_TOOLKIT_SUPPRESSIONS})
+endfunction()
+
 # tarvo_test(name LABEL unit|e2e|gui [DEPS lib...] [SOURCES f...] [TIMEOUT s])
 # One GoogleTest program; every TEST in it becomes a CTest test with the label.
 # Without SOURCES it builds every *Test.cpp of the calling folder.
@@ -91,14 +113,15 @@ function(tarvo_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${TARVO_TEST_TIME_SCALE}")
   # Every test program carries the toolkit's sanitizer suppressions, so none
   # that reaches GTK, fontconfig, GLib or libpulse (however indirectly) can
   # miss them; they name only those libraries, so a program that never loads
   # them is checked as before. A folder's own mention of the file is dropped
   # here, since two copies would define the same functions twice.
-  set(suppressions ${CMAKE_SOURCE_DIR}/tests/ui/ToolkitSuppressions.cpp)
   list(FILTER ARG_SOURCES EXCLUDE REGEX "/ToolkitSuppressions\\.cpp$")
-  add_executable(${name} ${ARG_SOURCES} ${suppressions})
+  add_executable(${name} ${ARG_SOURCES})
+  tarvo_toolkit_suppressions(${name})
   target_compile_options(${name} PRIVATE ${TARVO_COMMON_FLAGS})
   target_compile_definitions(${name} PRIVATE TARVO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
                                               TARVO_BINARY_ROOT="${CMAKE_BINARY_DIR}")
@@ -161,7 +184,8 @@ function(tarvo_fuzz name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/FuzzReplayMain.cpp)
     if(ARG_CORPUS)
       add_test(NAME ${name}.replay COMMAND ${name} ${ARG_CORPUS})
-      set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT 120)
+      math(EXPR replay_timeout "120 * ${TARVO_TEST_TIME_SCALE}")
+      set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT ${replay_timeout})
     endif()
   endif()
 endfunction()

@@ -1,6 +1,7 @@
-// A watchdog for the GUI and end-to-end test programs: a test that runs past
-// its bound prints every thread's stack and fails the program, well before
-// CTest's own time-out would kill it without a word.
+// A watchdog for the GUI and end-to-end test programs: a test (or its
+// suite's shared set-up or tear-down) that runs past its bound prints every
+// thread's stack and fails the program, well before CTest's own time-out
+// would kill it without a word.
 //
 // Linked into every gui and e2e test program (cmake/Tarvo.cmake). The bound
 // is TARVO_TEST_WATCHDOG_S (seconds) from the environment, else the one the
@@ -119,7 +120,13 @@ void DumpWithSignals()
 
 class Watchdog : public testing::EmptyTestEventListener {
 public:
-    Watchdog() : m_thread([this] { Watch(); }) {}
+    Watchdog() : m_thread([this] { Watch(); })
+    {
+        // backtrace() loads its unwinder on first use, which allocates: done
+        // here, so that the fallback's signal handler only walks the stack.
+        void* frame[1];
+        backtrace(frame, 1);
+    }
     ~Watchdog() override
     {
         {
@@ -130,22 +137,55 @@ public:
         m_thread.join();
     }
 
-    void OnTestStart(const testing::TestInfo& info) override
+    // CTest runs one test per process, and its time-out counts the suite's
+    // shared set-up and tear-down too: then one bound covers the whole run.
+    // A run of many tests (by hand) bounds each step on its own.
+    void OnTestIterationStart(const testing::UnitTest& test, int) override
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_name = std::string(info.test_suite_name()) + "." + info.name();
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(BoundSeconds());
+        m_wholeRun = test.test_to_run_count() == 1;
+    }
+    void OnTestSuiteStart(const testing::TestSuite& suite) override
+    {
+        Arm(std::string(suite.name()) + " set-up");
+    }
+    void OnTestStart(const testing::TestInfo& info) override
+    {
+        Arm(std::string(info.test_suite_name()) + "." + info.name());
+    }
+    void OnTestEnd(const testing::TestInfo& info) override
+    {
+        Arm(std::string(info.test_suite_name()) + " tear-down");
+    }
+    void OnTestSuiteEnd(const testing::TestSuite&) override
+    {
+        if (!m_wholeRun)
+            Disarm();
+    }
+    void OnTestIterationEnd(const testing::UnitTest&, int) override
+    {
+        Disarm();
+    }
+
+private:
+    // name: the step that runs now. A new bound starts unless one bound
+    // covers the whole run and it has already started.
+    void Arm(std::string name)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_name = std::move(name);
+        if (!m_armed || !m_wholeRun)
+            m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(BoundSeconds());
         m_armed = true;
         m_wake.notify_all();
     }
-    void OnTestEnd(const testing::TestInfo&) override
+    void Disarm()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_armed = false;
         m_wake.notify_all();
     }
 
-private:
     void Watch()
     {
         std::unique_lock<std::mutex> guard(m_lock);
@@ -175,9 +215,10 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::string m_name;                                 // the test running now
+    std::string m_name;                                 // the step running now: a test, a suite's set-up or tear-down
     std::chrono::steady_clock::time_point m_deadline;   // when it has run too long
-    bool m_armed = false;                               // a test is running
+    bool m_armed = false;                               // a step is running
+    bool m_wholeRun = false;                            // one bound for the whole run (a single test)
     bool m_quit = false;
     std::thread m_thread;                               // declared last: starts after the fields above
 };

@@ -17,7 +17,8 @@ struct Outcome {
 
 Outcome RunProbe(const char* filter)
 {
-    const std::string command = std::string("TARVO_TEST_WATCHDOG_S=1 ") + TARVO_BINARY_ROOT +
+    // The outer bound turns a watchdog that never fires into a failure here.
+    const std::string command = std::string("TARVO_TEST_WATCHDOG_S=1 timeout -s KILL 60 ") + TARVO_BINARY_ROOT +
                                 "/tests/platform/watchdog_probe --gtest_filter=" + filter + " 2>&1";
     Outcome out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -46,6 +47,18 @@ TEST(TestWatchdog, AHungTestFailsWithTheStacksOfAllThreads)
     const Outcome quick = RunProbe("Probe.Passes");
     EXPECT_EQ(quick.status, 0) << quick.output;
     EXPECT_EQ(quick.output.find("WATCHDOG"), std::string::npos) << quick.output;
+}
+
+// A suite's shared set-up or tear-down runs outside every test, and hangs
+// there as easily (a server that does not start or stop).
+TEST(TestWatchdog, AHungSuiteSetUpOrTearDownFailsToo)
+{
+    for (const char* suite : {"ProbeSetUp", "ProbeTearDown"}) {
+        const Outcome hung = RunProbe((std::string(suite) + ".*").c_str());
+        EXPECT_EQ(hung.status, 3) << suite << "\n" << hung.output;
+        EXPECT_NE(hung.output.find(std::string("[ WATCHDOG ] ") + suite), std::string::npos) << hung.output;
+        EXPECT_NE(hung.output.find("ProbeWaitsForever"), std::string::npos) << hung.output;
+    }
 }
 
 } // namespace

@@ -253,6 +253,17 @@ def xdo(*args, check=True):
     return r.stdout
 
 
+def pointer_to(sx, sy):
+    """Moves the pointer to screen coordinates and waits until it is there.
+    xdotool's '--sync' waits for the pointer to leave where it was, so a move
+    to where it already is would wait forever: such a move is skipped."""
+    out = xdo("getmouselocation", "--shell", check=False)
+    here = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    if here.get("X") == str(sx) and here.get("Y") == str(sy):
+        return
+    xdo("mousemove", "--sync", sx, sy)
+
+
 # ---------------------------------------------------------------- the program
 
 
@@ -398,7 +409,8 @@ class Program:
 
     def stop(self, check=True):
         """Ends the program (if still running) and the double; with check, fails
-        when any process of this run is left behind."""
+        when any process of this run is left behind or the program's sanitizer
+        reported a fault."""
         if self.proc is not None and self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             if self.wait_exit(10) is None:
@@ -422,6 +434,10 @@ class Program:
             self.out = None
         if check and left:
             raise ProgramError("processes left after the run: %s" % left)
+        report = self.sanitizer_report() if check else ""
+        if report:
+            self.keep("sanitizer")
+            raise ProgramError("the program's sanitizer found a fault:\n" + report)
         if not left and os.environ.get("TARVO_PROGRAM_KEEP_RUN") != "1":
             shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -434,11 +450,11 @@ class Program:
     def move(self, x, y):
         """Moves the pointer to main-window coordinates."""
         sx, sy = self.to_screen(x, y)
-        xdo("mousemove", "--sync", sx, sy)
+        pointer_to(sx, sy)
 
     def move_pointer_away(self):
         gx, gy, w, _ = self.window_geometry()
-        xdo("mousemove", "--sync", max(0, gx - 40) if gx >= 40 else gx + w + 40, gy + 300)
+        pointer_to(max(0, gx - 40) if gx >= 40 else gx + w + 40, gy + 300)
 
     def click(self, x, y, button=1, settle=0.4, hover=0.3):
         """Clicks at main-window coordinates, after resting on the spot for
@@ -451,7 +467,7 @@ class Program:
         time.sleep(settle)
 
     def click_screen(self, sx, sy, button=1, settle=0.4):
-        xdo("mousemove", "--sync", sx, sy)
+        pointer_to(sx, sy)
         time.sleep(0.1)
         xdo("click", button)
         time.sleep(settle)
@@ -603,7 +619,25 @@ class Program:
             time.sleep(0.3)
         if self.running():
             raise ProgramError("the program did not end after the close button")
+        report = self.sanitizer_report()
+        if report:
+            raise ProgramError("the program's sanitizer found a fault:\n" + report)
         return self.proc.returncode
+
+    def sanitizer_report(self):
+        """The first sanitizer report in the program's output (a sanitizer
+        build writes its leak report when the program ends), or ''."""
+        try:
+            with open(os.path.join(self.dir, "program.out"), "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+        marks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer", "runtime error:")
+        starts = [i for i in (text.find(m) for m in marks) if i >= 0]
+        if not starts:
+            return ""
+        start = text.rfind("\n", 0, min(starts)) + 1
+        return text[start:start + 6000]
 
     def answer_quit_box(self, box):
         """Clicks the quit box's quit button (its left-hand button)."""

@@ -6,7 +6,10 @@
 // ThreadSanitizer: fontconfig's and GLib's worker threads, started by GTK and
 // built without instrumentation, race with the UI thread inside those
 // libraries; so do libpulse's own main-loop thread and the thread that
-// calls its simple API.
+// calls its simple API. cairo hands the contexts and patterns that one thread
+// destroys to the next thread that creates one through lock-free pools whose
+// atomics ThreadSanitizer cannot see (an animation thread drawing its frames
+// into a picture of its own, the UI thread drawing a window).
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libfontconfig.so\n"
@@ -15,6 +18,7 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libgio-2.0.so\n"
            "race:libgobject-2.0.so\n"
            "race:libpango\n"
+           "race:libcairo.so\n"
            "race:libgtk-3.so\n"
            "race:libgdk-3.so\n"
            "race:libdbus\n"

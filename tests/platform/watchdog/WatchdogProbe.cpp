@@ -1,5 +1,6 @@
-// A test program whose one test never ends, for the watchdog's own test
-// (WatchdogTest.cpp runs it). Not registered with CTest.
+// A test program whose tests, or their suites' set-up or tear-down, never
+// end, for the watchdog's own test (WatchdogTest.cpp runs it). Not
+// registered with CTest.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -25,6 +26,28 @@ TEST(Probe, Hangs)
 }
 
 TEST(Probe, Passes)
+{
+    SUCCEED();
+}
+
+// A suite whose shared set-up (starting a server, say) never ends.
+class ProbeSetUp : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ProbeWaitsForever(); }
+};
+
+TEST_F(ProbeSetUp, NeverRuns)
+{
+    SUCCEED();
+}
+
+// A suite whose shared tear-down (stopping that server) never ends.
+class ProbeTearDown : public testing::Test {
+protected:
+    static void TearDownTestSuite() { ProbeWaitsForever(); }
+};
+
+TEST_F(ProbeTearDown, Passes)
 {
     SUCCEED();
 }
