@@ -14,6 +14,11 @@ tools/operator/double.py start (its own state folder and a free port base),
 then build/app/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
 TARVO_SHARED_DIR, GDK_BACKEND=x11. The program gets no test switch of any kind.
 
+Each run has an X server of its own (Xvfb, 1280 x 1024, no window manager):
+windows of other tests on the test run's display would otherwise take the
+keyboard focus, cover the program or move the pointer under it. Set
+TARVO_PROGRAM_DISPLAY (":0") to watch a run on a display of your own.
+
 Input goes through xdotool (XTest), screenshots through ImageMagick's import
 (read as PPM, so probing needs nothing but the standard library). On failure
 the test calls keep(): the last screenshots and the program's logs are copied
@@ -21,6 +26,8 @@ to the artefacts folder (TARVO_PROGRAM_ARTEFACTS, default
 build/Testing/program/NAME).
 """
 
+import ctypes
+import ctypes.util
 import glob
 import json
 import os
@@ -253,6 +260,84 @@ def xdo(*args, check=True):
     return r.stdout
 
 
+class PrivateDisplay:
+    """An X server for one run (Xvfb on a free display number it picks
+    itself); DISPLAY names it while the run lasts."""
+
+    SCREEN = "1280x1024x24"
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.SCREEN, "-nolisten", "tcp", "-noreset"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                pass_fds=(write_end,), start_new_session=True)
+        finally:
+            os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as r:
+            # Xvfb writes the display number once it accepts connections.
+            number = r.readline().strip()
+        if not number.isdigit():
+            err = self.proc.stderr.read().decode(errors="replace") if self.proc.poll() is not None else ""
+            self.stop()
+            raise ProgramError("no X server for the run: %s" % err[-2000:])
+        self.name = ":" + number.decode()
+        self.previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.name
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(10)
+        if self.proc.stderr:
+            self.proc.stderr.close()
+        if getattr(self, "name", None) and os.environ.get("DISPLAY") == self.name:
+            if self.previous is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = self.previous
+
+
+class _Xlib:
+    """The one X query xdotool has no sane form of: the raw input focus."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_int)]
+
+    def input_focus(self):
+        """The window holding the keyboard focus (0: none, 1: whatever is under the pointer)."""
+        display = self.lib.XOpenDisplay(None)
+        if not display:
+            raise ProgramError("cannot open the display %s" % os.environ.get("DISPLAY"))
+        try:
+            window, revert = ctypes.c_ulong(), ctypes.c_int()
+            self.lib.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+            return window.value
+        finally:
+            self.lib.XCloseDisplay(display)
+
+
+_xlib = None
+
+
+def input_focus():
+    global _xlib
+    if _xlib is None:
+        _xlib = _Xlib()
+    return _xlib.input_focus()
+
+
 # ---------------------------------------------------------------- the program
 
 
@@ -274,6 +359,7 @@ class Program:
         self.control = None
         self.proc = None
         self.window = None
+        self.display = None
         self.shots = []          # (label, Screen) of this run, newest last
         self.account = account
 
@@ -337,6 +423,10 @@ class Program:
         self.move_pointer_away()
 
     def start(self):
+        if not os.environ.get("TARVO_PROGRAM_DISPLAY"):
+            self.display = PrivateDisplay()
+        else:
+            os.environ["DISPLAY"] = os.environ["TARVO_PROGRAM_DISPLAY"]
         self.start_double()
         self.start_program()
 
@@ -405,6 +495,9 @@ class Program:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait(10)
         self.stop_double()
+        if self.display is not None:
+            self.display.stop()
+            self.display = None
         left = []
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -544,11 +637,22 @@ class Program:
 
     # ---- the common paths through the program
 
+    def has_keyboard(self, wid=None):
+        """True when the keyboard goes to the window (the main window by default):
+        it holds the X input focus. Nothing here gives it the focus: with no
+        window manager, only the program itself can."""
+        return input_focus() == int(wid or self.window)
+
+    def wait_keyboard(self, wid=None, timeout=15, what="the main window"):
+        self.wait_until(lambda: self.has_keyboard(wid), timeout, "the keyboard focus on %s" % what, interval=0.1)
+
     def sign_in(self, account=None, password=None, timeout=40):
         """Signs in with the keyboard only: the page is focused on the account box."""
         account = account or self.account["uid"]
         password = password or self.account["password"]
         self.wait_for(lambda s: self.showing_sign_in(s), what="the sign-in page")
+        # Keys typed before the program took the focus would be lost.
+        self.wait_keyboard(what="the sign-in page")
         self.key("ctrl+a", "BackSpace")
         self.type(account)
         self.key("Tab")
