@@ -493,6 +493,13 @@ BOOL SetForegroundWindow(HWND hwnd) {
   return 1;
 }
 
+HWND GetForegroundWindow() {
+  for (const auto& [h, nw] : Windows()) {
+    if (nw->top && gtk_window_is_active(GTK_WINDOW(nw->top))) return h;
+  }
+  return nullptr;
+}
+
 HWND FindWindow(const char*, std::string_view captionGbk) {
   HWND found = nullptr;
   for (const auto& [h, nw] : Windows()) {
