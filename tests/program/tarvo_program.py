@@ -38,7 +38,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.parse
 
@@ -46,32 +45,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "operator"))
 import double  # noqa: E402  (the double's own control client)
+import watchdog  # noqa: E402
 
 # Bounded from inside, like the GoogleTest programs (tests/TestWatchdog.cpp):
 # a test that runs past TARVO_TEST_WATCHDOG_S (default: CTest's 300 s less a
-# margin) prints the stacks of its own threads and of every program it
-# started (gdb), then fails, before CTest would kill it without a word.
-WATCHDOG_S = int(os.environ.get("TARVO_TEST_WATCHDOG_S", "270"))
-_watched_pids = []  # programs started by this test, for the stack dump
-
-
-def _watchdog():
-    import faulthandler
-    sys.stderr.write("\n[ WATCHDOG ] the test ran past %d s; the stacks of all threads:\n" % WATCHDOG_S)
-    faulthandler.dump_traceback(all_threads=True)
-    for pid in list(_watched_pids):
-        try:
-            subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "set pagination off",
-                            "-ex", "thread apply all bt"], stdout=sys.stderr, stderr=sys.stderr, timeout=12)
-        except (OSError, subprocess.SubprocessError):
-            pass
-    sys.stderr.flush()
-    os._exit(3)
-
-
-_watchdog_timer = threading.Timer(WATCHDOG_S, _watchdog)
-_watchdog_timer.daemon = True
-_watchdog_timer.start()
+# margin) prints the stacks of its own threads, of the program (gdb) and of
+# the double (its log), then fails, before CTest would kill it without a word.
+watchdog.arm(270)
 
 BUILD = os.environ.get("TARVO_BUILD_DIR", os.path.join(ROOT, "build"))
 MAIN_SIZE = (320, 676)
@@ -391,6 +371,7 @@ class Program:
             if r.returncode == 0:
                 self.state = json.loads(r.stdout)
                 self.control = double.Control(self.state["urls"]["control"])
+                watchdog.watch(self.state["pid"], log=os.path.join(self.double_dir, "double.log"))
                 break
             if attempt == 2:
                 raise ProgramError("the double did not start:\n" + r.stderr[-3000:])
@@ -417,7 +398,7 @@ class Program:
         self.out = open(os.path.join(self.dir, "program.out"), "wb")
         self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL, stdout=self.out,
                                      stderr=subprocess.STDOUT, cwd=self.dir, start_new_session=True)
-        _watched_pids.append(self.proc.pid)
+        watchdog.watch(self.proc.pid)
         self.window = self.find_main_window()
         # The pointer starts outside the program, so no hover look is in the first shots.
         self.move_pointer_away()
@@ -495,6 +476,10 @@ class Program:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait(10)
         self.stop_double()
+        if self.proc is not None:
+            watchdog.forget(self.proc.pid)
+        if self.state:
+            watchdog.forget(self.state["pid"])
         if self.display is not None:
             self.display.stop()
             self.display = None
