@@ -1,7 +1,7 @@
 // Keys through the X server (XTest) with no window manager: a modal dialog
 // takes the keyboard when it shows, so Enter and Escape answer it, and the
 // window that had the keyboard gets it back when the dialog ends, so typing
-// goes on where it was.
+// goes on where it was; a pop-up that had it hands it to its owner as it goes.
 
 #include <gtk/gtk.h>
 
@@ -139,6 +139,28 @@ TEST_F(KeyboardFocusGui, ADialogWithNoOwnerHandsTheKeyboardBackToTheWindowThatHa
   Asking box(nullptr, XK_Return);
   EXPECT_EQ(box.DoModal(), IDOK);
   EXPECT_TRUE(guitest::PumpUntil([&] { return XFocus() == XidOf(main.m_hWnd); }));
+}
+
+TEST_F(KeyboardFocusGui, APopUpThatHadTheKeyboardHandsItToItsOwnerWhenHiddenOrDestroyed) {
+  Owner owner;
+  ASSERT_TRUE(owner.Create(kDialogPopupTemplate, nullptr));
+  owner.ShowWindow(SW_SHOW);
+  ::SetForegroundWindow(owner.m_hWnd);
+  ASSERT_TRUE(guitest::PumpUntil([&] { return ::GetForegroundWindow() == owner.m_hWnd; }));
+
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+    Owner popup;
+    ASSERT_TRUE(popup.Create(kDialogPopupTemplate, &owner));
+    popup.ShowWindow(SW_RESTORE);  // shown to the front, with the keyboard
+    ASSERT_TRUE(guitest::PumpUntil([&] { return ::GetForegroundWindow() == popup.m_hWnd; }));
+    if (destroy)
+      popup.DestroyWindow();
+    else
+      popup.ShowWindow(SW_HIDE);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return XFocus() == XidOf(owner.m_hWnd); }));
+    EXPECT_TRUE(guitest::PumpUntil([&] { return ::GetForegroundWindow() == owner.m_hWnd; }));
+  }
 }
 
 }  // namespace
