@@ -4,7 +4,9 @@
 
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/NativeWindow_internal.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/WindowRegistry.h"
 
 using namespace platform::ui;
 
@@ -56,10 +58,23 @@ int CDialog::DoModal() {
     const int y = over.top + (over.Height() - rc.Height()) / 2;
     SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
+  // A dialog that waits for an answer takes the keyboard as it shows, so
+  // that Enter and Escape answer it; with no window manager nothing else
+  // would give it the focus.
+  const HWND before = ::GetForegroundWindow();
+  const HWND owner = m_pParentWnd != nullptr ? detail::TopLevelOf(m_pParentWnd->m_hWnd) : nullptr;
   ShowWindow(SW_SHOW);
+  ::SetForegroundWindow(m_hWnd);
   const int result = RunModalLoop();
+  const bool hadKeyboard = m_hWnd != nullptr && ::GetForegroundWindow() == m_hWnd;
   if (m_hWnd != nullptr) DestroyWindow();
   m_modal = false;
+  // The keyboard goes back to the window that had it (else the owner): the
+  // X server would hand it to the root window, where typing goes nowhere.
+  const HWND back = before != nullptr ? before : owner;
+  if ((hadKeyboard || before != nullptr) && back != nullptr && ::IsWindow(back) && ::IsWindowVisible(back) &&
+      !::IsIconic(back))
+    ::SetForegroundWindow(back);
   return result;
 }
 

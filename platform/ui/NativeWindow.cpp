@@ -182,9 +182,22 @@ void NativeAttach(HWND hwnd, DWORD exStyle, DWORD style, const RECT& rc, HWND pa
   ApplyGeometry(ref);
 }
 
+// A pop-up that holds the keyboard and goes away hands it to its owner, as
+// the owner of a closed window becomes the active one; with no window manager
+// the X server would leave the focus on the root window, where typing goes
+// nowhere. Null when there is nobody to hand it to.
+HWND KeyboardHeir(const NativeWindow& nw) {
+  if (nw.top == nullptr || nw.parent == nullptr || !gtk_window_is_active(GTK_WINDOW(nw.top))) return nullptr;
+  const HWND owner = TopLevelOf(nw.parent);
+  const NativeWindow* o = Native(owner);
+  if (o == nullptr || o == &nw || o->top == nullptr || o->minimized || !IsWindowVisible(owner)) return nullptr;
+  return owner;
+}
+
 void NativeDetach(HWND hwnd) {
   auto it = Windows().find(hwnd);
   if (it == Windows().end()) return;
+  const HWND heir = KeyboardHeir(*it->second);
   std::unique_ptr<NativeWindow> nw = std::move(it->second);
   Windows().erase(it);
   InputForget(hwnd);
@@ -195,6 +208,7 @@ void NativeDetach(HWND hwnd) {
     gtk_widget_destroy(nw->area);
   }
   g_object_unref(nw->area);
+  if (heir != nullptr) SetForegroundWindow(heir);
 }
 
 bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -322,8 +336,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (show != wasVisible) {
     ::SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     if ((nw = Native(hwnd)) == nullptr) return wasVisible;
+    const HWND heir = show ? nullptr : KeyboardHeir(*nw);
     nw->visible = show;
     gtk_widget_set_visible(Outer(*nw), show);
+    if (heir != nullptr) SetForegroundWindow(heir);
   }
   switch (cmd) {
     case SW_MAXIMIZE:
@@ -491,6 +507,13 @@ BOOL SetForegroundWindow(HWND hwnd) {
   if (nw == nullptr || nw->top == nullptr) return 0;
   gtk_window_present(GTK_WINDOW(nw->top));
   return 1;
+}
+
+HWND GetForegroundWindow() {
+  for (const auto& [h, nw] : Windows()) {
+    if (nw->top && gtk_window_is_active(GTK_WINDOW(nw->top))) return h;
+  }
+  return nullptr;
 }
 
 HWND FindWindow(const char*, std::string_view captionGbk) {

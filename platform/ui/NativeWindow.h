@@ -45,6 +45,9 @@ HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);
 long GetWindowLong(HWND hwnd, int index);  // GWL_STYLE, GWL_EXSTYLE, GWL_ID
 BOOL SetForegroundWindow(HWND hwnd);
+// The program's top-level window that holds the keyboard focus, or nullptr
+// when the keyboard is with another program (or nobody).
+HWND GetForegroundWindow();
 // The top-level window whose text is the caption (GBK), or nullptr. The class
 // name is not kept and is ignored. Used to find a running main window.
 HWND FindWindow(const char* className, std::string_view captionGbk);

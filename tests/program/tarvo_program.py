@@ -14,6 +14,11 @@ tools/operator/double.py start (its own state folder and a free port base),
 then build/app/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
 TARVO_SHARED_DIR, GDK_BACKEND=x11. The program gets no test switch of any kind.
 
+Each run has an X server of its own (Xvfb, 1280 x 1024, no window manager):
+windows of other tests on the test run's display would otherwise take the
+keyboard focus, cover the program or move the pointer under it. Set
+TARVO_PROGRAM_DISPLAY (":0") to watch a run on a display of your own.
+
 Input goes through xdotool (XTest), screenshots through ImageMagick's import
 (read as PPM, so probing needs nothing but the standard library). On failure
 the test calls keep(): the last screenshots and the program's logs are copied
@@ -21,6 +26,8 @@ to the artefacts folder (TARVO_PROGRAM_ARTEFACTS, default
 build/Testing/program/NAME).
 """
 
+import ctypes
+import ctypes.util
 import glob
 import json
 import os
@@ -31,7 +38,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.parse
 
@@ -39,32 +45,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "operator"))
 import double  # noqa: E402  (the double's own control client)
+import watchdog  # noqa: E402
 
 # Bounded from inside, like the GoogleTest programs (tests/TestWatchdog.cpp):
 # a test that runs past TARVO_TEST_WATCHDOG_S (default: CTest's 300 s less a
-# margin) prints the stacks of its own threads and of every program it
-# started (gdb), then fails, before CTest would kill it without a word.
-WATCHDOG_S = int(os.environ.get("TARVO_TEST_WATCHDOG_S", "270"))
-_watched_pids = []  # programs started by this test, for the stack dump
-
-
-def _watchdog():
-    import faulthandler
-    sys.stderr.write("\n[ WATCHDOG ] the test ran past %d s; the stacks of all threads:\n" % WATCHDOG_S)
-    faulthandler.dump_traceback(all_threads=True)
-    for pid in list(_watched_pids):
-        try:
-            subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "set pagination off",
-                            "-ex", "thread apply all bt"], stdout=sys.stderr, stderr=sys.stderr, timeout=12)
-        except (OSError, subprocess.SubprocessError):
-            pass
-    sys.stderr.flush()
-    os._exit(3)
-
-
-_watchdog_timer = threading.Timer(WATCHDOG_S, _watchdog)
-_watchdog_timer.daemon = True
-_watchdog_timer.start()
+# margin) prints the stacks of its own threads, of the program (gdb) and of
+# the double (its log), then fails, before CTest would kill it without a word.
+watchdog.arm(270)
 
 BUILD = os.environ.get("TARVO_BUILD_DIR", os.path.join(ROOT, "build"))
 MAIN_SIZE = (320, 676)
@@ -264,6 +251,84 @@ def pointer_to(sx, sy):
     xdo("mousemove", "--sync", sx, sy)
 
 
+class PrivateDisplay:
+    """An X server for one run (Xvfb on a free display number it picks
+    itself); DISPLAY names it while the run lasts."""
+
+    SCREEN = "1280x1024x24"
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.SCREEN, "-nolisten", "tcp", "-noreset"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                pass_fds=(write_end,), start_new_session=True)
+        finally:
+            os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as r:
+            # Xvfb writes the display number once it accepts connections.
+            number = r.readline().strip()
+        if not number.isdigit():
+            err = self.proc.stderr.read().decode(errors="replace") if self.proc.poll() is not None else ""
+            self.stop()
+            raise ProgramError("no X server for the run: %s" % err[-2000:])
+        self.name = ":" + number.decode()
+        self.previous = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.name
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(10)
+        if self.proc.stderr:
+            self.proc.stderr.close()
+        if getattr(self, "name", None) and os.environ.get("DISPLAY") == self.name:
+            if self.previous is None:
+                os.environ.pop("DISPLAY", None)
+            else:
+                os.environ["DISPLAY"] = self.previous
+
+
+class _Xlib:
+    """The one X query xdotool has no sane form of: the raw input focus."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_int)]
+
+    def input_focus(self):
+        """The window holding the keyboard focus (0: none, 1: whatever is under the pointer)."""
+        display = self.lib.XOpenDisplay(None)
+        if not display:
+            raise ProgramError("cannot open the display %s" % os.environ.get("DISPLAY"))
+        try:
+            window, revert = ctypes.c_ulong(), ctypes.c_int()
+            self.lib.XGetInputFocus(display, ctypes.byref(window), ctypes.byref(revert))
+            return window.value
+        finally:
+            self.lib.XCloseDisplay(display)
+
+
+_xlib = None
+
+
+def input_focus():
+    global _xlib
+    if _xlib is None:
+        _xlib = _Xlib()
+    return _xlib.input_focus()
+
+
 # ---------------------------------------------------------------- the program
 
 
@@ -285,6 +350,7 @@ class Program:
         self.control = None
         self.proc = None
         self.window = None
+        self.display = None
         self.shots = []          # (label, Screen) of this run, newest last
         self.account = account
 
@@ -316,6 +382,7 @@ class Program:
             if r.returncode == 0:
                 self.state = json.loads(r.stdout)
                 self.control = double.Control(self.state["urls"]["control"])
+                watchdog.watch(self.state["pid"], log=os.path.join(self.double_dir, "double.log"))
                 break
             if attempt == 2:
                 raise ProgramError("the double did not start:\n" + r.stderr[-3000:])
@@ -342,12 +409,16 @@ class Program:
         self.out = open(os.path.join(self.dir, "program.out"), "wb")
         self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL, stdout=self.out,
                                      stderr=subprocess.STDOUT, cwd=self.dir, start_new_session=True)
-        _watched_pids.append(self.proc.pid)
+        watchdog.watch(self.proc.pid)
         self.window = self.find_main_window()
         # The pointer starts outside the program, so no hover look is in the first shots.
         self.move_pointer_away()
 
     def start(self):
+        if not os.environ.get("TARVO_PROGRAM_DISPLAY"):
+            self.display = PrivateDisplay()
+        else:
+            os.environ["DISPLAY"] = os.environ["TARVO_PROGRAM_DISPLAY"]
         self.start_double()
         self.start_program()
 
@@ -417,6 +488,13 @@ class Program:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait(10)
         self.stop_double()
+        if self.proc is not None:
+            watchdog.forget(self.proc.pid)
+        if self.state:
+            watchdog.forget(self.state["pid"])
+        if self.display is not None:
+            self.display.stop()
+            self.display = None
         left = []
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -560,11 +638,22 @@ class Program:
 
     # ---- the common paths through the program
 
+    def has_keyboard(self, wid=None):
+        """True when the keyboard goes to the window (the main window by default):
+        it holds the X input focus. Nothing here gives it the focus: with no
+        window manager, only the program itself can."""
+        return input_focus() == int(wid or self.window)
+
+    def wait_keyboard(self, wid=None, timeout=15, what="the main window"):
+        self.wait_until(lambda: self.has_keyboard(wid), timeout, "the keyboard focus on %s" % what, interval=0.1)
+
     def sign_in(self, account=None, password=None, timeout=40):
         """Signs in with the keyboard only: the page is focused on the account box."""
         account = account or self.account["uid"]
         password = password or self.account["password"]
         self.wait_for(lambda s: self.showing_sign_in(s), what="the sign-in page")
+        # Keys typed before the program took the focus would be lost.
+        self.wait_keyboard(what="the sign-in page")
         self.key("ctrl+a", "BackSpace")
         self.type(account)
         self.key("Tab")

@@ -32,19 +32,40 @@ class SignIn(unittest.TestCase):
                 loaded = {line.split()[-1].rsplit("/", 1)[-1] for line in f if "/" in line}
             for prefix in ("libwebkit2gtk", "libjavascriptcoregtk", "swrast_dri", "libLLVM"):
                 self.assertFalse([name for name in loaded if name.startswith(prefix)], "%s loaded at start" % prefix)
-            p.key("ctrl+a", "BackSpace")
-            p.type(p.account["uid"])
-            p.key("Tab")
-            p.type("not-the-password")
-            p.key("Return")
-            box = p.wait_until(lambda: next((w for w in p.popups() if w[3] < 400), None), timeout=30,
-                               what="the refusal message box")
+            p.wait_keyboard(what="the sign-in page")
+
+            def refused(password):
+                p.key("ctrl+a", "BackSpace")
+                p.type(p.account["uid"])
+                p.key("Tab")
+                p.key("ctrl+a", "BackSpace")
+                p.type(password)
+                p.key("Return")
+                return p.wait_until(lambda: next((w for w in p.popups() if w[3] < 400), None), timeout=30,
+                                    what="the refusal message box")
+
+            def box_closed():
+                p.wait_until(lambda: not [w for w in p.popups() if w[3] < 400], what="the box closed")
+
+            box = refused("not-the-password")
             _, bx, by, bw, bh, _ = box
             text = p.screenshot_root("refusal").crop((bx, by, bw, bh))
             self.assertGreater(text.dark_pixels((0, 32, bw, bh - 80), 120), 30, "the reason is shown")
             p.click_screen(bx + bw // 2, by + bh - 42)  # the box's OK button
-            p.wait_until(lambda: not [w for w in p.popups() if w[3] < 400], what="the box closed")
+            box_closed()
             self.assertTrue(p.showing_sign_in(p.screenshot("form again")))
+
+            # The box takes the keyboard: Enter and Escape answer it, and the
+            # form has the keyboard again once it is gone.
+            for answer in ("Return", "Escape"):
+                box = refused("still-not-it")
+                p.wait_keyboard(box[0], what="the refusal box")
+                p.key(answer)
+                box_closed()
+                p.wait_keyboard(what="the sign-in page after the box")
+
+            # Back in the account box: the right password signs in.
+            p.sign_in()
             p.quit()
 
 

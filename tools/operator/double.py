@@ -13,6 +13,7 @@ See README.md beside this file for the state file, the control endpoint and the 
 """
 
 import argparse
+import faulthandler
 import json
 import os
 import signal
@@ -354,6 +355,9 @@ def cmd_run(args):
                min_expires=args.min_expires)
     signal.signal(signal.SIGTERM, lambda *_: d.done.set())
     signal.signal(signal.SIGINT, lambda *_: d.done.set())
+    # A test that waits on the double past its bound asks where it stands
+    # (tools/operator/watchdog.py); the stacks go to the log.
+    faulthandler.register(signal.SIGUSR1, file=sys.stderr, all_threads=True)
     try:
         d.start()
         print(json.dumps(d.state, indent=2, sort_keys=True), flush=True)

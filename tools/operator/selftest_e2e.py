@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import double  # noqa: E402
+import watchdog  # noqa: E402
 import wire  # noqa: E402
 
 DOUBLE = os.path.join(HERE, "double.py")
@@ -141,6 +142,7 @@ class DoubleWithPeers(unittest.TestCase):
             raise AssertionError("start failed:\n" + out.stdout + out.stderr)
         cls.state = json.loads(out.stdout)
         cls.ctl = double.Control(cls.state["urls"]["control"])
+        watchdog.watch(cls.state["pid"], log=os.path.join(cls.dir, "double.log"))
 
     @classmethod
     def tearDownClass(cls):
@@ -274,4 +276,5 @@ class DoubleWithPeers(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    watchdog.arm(210)
     unittest.main(verbosity=2)

@@ -20,6 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import double  # noqa: E402
+import watchdog  # noqa: E402
 import wire  # noqa: E402
 from selftest_wire import KEYS as KEYS_FOR_RELAY, client_query  # noqa: E402
 
@@ -425,4 +426,5 @@ class TimeToLive(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    watchdog.arm(90)
     unittest.main(verbosity=2)

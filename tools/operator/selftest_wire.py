@@ -11,6 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import service  # noqa: E402
+import watchdog  # noqa: E402
 import wire  # noqa: E402
 
 KEYS = wire.load_keys()
@@ -185,4 +186,5 @@ class SignatureCheck(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    watchdog.arm(45)
     unittest.main(verbosity=2)

@@ -160,8 +160,13 @@ void UIMain::LoginCancel()
     zqphone_unregister();
     KillTimer(kTimerTrayBlink);
     UpdateTrayIcon();
-    if (gSNLogin != nullptr)
+    if (gSNLogin != nullptr) {
         gSNLogin->SetPanelMode(kLoginPanelForm);
+        // The fields lost the keyboard when the busy form disabled them: it
+        // goes back to the account box, as when the page first shows.
+        if (::IsWindowVisible(gSNLogin->m_hWnd))
+            gSNLogin->FocusForm();
+    }
     Invalidate(1);
 }
 

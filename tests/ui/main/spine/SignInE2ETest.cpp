@@ -3,9 +3,11 @@
 // wrong password, and a cancel while the service is slow to answer.
 #include "tests/ui/main/SpineFixture.h"
 
+#include "platform/ui/NativeWindow.h"
 #include "service/ZQNet.h"
 #include "src/sip/zqphone.h"
 
+#include <gtk/gtk.h>
 #include <json/json.h>
 
 #include <fstream>
@@ -119,6 +121,11 @@ TEST_F(SignInE2E, AWrongPasswordShowsTheServicesReason)
     EXPECT_EQ(gValue.mLoginState, "normal");
     EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
     EXPECT_TRUE(Visible(gSNLogin));
+    // Typing goes on in the account box: the busy form had taken the keyboard from the fields.
+    GtkWidget* account = ::HostedWidgetOf(gSNLogin->m_account.m_hWnd);
+    ASSERT_NE(account, nullptr);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(account)));
+    EXPECT_TRUE(focus != nullptr && (focus == account || gtk_widget_is_ancestor(focus, account)));
 }
 
 TEST_F(SignInE2E, CancelWhileTheServiceIsSlowStaysSignedOut)
