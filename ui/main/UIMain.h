@@ -18,7 +18,7 @@
 #include "ui/framework/UIButton.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/main/MainTimers.h"
-#include "ui/main/SceneId.h"
+#include "ui/host/SceneId.h"
 #include "ui/main/UIMainHooks.h"
 
 #include <deque>
