@@ -6,7 +6,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 platform::Region PopupCornerRegion(int w, int h) {
   platform::Region region(RECT{0, 0, w, h});
@@ -30,8 +30,8 @@ void ApplyPopupCorners(CWnd& wnd) {
 
 POINT CentreOverMain(int w, int h) {
   RECT area;
-  if (gUIMain != nullptr && gUIMain->m_hWnd != nullptr && gUIMain->IsWindowVisible()) {
-    gUIMain->GetWindowRect(&area);
+  if (CWnd* main = VisibleMainWindow()) {
+    main->GetWindowRect(&area);
   } else {
     area = platform::ui::WorkArea();
   }

@@ -14,7 +14,8 @@
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 using namespace platform::ui;
 
@@ -266,18 +267,18 @@ void SNAccount::OnLButtonDown(WPARAM wParam, LPARAM lParam)
         zqaction_add(3045, 5);
         break;
     case 1:
-        if (gUIMain)
-            gUIMain->OpenPage(SCENE_PASSWORD);
+        if (gMainHost)
+            gMainHost->OpenPage(SCENE_PASSWORD);
         zqaction_add(3045, 6);
         break;
     case 2:
-        if (gUIMain)
-            gUIMain->OpenPage(3021);
+        if (gMainHost)
+            gMainHost->OpenPage(3021);
         zqaction_add(3045, 7);
         break;
     case 3:
-        if (gUIMain)
-            gUIMain->ShowScene(SCENE_BINDEMAIL);
+        if (gMainHost)
+            gMainHost->ShowScene(SCENE_BINDEMAIL);
         break;
     case 4:
         OpenQQBindPopup();
@@ -290,8 +291,8 @@ void SNAccount::OnLButtonDown(WPARAM wParam, LPARAM lParam)
 void SNAccount::OnShowNumClicked()
 {
     if (gValue.mMobile.empty()) {
-        if (UIMsgbox::Show(4, "开通来显需要先绑定手机号码\r\n\n\n是否立即绑定？") == IDYES && gUIMain)
-            gUIMain->OpenPage(SCENE_BINDMOBILE);
+        if (UIMsgbox::Show(4, "开通来显需要先绑定手机号码\r\n\n\n是否立即绑定？") == IDYES && gMainHost)
+            gMainHost->OpenPage(SCENE_BINDMOBILE);
         return;
     }
     const int answer = UIMsgbox::Show(4, account::ShowNumQuestion(gValue));
@@ -314,8 +315,8 @@ void SNAccount::OnCommandMsg(WPARAM wParam, LPARAM)
     if (HIWORD(wParam) != BN_CLICKED)
         return;
     auto show = [](int scene) {
-        if (gUIMain)
-            gUIMain->ShowScene(scene);
+        if (gMainHost)
+            gMainHost->ShowScene(scene);
     };
     switch (LOWORD(wParam)) {
     case kBack:

@@ -17,7 +17,7 @@
 #include "ui/account/PopupCommon.h"
 #include "ui/account/UIMsgContact.h"
 #include "ui/account/UIMsgbox.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 SNFloat* gSNFloat = nullptr;
 
@@ -98,7 +98,7 @@ void SNFloat::Apply(const FloatChoice& c) {
   }
   // Call statuses queue up while the main window is hidden; the bar shows
   // only beside a visible main window.
-  if (gUIMain != nullptr && gUIMain->m_hWnd != nullptr && gUIMain->IsWindowVisible()) ShowWindow(SW_SHOWNOACTIVATE);
+  if (VisibleMainWindow() != nullptr) ShowWindow(SW_SHOWNOACTIVATE);
   if (c.startTimer) SetTimer(kFloatTimer, 3000);
 }
 
@@ -156,7 +156,7 @@ void SNFloat::ActOnContactTip() {
   std::string autoContact;
   zqperson_read("autocontact", autoContact);
   if (autoContact == "true") {
-    if (gUIMain != nullptr) gUIMain->StartDownloadContact();
+    if (gMainHost != nullptr) gMainHost->StartDownloadContact();
     return;
   }
   // A new contact store starts with two rows of its own.
@@ -175,7 +175,7 @@ void SNFloat::ActOnContactTip() {
     UIMsgContact prompt(text);
     answer = prompt.DoModal();
   }
-  if (answer == IDOK && gUIMain != nullptr) gUIMain->StartDownloadContact();
+  if (answer == IDOK && gMainHost != nullptr) gMainHost->StartDownloadContact();
 }
 
 void SNFloat::ActOnWebTip() {

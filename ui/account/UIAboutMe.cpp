@@ -8,7 +8,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/PopupControls.h"
 #include "ui/framework/ResourcePicture.h"
-#include "ui/main/MainMenus.h"
+#include "ui/host/DesktopOpen.h"
 
 using platform::ui::OnCommand;
 using platform::ui::OnMessage;
@@ -113,5 +113,5 @@ void UIAboutMe::OnClose()
 
 void UIAboutMe::OnLink()
 {
-    OpenOperatorWebPage("/index.htm");
+    OpenOperatorPage("/index.htm");
 }

@@ -14,7 +14,7 @@
 #include "ui/account/PopupCommon.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 namespace {
 constexpr UINT kIdClose = 10000, kIdDetail = 10008, kIdTitle = 10001, kIdContent = 10002, kIdRich = 12345;
@@ -155,7 +155,7 @@ LRESULT UIBubble::OnClick(WPARAM, LPARAM) {
 
 void UIBubble::Act(bool detailButton) {
   if (m_msg.targetType == "in") {
-    if (gUIMain != nullptr) gUIMain->OpenPage(std::atoi(m_msg.target.c_str()));
+    if (gMainHost != nullptr) gMainHost->OpenPage(std::atoi(m_msg.target.c_str()));
   } else if (!m_msg.target.empty()) {
     PopupOpenAddress(m_msg.target);
   }

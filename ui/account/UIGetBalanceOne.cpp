@@ -6,8 +6,9 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
 #include "ui/account/PopupControls.h"
-#include "ui/main/MainMenus.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/DesktopOpen.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 #include <vector>
 
@@ -148,14 +149,14 @@ void UIGetBalanceOne::OnTake()
 
 void UIGetBalanceOne::OnBind()
 {
-    if (gUIMain)
-        gUIMain->ShowScene(SCENE_BINDMOBILE);
+    if (gMainHost)
+        gMainHost->ShowScene(SCENE_BINDMOBILE);
     PostMessage(WM_CLOSE);
 }
 
 void UIGetBalanceOne::OnDownload()
 {
-    OpenOperatorWebPage("/download.htm");
+    OpenOperatorPage("/download.htm");
     PostMessage(WM_CLOSE);
 }
 

@@ -6,7 +6,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/PopupArt.h"
 #include "ui/account/PopupCommon.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 namespace {
 constexpr int kWidth = 269, kHeight = 183;  // pixels
@@ -14,7 +14,7 @@ constexpr UINT kIdSync = 10000, kIdCancel = 10001, kIdAuto = 10002, kIdText = 10
 constexpr int kTextBack = 0xFEF9F3;
 }  // namespace
 
-UIMsgContact::UIMsgContact(std::string text) : UIDialog(kDialogPopupTemplate, gUIMain), m_text(std::move(text)) {
+UIMsgContact::UIMsgContact(std::string text) : UIDialog(kDialogPopupTemplate, MainWindow()), m_text(std::move(text)) {
   m_nWidth = kWidth;
   m_nHeight = kHeight;
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 namespace {
 constexpr int kWidth = 100, kHeight = 40;  // pixels
@@ -45,9 +45,9 @@ BOOL UIThirtCount::OnInitDialog() {
   UIDialog::OnInitDialog();
   ModifyStyleEx(kExAppWindow, WS_EX_TOOLWINDOW);  // out of the task bar
   int x = 0, y = 0;
-  if (gUIMain != nullptr && gUIMain->m_hWnd != nullptr) {
+  if (CWnd* mainWindow = CreatedMainWindow()) {
     RECT main;
-    gUIMain->GetWindowRect(&main);
+    mainWindow->GetWindowRect(&main);
     x = main.right;
     y = main.top;
   }

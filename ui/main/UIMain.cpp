@@ -114,6 +114,7 @@ UIMain::UIMain() : UIDialog(kDialogPopupTemplate)
     m_tray = std::make_unique<MainTray>();
     m_timers = std::make_unique<MainTimers>();
     gUIMain = this;
+    gMainHost = this;
 }
 
 UIMain::~UIMain()
@@ -137,6 +138,8 @@ UIMain::~UIMain()
         DestroyWindow();
     if (gUIMain == this)
         gUIMain = nullptr;
+    if (gMainHost == static_cast<MainWindowHost*>(this))
+        gMainHost = nullptr;
 }
 
 BOOL UIMain::OnInitDialog()

@@ -21,6 +21,7 @@
 #include "ui/account/UIQuit.h"
 #include "ui/account/UISelect.h"
 #include "ui/account/UIThirtCount.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ListHooks.h"
 #include "ui/main/MainMenus.h"
@@ -190,7 +191,7 @@ void UIMain::WireScreens()
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     };
     // The desktop takes the operator's chat link as well as web pages.
-    h.shellOpen = [](const std::string& address) { OpenWithDesktop(address); };
+    h.shellOpen = [](const std::string& address) { OpenChatLink(address); };
 
     // --- lists, contacts ---
     h.reloadHistory = [&m] {

@@ -11,7 +11,7 @@
 #include "ui/account/UIAboutMe.h"
 #include "ui/account/UIAdvert.h"
 #include "ui/account/UIGetBalanceOne.h"
-#include "ui/main/MainMenus.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 #include "ui/main/UIRegister.h"
 

@@ -11,6 +11,7 @@
 #include "tests/TempDir.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "ui/account/UIMsgbox.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/MainMenus.h"
 #include "ui/main/UIMain.h"
 
