@@ -5,7 +5,6 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/WebView.h"
 #include "ui/host/MainWindowHost.h"
 
 platform::Region PopupCornerRegion(int w, int h) {
@@ -44,14 +43,4 @@ LOGFONT PopupLogFont(int height, int weight, const char* faceGbk) {
   lf.lfWeight = weight;
   std::strncpy(lf.lfFaceName, faceGbk, LF_FACESIZE - 1);
   return lf;
-}
-
-PopupShellOpen& PopupShellOpenHook() {
-  static PopupShellOpen hook;
-  return hook;
-}
-
-int PopupOpenAddress(const std::string& address) {
-  if (PopupShellOpenHook()) return PopupShellOpenHook()(address);
-  return platform::ui::OpenInDesktopBrowser(address);
 }

@@ -1,6 +1,6 @@
 // What the small pop-ups, the bubbles and the tip bar share: the shape with
-// all four corners cut, placing a box over the main window, the fonts they
-// name, and the one way they hand an address to the desktop.
+// all four corners cut, placing a box over the main window and the fonts they
+// name.
 #pragma once
 
 #include <functional>
@@ -22,10 +22,3 @@ POINT CentreOverMain(int w, int h);
 
 // A font record: height (negative: character height), weight, face (GBK).
 LOGFONT PopupLogFont(int height, int weight, const char* faceGbk);
-
-// Opens an address with the desktop ("open", shown normally). Only http and
-// https addresses go out; anything else is refused (non-zero). Tests stand a
-// recorder in.
-using PopupShellOpen = std::function<int(const std::string& address)>;
-PopupShellOpen& PopupShellOpenHook();
-int PopupOpenAddress(const std::string& address);

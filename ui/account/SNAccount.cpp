@@ -14,6 +14,7 @@
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/host/MainWindowHost.h"
 #include "ui/host/SceneId.h"
 
@@ -323,15 +324,15 @@ void SNAccount::OnCommandMsg(WPARAM wParam, LPARAM)
         show(SCENE_ACCOUNTCENTER);
         break;
     case kRecharge:
-        account::OpenWebLink("/paycenter");
+        OpenOperatorPage("/paycenter");
         zqaction_add(3045, 3);
         break;
     case kVip:
-        account::OpenWebLink("/paycenter");
+        OpenOperatorPage("/paycenter");
         zqaction_add(3045, 1);
         break;
     case kCreditsLink:
-        account::OpenWebLink("/ucenter/creditslogs.act");
+        OpenOperatorPage("/ucenter/creditslogs.act");
         break;
     case kBindMobile:
         show(SCENE_BINDMOBILE);
@@ -375,7 +376,7 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
             }
         } else if (result == 211) {
             if (UIMsgbox::Show(4, "开启显号失败!\r\n您的余额不足" + gValue.mShowNumFee + "元,是否立即充值?") == IDYES)
-                account::OpenWebLink("/paycenter");
+                OpenOperatorPage("/paycenter");
         } else {
             UIMsgbox::Show(0, gValue.mLastReason.Get());
         }

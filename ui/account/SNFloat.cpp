@@ -17,6 +17,7 @@
 #include "ui/account/PopupCommon.h"
 #include "ui/account/UIMsgContact.h"
 #include "ui/account/UIMsgbox.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/host/MainWindowHost.h"
 
 SNFloat* gSNFloat = nullptr;
@@ -150,7 +151,7 @@ void SNFloat::OnTextButton(UINT) {
 void SNFloat::ActOnContactTip() {
   const std::string count = gValue.mContactNum;
   if (count == "0") {
-    PopupOpenAddress(gValue.GetWebLink("/download.htm"));
+    OpenOperatorPage("/download.htm");
     return;
   }
   std::string autoContact;
@@ -184,5 +185,5 @@ void SNFloat::ActOnWebTip() {
   std::string address = gValue.mSysNotice.target;
   address += "&account=" + gValue.GetAccount() + "&accountType=" + gValue.mAccountType +
              "&cversion=" + gValue.mVersion + "&sessionkey=" + gValue.mSessionKey + "&rand=" + std::to_string(rand);
-  PopupOpenAddress(address);
+  OpenInBrowser(address);
 }

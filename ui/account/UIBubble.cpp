@@ -14,6 +14,7 @@
 #include "ui/account/PopupCommon.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/host/MainWindowHost.h"
 
 namespace {
@@ -157,7 +158,7 @@ void UIBubble::Act(bool detailButton) {
   if (m_msg.targetType == "in") {
     if (gMainHost != nullptr) gMainHost->OpenPage(std::atoi(m_msg.target.c_str()));
   } else if (!m_msg.target.empty()) {
-    PopupOpenAddress(m_msg.target);
+    OpenInBrowser(m_msg.target);
   }
   if (detailButton && m_msg.kind == 3) {
     if (TaskHook()) TaskHook()("PushReadFeedback");

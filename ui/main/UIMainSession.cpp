@@ -31,6 +31,7 @@
 #include "ui/account/SNAccount.h"
 #include "ui/account/UIMsgbox.h"
 #include "ui/framework/UIWeb.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/MainRules.h"
 #include "ui/main/SNLogin.h"
@@ -426,7 +427,7 @@ void UIMain::OnCheckContact()
         if (MainHooks().tipBarSay)
             MainHooks().tipBarSay(101, text);
         if (asked && UIMsgbox::Show(4, text) == IDYES)
-            OpenWebPage("/download.htm");
+            OpenOperatorPage("/download.htm");
         return;
     }
     std::vector<TContact> rows;

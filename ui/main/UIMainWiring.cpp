@@ -190,8 +190,6 @@ void UIMain::WireScreens()
             ::SetWindowPos(info->m_hWnd, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     };
-    // The desktop takes the operator's chat link as well as web pages.
-    h.shellOpen = [](const std::string& address) { OpenChatLink(address); };
 
     // --- lists, contacts ---
     h.reloadHistory = [&m] {
@@ -216,7 +214,6 @@ void UIMain::WireScreens()
             WiredSelectOpening()(select);
         return select.DoModal();
     };
-    ContactHooks::OpenWeb() = [](const std::string& address) { ShellOpenAddress(address); };
 
     // --- account pages ---
     account::MainPanelWindow() = [] { return Alive(gSNMain) ? gSNMain->m_hWnd : HWND{}; };
@@ -352,7 +349,6 @@ void UIMain::UnwireScreens()
     gListHooks().addContactFromHistory = nullptr;
     gListHooks().editContactFromHistory = nullptr;
     ContactHooks::ChooseNumber() = nullptr;
-    ContactHooks::OpenWeb() = nullptr;
     account::MainPanelWindow() = nullptr;
     account::QQBindPopup() = nullptr;
     SNSignOn::UpdateSignOnIconHook() = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowRegistry.h"
 #include "ui/account/PopupCommon.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/account/UIBubble.h"
 
 using popupgui::Click;
@@ -20,15 +21,15 @@ class BubbleGui : public guitest::GuiTest {
     if (IsSkipped()) return;
     UIBubble::TaskHook() = [this](const char* task) { tasks.push_back(task); };
     UIBubble::ClearNoticeQueueHook() = [this] { ++cleared; };
-    PopupShellOpenHook() = [this](const std::string& a) {
+    SetDesktopOpenForTesting([this](const std::string& a) {
       opened.push_back(a);
       return 0;
-    };
+    });
   }
   void TearDown() override {
     UIBubble::TaskHook() = nullptr;
     UIBubble::ClearNoticeQueueHook() = nullptr;
-    PopupShellOpenHook() = nullptr;
+    SetDesktopOpenForTesting(nullptr);
     guitest::GuiTest::TearDown();
   }
   std::unique_ptr<UIBubble> Open(const TPushMsg& msg) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/PopupCommon.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/account/SNFloat.h"
 #include "ui/account/UIMsgbox.h"
 
@@ -24,17 +25,17 @@ class FloatGui : public guitest::GuiTest {
     main.ShowWindow(SW_SHOW);
     ASSERT_TRUE(bar.Create(kFloatTemplate, &main));
     EXPECT_EQ(gSNFloat, &bar);
-    PopupShellOpenHook() = [this](const std::string& a) {
+    SetDesktopOpenForTesting([this](const std::string& a) {
       opened.push_back(a);
       return 0;
-    };
+    });
     UIMsgbox::TestAnswer() = [this](int mode, const std::string& text) {
       boxes.push_back(std::to_string(mode) + ":" + text);
       return IDOK;
     };
   }
   void TearDown() override {
-    PopupShellOpenHook() = nullptr;
+    SetDesktopOpenForTesting(nullptr);
     UIMsgbox::TestAnswer() = nullptr;
     SNFloat::ContactRowsHook() = nullptr;
     SNFloat::ContactPromptHook() = nullptr;
