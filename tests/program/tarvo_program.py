@@ -11,7 +11,7 @@ double, on the X display of the test run, driven only by X input.
 
 Everything is started the way scripts/run-demo starts it: the double with
 tools/operator/double.py start (its own state folder and a free port base),
-then build/app/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
+then build/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
 TARVO_SHARED_DIR, GDK_BACKEND=x11. The program gets no test switch of any kind.
 
 Input goes through xdotool (XTest), screenshots through ImageMagick's import
@@ -314,7 +314,7 @@ class Program:
             self.account = self.state["account"]
 
     def start_program(self):
-        exe = os.path.join(BUILD, "app", "shell", "tarvo")
+        exe = os.path.join(BUILD, "shell", "tarvo")
         if not os.access(exe, os.X_OK):
             raise ProgramError("no program at %s (build the tarvo target)" % exe)
         # A session of its own: the program keeps one instance per user session

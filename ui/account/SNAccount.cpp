@@ -11,7 +11,7 @@
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/account/MenuRowPaint.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"

@@ -1,7 +1,7 @@
 #include "ui/account/SNMessageCenter.h"
 
 #include "store/zqaction.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/MainWindowHost.h"

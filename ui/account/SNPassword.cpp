@@ -6,7 +6,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/AccountRules.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/MainWindowHost.h"

@@ -10,7 +10,7 @@
 #include "store/zqaction.h"
 #include "ui/account/PageArt.h"
 #include "ui/framework/ResourcePicture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/account/WebAddresses.h"
 #include "ui/account/WebPopupHook.h"
 #include "ui/framework/ControlFactory.h"

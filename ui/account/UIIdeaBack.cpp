@@ -9,7 +9,7 @@
 #include "ui/account/FeedbackText.h"
 #include "ui/account/PageArt.h"
 #include "ui/framework/ResourcePicture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/MainWindowHost.h"

@@ -5,7 +5,7 @@
 #include "app/zqsettings.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 

@@ -10,7 +10,7 @@
 #include "platform/ui/WinStyles.h"
 #include "store/zqaction.h"
 #include "store/zqcontact.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/TDrawItem.h"
 #include "ui/framework/zqskin.h"

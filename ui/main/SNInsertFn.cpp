@@ -8,7 +8,7 @@
 #include "platform/ui/WinStyles.h"
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "store/md5.h"
 #include "store/zqlogininfo.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/framework/zqskin.h"

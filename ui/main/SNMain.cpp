@@ -15,7 +15,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "service/ZQmobrv.h"
 #include "store/zqaction.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"

@@ -16,7 +16,7 @@
 #include "tests/service/OperatorDouble.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
 #include "ui/account/AccountSeams.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 

@@ -16,7 +16,7 @@
 #include "store/zqcontact.h"
 #include "store/zqlogininfo.h"
 #include "tests/TempDir.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"
 #include "ui/main/SNLogin.h"

@@ -13,7 +13,7 @@
 #include "tests/service/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactHooks.h"
