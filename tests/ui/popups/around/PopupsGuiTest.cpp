@@ -88,14 +88,15 @@ TEST_F(Popups, TheAboutBoxShowsTheSiteLinkInItsColoursAndOpensTheSite)
     ASSERT_TRUE(guitest::PumpUntil([&] { return about.m_hWnd == nullptr; }));
 }
 
-TEST_F(Popups, AnEmptySiteTextLeavesAnEmptyLinkThatStillOpensTheSite)
+TEST_F(Popups, AnEmptySiteTextLeavesAnEmptyLinkThatHandsNothingToTheDesktop)
 {
     gValue.mOfficialWeb.clear();
     UIAboutMe about;
     ASSERT_TRUE(about.Create(kDialogPopupTemplate, nullptr));
     EXPECT_EQ(about.Link().GetWindowText(), "");
+    // Without a site the page's link is no web address: the browser gets nothing.
     about.SendMessage(WM_COMMAND, UIAboutMe::kLinkId, 0);
-    EXPECT_EQ(m_opened.size(), 1u);
+    EXPECT_TRUE(m_opened.empty());
 }
 
 TEST_F(Popups, TheAdvertisementSitsBottomRightAndShowsItsPageOnlyOnceItLoads)

@@ -20,6 +20,7 @@ class FloatGui : public guitest::GuiTest {
     guitest::GuiTest::SetUp();
     if (IsSkipped()) return;
     zqperson_init(dir.File("person.ini").c_str());
+    gValue.mOfficialWeb = "http://127.0.0.1:9";  // the operator's site, for the download page
     ASSERT_TRUE(main.Create(kDialogPopupTemplate, nullptr));
     main.SetWindowPos(nullptr, 100, 100, 320, 500, SWP_NOZORDER);
     main.ShowWindow(SW_SHOW);
@@ -36,6 +37,7 @@ class FloatGui : public guitest::GuiTest {
   }
   void TearDown() override {
     SetDesktopOpenForTesting(nullptr);
+    gValue.mOfficialWeb.clear();
     UIMsgbox::TestAnswer() = nullptr;
     SNFloat::ContactRowsHook() = nullptr;
     SNFloat::ContactPromptHook() = nullptr;
