@@ -4,7 +4,10 @@
 
 #include <gtk/gtk.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "platform/ui/Font.h"
 
@@ -21,13 +24,54 @@ constexpr const char* kCss =
     // An edit draws no border of its own: the window it sits in paints the box.
     "entry, textview { border: none; outline: none; background-image: none; }"
     "combobox button { padding: 0 2px; }";
+// Sets an environment variable for the toolkit's start only, unless the
+// user set it: programs started later (the web engine's processes, the
+// desktop's browser) get the environment as it was.
+class StartOnlyEnv {
+public:
+  StartOnlyEnv(const char* name, bool wanted) : m_name(name), m_set(wanted && std::getenv(name) == nullptr) {
+    if (m_set) setenv(m_name, "1", 1);
+  }
+  ~StartOnlyEnv() {
+    if (m_set) unsetenv(m_name);
+  }
+  StartOnlyEnv(const StartOnlyEnv&) = delete;
+  StartOnlyEnv& operator=(const StartOnlyEnv&) = delete;
+
+private:
+  const char* m_name;
+  bool m_set;
+};
+
+// A session bus is there when its address is given or the user's runtime
+// folder holds its socket.
+bool SessionBusKnown() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st{};
+  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool OpenDisplay() {
+  // Opening the display, GDK asks the GL library which visuals suit GL. With
+  // direct rendering that loads the whole GL driver (with a software
+  // renderer, its compiler: some 50 MB and a large part of the start-up
+  // time), though no window of the program ever draws with GL. Answered by
+  // the X server instead (indirect), the question costs a round trip.
+  StartOnlyEnv indirectGl("LIBGL_ALWAYS_INDIRECT", true);
+  // Without a session bus the accessibility bridge would start a bus of its
+  // own through the X server and wait for it, on every start; no assistive
+  // program can reach the windows through such a bus anyway.
+  StartOnlyEnv noBridge("NO_AT_BRIDGE", !SessionBusKnown());
+  return gtk_init_check(nullptr, nullptr);
+}
 }  // namespace
 
 int GtkInit() {
   if (g_result != 1) return g_result;
   setenv("GDK_BACKEND", "x11", 1);
   platform::FontSetup();
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!OpenDisplay()) {
     g_result = -1;
     return g_result;
   }

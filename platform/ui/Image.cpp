@@ -72,16 +72,34 @@ std::shared_ptr<Image> Image::FromSurface(cairo_surface_t* surface)
 
 std::shared_ptr<Image> Image::FromFile(std::string_view gbkPath)
 {
-    std::string path = GbkToUtf8(gbkPath);
+    std::shared_ptr<Image> img = FromFileOnUse(gbkPath);
+    img->Ok();
+    return img;
+}
+
+std::shared_ptr<Image> Image::FromFileOnUse(std::string_view gbkPath)
+{
+    std::shared_ptr<Image> img(new Image());
+    img->m_onUse = true;
+    img->m_path = GbkToUtf8(gbkPath);
+    return img;
+}
+
+void Image::DecodeFile() const
+{
     GError* err = nullptr;
     // A plain file load gives a GIF animation's first frame.
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(path.c_str(), &err);
+    GdkPixbuf* pb = gdk_pixbuf_new_from_file(m_path.c_str(), &err);
     if (err)
         g_error_free(err);
-    auto img = FromPixbuf(pb);
+    cairo_surface_t* s = pb ? SurfaceFromPixbuf(pb) : nullptr;
     if (pb)
         g_object_unref(pb);
-    return img;
+    if (s == nullptr)
+        return;
+    m_surface = s;
+    m_width = cairo_image_surface_get_width(s);
+    m_height = cairo_image_surface_get_height(s);
 }
 
 std::shared_ptr<Image> Image::FromMemory(const void* data, size_t bytes)
@@ -114,6 +132,7 @@ Image::~Image()
 
 uint32_t Image::PixelArgb(int x, int y) const
 {
+    Decoded();
     if (!m_surface || x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0;
     cairo_surface_flush(m_surface);

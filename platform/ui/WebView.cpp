@@ -1,177 +1,106 @@
 #include "platform/ui/WebView.h"
 
-#include <webkit2/webkit2.h>
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/ui/WebEngine_internal.h"
 
 namespace platform::ui {
 namespace {
 
 std::string ToGbk(const char* utf8) { return utf8 ? platform::Utf8ToGbk(utf8) : std::string(); }
 
-// One store for every view of the program, kept in memory only: the operator's
-// pages carry the session key in their addresses, so no cache, cookie, local
-// storage or history of them may reach the disk. A page's cookies live as
-// long as the program runs.
-WebKitWebContext* SharedContext() {
-    static WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    return context;
-}
-
-// Opens a window of its own for a page whose new-window request nobody handled.
-GtkWidget* OpenOwnWindow(WebKitWebView* related) {
-    GtkWidget* view = webkit_web_view_new_with_related_view(related);
-    g_signal_connect(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
-                         GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-                         gtk_window_set_default_size(GTK_WINDOW(top), 800, 600);
-                         gtk_container_add(GTK_CONTAINER(top), GTK_WIDGET(v));
-                         gtk_widget_show_all(top);
-                     }),
-                     nullptr);
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
-                         gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
-                     }),
-                     nullptr);
-    return view;
-}
-
-// A picture that fails to load would show the engine's broken-picture sign;
-// it shows nothing instead (the operator's pages lay out around it all the
-// same). Errors are caught as they happen, and once the document is
-// complete for pictures that failed before the listener ran.
-constexpr const char* kHideBrokenPictures = R"js(
-(function () {
-  function hide(img) { img.style.setProperty('visibility', 'hidden', 'important'); }
-  function broken(img) { return img.complete && img.naturalWidth === 0; }
-  document.addEventListener('error', function (e) {
-    if (e.target && e.target.tagName === 'IMG') hide(e.target);
-  }, true);
-  function sweep() { Array.prototype.forEach.call(document.images, function (img) { if (broken(img)) hide(img); }); }
-  document.addEventListener('DOMContentLoaded', sweep);
-  window.addEventListener('load', sweep);
-})();
-)js";
-
-void AddPageScripts(WebKitWebView* view) {
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    WebKitUserScript* script =
-        webkit_user_script_new(kHideBrokenPictures, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+// The engine module: beside the program, else where the build put it.
+webengine::MakeViewFn LoadEngine() {
+    static const webengine::MakeViewFn make = [] {
+        std::vector<std::string> candidates;
+        char exe[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n > 0) {
+            std::string folder(exe, static_cast<size_t>(n));
+            folder.resize(folder.rfind('/') + 1);
+            candidates.push_back(folder + webengine::kModuleFile);
+        }
+#ifdef TARVO_WEBENGINE_MODULE
+        candidates.push_back(TARVO_WEBENGINE_MODULE);
+#endif
+        for (const std::string& path : candidates) {
+            if (access(path.c_str(), R_OK) != 0) continue;
+            void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (module == nullptr) {
+                std::fprintf(stderr, "web engine %s: %s\n", path.c_str(), dlerror());
+                continue;
+            }
+            if (auto fn = reinterpret_cast<webengine::MakeViewFn>(dlsym(module, webengine::kMakeView))) return fn;
+        }
+        std::fprintf(stderr, "no web engine module (%s): web views stay empty\n", webengine::kModuleFile);
+        return static_cast<webengine::MakeViewFn>(nullptr);
+    }();
+    return make;
 }
 
 }  // namespace
 
-WebView::WebView(WebViewEvents& events) : m_events(events) {
-    m_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext()));
-    g_object_ref_sink(m_view);
-    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-    AddPageScripts(m_view);
+// The engine's events, with addresses in GBK.
+class WebView::Bridge final : public webengine::Listener {
+public:
+    explicit Bridge(WebViewEvents& events) : m_events(events) {}
+    void BeforeNavigate(const char* uri) override { m_events.OnBeforeNavigate(ToGbk(uri)); }
+    void DocumentComplete(const char* uri) override { m_events.OnDocumentComplete(ToGbk(uri)); }
+    void NavigateError(const char* uri, int status) override { m_events.OnNavigateError(ToGbk(uri), status); }
+    bool NewWindow(const char* uri) override { return m_events.OnNewWindow(ToGbk(uri)); }
+    void DownloadBegin() override { m_events.OnDownloadBegin(); }
+    void DownloadComplete() override { m_events.OnDownloadComplete(); }
 
-    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&WebView::OnDecidePolicy), this);
-    g_signal_connect(m_view, "create", G_CALLBACK(&WebView::OnCreate), this);
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(&WebView::OnLoadChanged), this);
-    g_signal_connect(m_view, "load-failed", G_CALLBACK(&WebView::OnLoadFailed), this);
+private:
+    WebViewEvents& m_events;
+};
+
+WebView::WebView(WebViewEvents& events) : m_bridge(std::make_unique<Bridge>(events)) {
+    if (const webengine::MakeViewFn make = LoadEngine()) m_view.reset(make(*m_bridge));
+    if (!m_view) {
+        // Without the engine the view is an empty area of the same place.
+        m_empty = gtk_fixed_new();
+        g_object_ref_sink(m_empty);
+    }
 }
 
 WebView::~WebView() {
-    g_signal_handlers_disconnect_by_data(m_view, this);
-    webkit_web_view_stop_loading(m_view);
-    gtk_widget_destroy(GTK_WIDGET(m_view));
-    g_object_unref(m_view);
+    m_view.reset();
+    if (m_empty) {
+        gtk_widget_destroy(m_empty);
+        g_object_unref(m_empty);
+    }
 }
 
-GtkWidget* WebView::Widget() const { return GTK_WIDGET(m_view); }
+GtkWidget* WebView::Widget() const { return m_view ? m_view->Widget() : m_empty; }
 
 void WebView::Navigate(const std::string& address) {
     const std::string utf8 = address.empty() ? std::string("about:blank") : platform::GbkToUtf8(address);
-    webkit_web_view_load_uri(m_view, utf8.c_str());
+    if (m_view) m_view->Load(utf8.c_str());
 }
 
-std::string WebView::Address() const { return ToGbk(webkit_web_view_get_uri(m_view)); }
+std::string WebView::Address() const { return m_view ? ToGbk(m_view->Uri()) : std::string(); }
 
 void WebView::RunScript(const std::string& script_utf8) {
-    webkit_web_view_evaluate_javascript(m_view, script_utf8.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (m_view) m_view->RunScript(script_utf8.c_str());
 }
 
-int WebView::OnDecidePolicy(WebKitWebView*, void* decisionPtr, int type, void* selfPtr) {
-    auto* self = static_cast<WebView*>(selfPtr);
-    auto* decision = static_cast<WebKitPolicyDecision*>(decisionPtr);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return FALSE;
-    }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    // Shift+click on a link would open a new browser window: it does nothing.
-    const unsigned mods = webkit_navigation_action_get_modifiers(action) &
-                          (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
-    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-        mods == GDK_SHIFT_MASK && webkit_navigation_action_get_mouse_button(action) <= 1) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !webkit_navigation_action_is_redirect(action)) {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        self->m_events.OnBeforeNavigate(ToGbk(webkit_uri_request_get_uri(request)));
-    }
-    return FALSE;  // WebKit's default: go ahead (a new-window action then reaches "create")
+void WebView::BlockContextMenu() {
+    if (m_view) m_view->BlockContextMenu();
 }
 
-GtkWidget* WebView::OnCreate(WebKitWebView* view, void* actionPtr, void* selfPtr) {
-    auto* self = static_cast<WebView*>(selfPtr);
-    auto* action = static_cast<WebKitNavigationAction*>(actionPtr);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (self->m_events.OnNewWindow(ToGbk(uri))) return nullptr;
-    return OpenOwnWindow(view);
-}
-
-void WebView::OnLoadChanged(WebKitWebView* view, int event, void* selfPtr) {
-    auto* self = static_cast<WebView*>(selfPtr);
-    switch (event) {
-        case WEBKIT_LOAD_STARTED:
-            self->m_failed = false;
-            self->m_events.OnDownloadBegin();
-            break;
-        case WEBKIT_LOAD_COMMITTED: {
-            // The browser control reported HTTP error answers as navigation errors.
-            WebKitWebResource* main = webkit_web_view_get_main_resource(view);
-            WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
-            const unsigned status = response ? webkit_uri_response_get_status_code(response) : 0;
-            if (status >= 400 && !self->m_failed) {
-                self->m_failed = true;
-                self->m_events.OnNavigateError(ToGbk(webkit_web_view_get_uri(view)), static_cast<int>(status));
-            }
-            break;
-        }
-        case WEBKIT_LOAD_FINISHED:
-            self->m_events.OnDownloadComplete();
-            self->m_events.OnDocumentComplete(ToGbk(webkit_web_view_get_uri(view)));
-            break;
-        default:
-            break;
-    }
-}
-
-int WebView::OnLoadFailed(WebKitWebView*, int, const char* uri, void* errorPtr, void* selfPtr) {
-    auto* self = static_cast<WebView*>(selfPtr);
-    auto* error = static_cast<GError*>(errorPtr);
-    const bool cancelled =
-        error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                  (error->domain == WEBKIT_POLICY_ERROR &&
-                   error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE));
-    if (!cancelled && !self->m_failed) {
-        self->m_failed = true;
-        self->m_events.OnNavigateError(ToGbk(uri), 0);
-    }
-    return TRUE;  // no error page
+void WebView::AddStyleSheet(const std::string& css_utf8) {
+    if (m_view) m_view->AddStyleSheet(css_utf8.c_str());
 }
 
 bool IsBrowserAddress(std::string_view address) {

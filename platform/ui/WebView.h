@@ -1,5 +1,7 @@
 // The embedded browser. Stands in for the web browser control hosted by an
-// HTML view with a custom control site, over WebKitGTK 4.1: one WebKitWebView
+// HTML view with a custom control site, over WebKitGTK 4.1 (a module loaded
+// with the first view: WebEngine_internal.h; without it a view stays an
+// empty area): one WebKitWebView
 // whose events reach a listener as the browser control's events did (before
 // navigation, document complete, navigation error, new window, download
 // begin and complete).
@@ -19,9 +21,13 @@
 #include <string_view>
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _WebKitWebView WebKitWebView;
+#include <memory>
 
 namespace platform::ui {
+
+namespace webengine {
+class View;
+}
 
 class WebViewEvents {
 public:
@@ -55,16 +61,16 @@ public:
     std::string Address() const;
     // Runs a script in the page, without waiting for its result (tests drive pages so).
     void RunScript(const std::string& script_utf8);
+    // The host's answers (ZQControlSite.h): no context menu; a style sheet
+    // for every top frame.
+    void BlockContextMenu();
+    void AddStyleSheet(const std::string& css_utf8);
 
 private:
-    static int OnDecidePolicy(WebKitWebView*, void* decision, int type, void* self);
-    static GtkWidget* OnCreate(WebKitWebView*, void* action, void* self);
-    static void OnLoadChanged(WebKitWebView*, int event, void* self);
-    static int OnLoadFailed(WebKitWebView*, int event, const char* uri, void* error, void* self);
-
-    WebViewEvents& m_events;
-    WebKitWebView* m_view = nullptr;  // owned reference (ref-sunk)
-    bool m_failed = false;            // the current load has reported its failure
+    class Bridge;
+    std::unique_ptr<Bridge> m_bridge;
+    std::unique_ptr<webengine::View> m_view;  // null without the engine module
+    GtkWidget* m_empty = nullptr;             // owned: stands in for the view without it
 };
 
 // True for addresses that the desktop's browser may be asked to open:

@@ -146,7 +146,12 @@ TEST(MediaEventQueue, ProducersAndTearDownDuringDeliveryAreSafe)
     });
     auto q = std::make_unique<MediaEventQueue>(timers);
     MediaEventCallback cb;
-    cb.fn = [](int, int, const char*) { ++delivered; };
+    // Each delivery takes a millisecond, so the 800 events are still being
+    // delivered when the queue goes, however busy the machine is.
+    cb.fn = [](int, int, const char*) {
+        ++delivered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     q->SetCallback(cb);
     ASSERT_EQ(q->Init(), 0);
     std::vector<std::thread> producers;

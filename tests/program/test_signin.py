@@ -26,6 +26,12 @@ class SignIn(unittest.TestCase):
     def test_wrong_password_is_refused_and_the_form_stays(self):
         with Program("signin-refused") as p:
             p.wait_for(p.showing_sign_in, what="the sign-in page")
+            # The sign-in window shows no page and draws nothing with GL: the
+            # start loads neither the web engine nor a GL driver.
+            with open("/proc/%d/maps" % p.proc.pid) as f:
+                loaded = {line.split()[-1].rsplit("/", 1)[-1] for line in f if "/" in line}
+            for prefix in ("libwebkit2gtk", "libjavascriptcoregtk", "swrast_dri", "libLLVM"):
+                self.assertFalse([name for name in loaded if name.startswith(prefix)], "%s loaded at start" % prefix)
             p.key("ctrl+a", "BackSpace")
             p.type(p.account["uid"])
             p.key("Tab")

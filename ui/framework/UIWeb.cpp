@@ -127,13 +127,10 @@ LRESULT UIWeb::OnCreate(WPARAM, LPARAM) {
 
 BOOL UIWeb::Create(HWND parent, const RECT& rc, UINT id) {
     m_id = id;
+    m_rect = rc;
     if (!CWnd::Create(parent)) return 0;
-    if (platform::ui::GetNativeContainer(parent)) {
-        m_browser = std::make_unique<platform::ui::WebView>(*this);
-        ZQControlSite::Attach(*m_browser);
-        platform::ui::PlaceNativeChild(parent, m_browser->Widget(), rc);
-        gtk_widget_show(m_browser->Widget());
-    }
+    MakeBrowser();
+    if (m_browser) gtk_widget_show(m_browser->Widget());
     return 1;
 }
 
@@ -143,11 +140,44 @@ BOOL UIWeb::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
     return 1;
 }
 
+BOOL UIWeb::CreateDeferred(HWND parent, const RECT& rc, UINT id, const std::string& firstAddress) {
+    m_id = id;
+    m_rect = rc;
+    if (!CWnd::Create(parent)) return 0;
+    m_deferred = true;
+    m_firstAddress = firstAddress;
+    return 1;
+}
+
+void UIWeb::MakeBrowser() {
+    m_deferred = false;
+    if (m_browser || m_hWnd == nullptr) return;
+    const HWND parent = GetWindow(m_hWnd, GW_OWNER);
+    if (!platform::ui::GetNativeContainer(parent)) return;
+    m_browser = std::make_unique<platform::ui::WebView>(*this);
+    ZQControlSite::Attach(*m_browser);
+    platform::ui::PlaceNativeChild(parent, m_browser->Widget(), m_rect);
+}
+
+void UIWeb::Show(bool show) {
+    if (show && m_deferred) {
+        MakeBrowser();
+        if (m_browser) m_browser->Navigate(m_firstAddress);
+    }
+    if (!m_browser) return;
+    if (show)
+        gtk_widget_show(m_browser->Widget());
+    else
+        gtk_widget_hide(m_browser->Widget());
+}
+
 void UIWeb::MoveWindow(const RECT& rc) {
+    m_rect = rc;
     if (m_browser) platform::ui::PlaceNativeChild(GetWindow(m_hWnd, GW_OWNER), m_browser->Widget(), rc);
 }
 
 void UIWeb::Navigate(const std::string& address) {
+    if (m_deferred) MakeBrowser();
     if (m_browser) m_browser->Navigate(address);
 }
 

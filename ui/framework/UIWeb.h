@@ -33,6 +33,14 @@ public:
     // The window's form, as the control factory makes it (CreateSkinWeb);
     // without WS_VISIBLE the view starts hidden.
     BOOL Create(DWORD style, const RECT& rc, CWnd* parent, UINT id);
+    // The view, hidden, without its browser yet: the browser (and the web
+    // engine's processes behind it) is made at the first Navigate, which
+    // loads its own address, or at the first Show(true), which loads
+    // firstAddress. A window that may never show its page starts faster
+    // and smaller so.
+    BOOL CreateDeferred(HWND parent, const RECT& rc, UINT id, const std::string& firstAddress);
+    // Shows or hides the view (making a deferred browser first when shown).
+    void Show(bool show);
     // Places the view at rc in its parent.
     void MoveWindow(const RECT& rc);
     // Loads the address; the empty text opens an empty page.
@@ -76,8 +84,12 @@ protected:
 
 private:
     void SendToRegistered(UINT message, const std::string& address, LPARAM lParam);
+    void MakeBrowser();
 
     UINT m_id = 0;                                    // control id
+    RECT m_rect{};                                    // place in the parent while no browser exists
+    bool m_deferred = false;                          // the browser is made when first needed
+    std::string m_firstAddress;                       // loaded when a deferred view is first shown
     std::unique_ptr<platform::ui::WebView> m_browser; // nullptr without a native parent
 };
 

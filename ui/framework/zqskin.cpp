@@ -156,7 +156,7 @@ void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<pl
             return;
         }
     }
-    image = g_pictureFolderThere ? platform::Image::FromFile(full) : platform::Image::FromSurface(nullptr);
+    image = g_pictureFolderThere ? platform::Image::FromFileOnUse(full) : platform::Image::FromSurface(nullptr);
     if (g_imageCache)
         g_imageCache->emplace(full, image);
 }

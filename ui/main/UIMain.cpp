@@ -27,7 +27,6 @@
 #include "ui/main/SNPhone.h"
 #include "ui/main/PhoneWiring.h"
 
-#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,12 +48,8 @@ constexpr int kScenePanel = -100;
 
 void ShowStrip(UIWeb* strip, bool show)
 {
-    if (strip == nullptr || strip->Browser() == nullptr)
-        return;
-    if (show)
-        gtk_widget_show(strip->Browser()->Widget());
-    else
-        gtk_widget_hide(strip->Browser()->Widget());
+    if (strip != nullptr)
+        strip->Show(show);
 }
 
 } // namespace
@@ -140,8 +135,10 @@ BOOL UIMain::OnInitDialog()
     if (WebViewsEnabled()) {
         m_adStrip = std::make_unique<UIWeb>();
         const std::string first = gValue.mOfficialWeb + "/commercial/xingyonghu.htm";
-        CreateSkinWeb(this, first.c_str(), *m_adStrip, gSkin[kSkin_uimain_bottomadver], kIdMainAdStrip);
-        ShowStrip(m_adStrip.get(), false); // shown once signed in
+        // Hidden until signed in: the browser is made when the strip first
+        // loads a page or shows, not at start.
+        m_adStrip->CreateDeferred(m_hWnd, gSkin[kSkin_uimain_bottomadver].rect, kIdMainAdStrip, first);
+        m_adStrip->RegisterWindow(m_hWnd);
     }
     CreatePages();
     if (WireScreensAtStart())

@@ -38,7 +38,6 @@
 #include "ui/main/SNMain.h"
 #include "ui/main/SNNews.h"
 
-#include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -528,8 +527,8 @@ int UIMain::Logout(bool toLogin)
         if (gSNLogin != nullptr)
             gSNLogin->SetPanelMode(kLoginPanelForm);
         ShowScene(SCENE_LOGIN);
-        if (m_adStrip && m_adStrip->Browser() != nullptr)
-            gtk_widget_hide(m_adStrip->Browser()->Widget());
+        if (m_adStrip)
+            m_adStrip->Show(false);
         Invalidate(1);
     }
     if (tcp_is_connected())

@@ -10,7 +10,11 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -87,13 +91,42 @@ TEST(Image, FilesThatDoNotDecodeGiveAnEmptyPicture)
     ASSERT_TRUE(WriteFileAtomic(cut, bytes.substr(0, bytes.size() / 2)));
 
     for (const std::string& path : {junk, cut, dir.Path(), dir.File("missing.png")}) {
-        auto img = Image::FromFile(path);
-        ASSERT_NE(img, nullptr) << path;
-        EXPECT_FALSE(img->Ok()) << path;
-        EXPECT_EQ(img->Width(), 0);
-        EXPECT_EQ(img->PixelArgb(0, 0), 0u);
+        for (auto load : {&Image::FromFile, &Image::FromFileOnUse}) {
+            auto img = load(path);
+            ASSERT_NE(img, nullptr) << path;
+            EXPECT_FALSE(img->Ok()) << path;
+            EXPECT_EQ(img->Width(), 0);
+            EXPECT_EQ(img->Surface(), nullptr);
+            EXPECT_EQ(img->PixelArgb(0, 0), 0u);
+        }
     }
     EXPECT_FALSE(Image::FromMemory("", 0)->Ok());
+}
+
+// The skin's pictures are made at start and decoded when a window first
+// draws them: the file is read at the first question, once, whichever
+// thread asks first.
+TEST(Image, APictureDecodedOnUseIsReadAtItsFirstUseOnly)
+{
+    tarvo_test::TempDir dir;
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(SaveSample(dir, "png", "sample.png"), bytes));
+    const std::string path = dir.Path() + "/later.png";
+    auto img = Image::FromFileOnUse(path);
+    ASSERT_TRUE(WriteFileAtomic(path, bytes)); // there only after the picture was made
+
+    std::vector<std::thread> askers;
+    std::atomic<int> wide{0};
+    for (int i = 0; i < 4; ++i)
+        askers.emplace_back([&] { wide += img->Width() == 4 && img->Surface() != nullptr; });
+    for (auto& t : askers)
+        t.join();
+    EXPECT_EQ(wide.load(), 4);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_TRUE(img->Ok()); // decoded once: the file is not read again
+    EXPECT_EQ(img->Height(), 2);
+    EXPECT_GT((img->PixelArgb(0, 0) >> 16) & 0xFF, 200u);
+    EXPECT_GT(img->PixelArgb(3, 1) & 0xFF, 200u);
 }
 
 TEST(Image, ReadsPathsGivenInGbk)

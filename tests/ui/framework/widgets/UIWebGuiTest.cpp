@@ -168,6 +168,39 @@ TEST_F(UIWebGuiTest, AnnouncesHttpNavigationsAndCompletions) {
     EXPECT_EQ(Count(WM_UI_WEBNAVIGATE, "about:blank"), 0u);
 }
 
+// A view that may never show a page (the advertisement strip, hidden until
+// signed in) makes its browser when first navigated, loading that address,
+// or when first shown, loading the address it was made with.
+TEST_F(UIWebGuiTest, ADeferredViewMakesItsBrowserWhenFirstNavigatedOrShown) {
+    const std::string a = server.Url("/a.html");
+    const std::string b = server.Url("/b.html");
+    const auto loaded = [](UIWeb& view, const std::string& address) {
+        return view.Browser() != nullptr && view.m_bDownloadComplete == 1 && view.Browser()->Address() == address;
+    };
+
+    UIWeb navigated;
+    ASSERT_TRUE(navigated.CreateDeferred(parent.m_hWnd, {0, 0, 300, 100}, 10005, a));
+    navigated.Show(false);
+    navigated.MoveWindow({0, 10, 300, 110});
+    EXPECT_EQ(navigated.Browser(), nullptr);
+    navigated.Navigate(b);
+    ASSERT_NE(navigated.Browser(), nullptr);
+    ASSERT_TRUE(Pump([&] { return loaded(navigated, b); }));
+    EXPECT_FALSE(gtk_widget_get_visible(navigated.Browser()->Widget()));
+    navigated.Show(true);
+    EXPECT_TRUE(gtk_widget_get_visible(navigated.Browser()->Widget()));
+
+    UIWeb shown;
+    ASSERT_TRUE(shown.CreateDeferred(parent.m_hWnd, {0, 100, 300, 200}, 10006, a));
+    shown.Show(true);
+    ASSERT_NE(shown.Browser(), nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(shown.Browser()->Widget()));
+    ASSERT_TRUE(Pump([&] { return loaded(shown, a); }));
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/a.html"), 1)
+        << "the first address is loaded by the view shown only";
+}
+
 TEST_F(UIWebGuiTest, FailedNavigationsKeepCompletionsSilentUntilABlankPage) {
     const std::string missing = server.Url("/missing.html");
     web->Navigate(missing);  // 404
