@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/account/WebSignIn.h"
+#include "ui/popups/WebSignIn.h"
 
 namespace {
 std::string WithoutPercent(const std::string& s) {

@@ -1,7 +1,7 @@
 // One process, two SingleInstance objects: flock locks belong to the open
 // file, so the second object meets the first one's lock as a second start
 // would. The two-process cases (crash, real second start) are in
-// tests/app/shell.
+// tests/shell.
 #include "platform/SingleInstance.h"
 #include "tests/platform/RuntimeTestEnv.h"
 

@@ -11,7 +11,7 @@ double, on the X display of the test run, driven only by X input.
 
 Everything is started the way scripts/run-demo starts it: the double with
 tools/operator/double.py start (its own state folder and a free port base),
-then build/app/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
+then build/shell/tarvo with TARVO_APP_DIR, TARVO_DOCUMENTS and
 TARVO_SHARED_DIR, GDK_BACKEND=x11. The program gets no test switch of any kind.
 
 Each run has an X server of its own (Xvfb, 1280 x 1024, no window manager):
@@ -392,7 +392,7 @@ class Program:
             self.account = self.state["account"]
 
     def start_program(self):
-        exe = os.path.join(BUILD, "app", "shell", "tarvo")
+        exe = os.path.join(BUILD, "shell", "tarvo")
         if not os.access(exe, os.X_OK):
             raise ProgramError("no program at %s (build the tarvo target)" % exe)
         # A session of its own: the program keeps one instance per user session

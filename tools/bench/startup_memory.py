@@ -19,7 +19,7 @@ names a running X server, an Xvfb of its own. Then:
 
 Runs itself under dbus-run-session when no session bus is set, as a desktop
 would have one. Needs xdotool, Xvfb (unless --display) and the built program
-(build/app/shell/tarvo).
+(build/shell/tarvo).
 """
 
 import argparse
@@ -149,7 +149,7 @@ def main():
     ap.add_argument("--json")
     ap.add_argument("--keep", help="folder for the double, program and documents folders (kept)")
     args = ap.parse_args()
-    binary = os.path.join(args.build, "app", "shell", "tarvo")
+    binary = os.path.join(args.build, "shell", "tarvo")
     if not os.access(binary, os.X_OK):
         ap.error("%s is missing: build the target tarvo first" % binary)
     for program in ("xdotool",) + (() if args.display else ("Xvfb",)):

@@ -2,7 +2,7 @@
 
 #include "app/ZQValue.h"
 #include "app/zqutil.h"
-#include "ui/main/SceneId.h"
+#include "ui/host/SceneId.h"
 
 namespace account {
 

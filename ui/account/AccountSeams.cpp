@@ -5,7 +5,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
-#include "platform/ui/WebView.h"
 
 #include <map>
 #include <mutex>
@@ -16,21 +15,6 @@ std::function<HWND()>& MainPanelWindow()
 {
     static std::function<HWND()> fn;
     return fn;
-}
-
-std::function<int(const std::string&)>& WebOpener()
-{
-    static std::function<int(const std::string&)> fn;
-    return fn;
-}
-
-void OpenWebLink(const std::string& page)
-{
-    const std::string address = gValue.GetWebLink(page);
-    if (WebOpener())
-        WebOpener()(address);
-    else
-        platform::ui::OpenInDesktopBrowser(address);
 }
 
 std::function<void(CWnd*, const std::string&)>& QQBindPopup()

@@ -1,7 +1,6 @@
 // Where the account pages reach past their own folder: windows and pop-ups
-// that other parts of the program build, the desktop's browser, and the
-// program's pictures. Each seam defaults to something harmless (nothing, or
-// the desktop's browser), so a page works before its neighbours are wired.
+// that other parts of the program build, and the program's pictures. Each
+// seam defaults to nothing, so a page works before its neighbours are wired.
 //
 // Wired by whoever builds the other side:
 // - MainPanelWindow: the main panel's window (SNMain), told of a new balance
@@ -25,13 +24,6 @@ namespace account {
 
 // The main panel's window, or nullptr (nothing is told then).
 std::function<HWND()>& MainPanelWindow();
-
-// Opens an address in the desktop's browser; 0 when handed over. Tests stand
-// a recorder in; the default is the desktop's browser (http and https only).
-std::function<int(const std::string& addressGbk)>& WebOpener();
-// Asks the global values for the page's link (quick sign-in while signed in)
-// and opens it without waiting.
-void OpenWebLink(const std::string& page);
 
 // Opens (or restores) the QQ web pop-up for the address, with parent as its
 // owner. The address carries the session key: never log it.

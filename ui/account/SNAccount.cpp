@@ -11,10 +11,12 @@
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/account/MenuRowPaint.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/DesktopOpen.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 using namespace platform::ui;
 
@@ -266,18 +268,18 @@ void SNAccount::OnLButtonDown(WPARAM wParam, LPARAM lParam)
         zqaction_add(3045, 5);
         break;
     case 1:
-        if (gUIMain)
-            gUIMain->OpenPage(SCENE_PASSWORD);
+        if (gMainHost)
+            gMainHost->OpenPage(SCENE_PASSWORD);
         zqaction_add(3045, 6);
         break;
     case 2:
-        if (gUIMain)
-            gUIMain->OpenPage(3021);
+        if (gMainHost)
+            gMainHost->OpenPage(3021);
         zqaction_add(3045, 7);
         break;
     case 3:
-        if (gUIMain)
-            gUIMain->ShowScene(SCENE_BINDEMAIL);
+        if (gMainHost)
+            gMainHost->ShowScene(SCENE_BINDEMAIL);
         break;
     case 4:
         OpenQQBindPopup();
@@ -290,8 +292,8 @@ void SNAccount::OnLButtonDown(WPARAM wParam, LPARAM lParam)
 void SNAccount::OnShowNumClicked()
 {
     if (gValue.mMobile.empty()) {
-        if (UIMsgbox::Show(4, "开通来显需要先绑定手机号码\r\n\n\n是否立即绑定？") == IDYES && gUIMain)
-            gUIMain->OpenPage(SCENE_BINDMOBILE);
+        if (UIMsgbox::Show(4, "开通来显需要先绑定手机号码\r\n\n\n是否立即绑定？") == IDYES && gMainHost)
+            gMainHost->OpenPage(SCENE_BINDMOBILE);
         return;
     }
     const int answer = UIMsgbox::Show(4, account::ShowNumQuestion(gValue));
@@ -314,23 +316,23 @@ void SNAccount::OnCommandMsg(WPARAM wParam, LPARAM)
     if (HIWORD(wParam) != BN_CLICKED)
         return;
     auto show = [](int scene) {
-        if (gUIMain)
-            gUIMain->ShowScene(scene);
+        if (gMainHost)
+            gMainHost->ShowScene(scene);
     };
     switch (LOWORD(wParam)) {
     case kBack:
         show(SCENE_ACCOUNTCENTER);
         break;
     case kRecharge:
-        account::OpenWebLink("/paycenter");
+        OpenOperatorPage("/paycenter");
         zqaction_add(3045, 3);
         break;
     case kVip:
-        account::OpenWebLink("/paycenter");
+        OpenOperatorPage("/paycenter");
         zqaction_add(3045, 1);
         break;
     case kCreditsLink:
-        account::OpenWebLink("/ucenter/creditslogs.act");
+        OpenOperatorPage("/ucenter/creditslogs.act");
         break;
     case kBindMobile:
         show(SCENE_BINDMOBILE);
@@ -374,7 +376,7 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
             }
         } else if (result == 211) {
             if (UIMsgbox::Show(4, "开启显号失败!\r\n您的余额不足" + gValue.mShowNumFee + "元,是否立即充值?") == IDYES)
-                account::OpenWebLink("/paycenter");
+                OpenOperatorPage("/paycenter");
         } else {
             UIMsgbox::Show(0, gValue.mLastReason.Get());
         }

@@ -9,7 +9,7 @@
 #include "ui/account/AccountSeams.h"
 #include "ui/account/MenuRowPaint.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 using namespace platform::ui;
 
@@ -147,8 +147,8 @@ void SNAccountCenter::OnLButtonDown(WPARAM wParam, LPARAM)
         return;
     if (id == 1 || id == 2)
         m_rows[index].badge = nullptr;
-    if (gUIMain)
-        gUIMain->ShowScene(spec->scene);
+    if (gMainHost)
+        gMainHost->ShowScene(spec->scene);
     zqaction_add(3009, spec->actionItem);
 }
 

@@ -7,10 +7,11 @@
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 using namespace platform::ui;
 
@@ -95,8 +96,8 @@ void SNBindEmail::OnCommandMsg(WPARAM wParam, LPARAM)
     if (HIWORD(wParam) != BN_CLICKED)
         return;
     if (LOWORD(wParam) == kBack) {
-        if (gUIMain)
-            gUIMain->ShowScene(SCENE_ACCOUNT);
+        if (gMainHost)
+            gMainHost->ShowScene(SCENE_ACCOUNT);
         return;
     }
     gValue.mBindEmail = account::Trim(m_address.GetWindowText());
@@ -115,8 +116,8 @@ LRESULT SNBindEmail::OnTaskResult(WPARAM, LPARAM lParam)
     // with a later sign-in, once the user has activated it.
     if (lParam == 0) {
         UIMsgbox::Show(0, "发送绑定邮件成功,\n请到邮箱中激活");
-        if (gUIMain)
-            gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+        if (gMainHost)
+            gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
     } else {
         gValue.mBindEmail.clear();
         UIMsgbox::Show(0, gValue.mLastReason.Get());

@@ -9,10 +9,11 @@
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/account/MenuRowPaint.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 using namespace platform::ui;
 
@@ -92,8 +93,8 @@ void SNBindMobile::OnCommandMsg(WPARAM wParam, LPARAM)
         return;
     switch (LOWORD(wParam)) {
     case kBack:
-        if (gUIMain)
-            gUIMain->ShowScene(SCENE_ACCOUNT);
+        if (gMainHost)
+            gMainHost->ShowScene(SCENE_ACCOUNT);
         break;
     case kRequest:
         RequestCode();
@@ -145,8 +146,8 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (task == "BindMobile") {
         if (lParam == 0) {
             UIMsgbox::Show(0, "绑定手机成功!");
-            if (gUIMain)
-                gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+            if (gMainHost)
+                gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
             if (account::MainPanelWindow())
                 if (HWND panel = account::MainPanelWindow()())
                     ::PostMessage(panel, WM_ACCOUNT_CHANGED, 0, 0);

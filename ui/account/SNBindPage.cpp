@@ -9,7 +9,8 @@
 #include "ui/account/WebPopupHook.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 namespace {
 
@@ -89,8 +90,8 @@ void SNBindPage::OnShowWindow(WPARAM wParam, LPARAM)
 
 void SNBindPage::OnBack()
 {
-    if (gUIMain != nullptr)
-        gUIMain->ShowScene(SCENE_ACCOUNT);
+    if (gMainHost != nullptr)
+        gMainHost->ShowScene(SCENE_ACCOUNT);
 }
 
 void SNBindPage::OnBind()

@@ -4,7 +4,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/framework/ControlFactory.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 using namespace platform::ui;
 
@@ -30,8 +31,8 @@ void SNMenuPage::BuildList(const char* title, std::vector<TMenuRow> rows, COLORR
 LRESULT SNMenuPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND && LOWORD(wParam) == m_ids.back) {
-        if (gUIMain != nullptr)
-            gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+        if (gMainHost != nullptr)
+            gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
         return 0;
     }
     return UIScene::WindowProc(message, wParam, lParam);

@@ -1,10 +1,10 @@
 #include "ui/account/SNMessageCenter.h"
 
 #include "store/zqaction.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 BOOL SNMessageCenter::OnInitDialog()
 {
@@ -23,7 +23,7 @@ void SNMessageCenter::OnRow(int id)
         UIMsgbox::Show(0, choice.emptyText);
         return;
     }
-    if (gUIMain != nullptr)
-        gUIMain->OpenUIBubble(choice.message);
+    if (gMainHost != nullptr)
+        gMainHost->OpenUIBubble(choice.message);
     zqaction_add(3047, choice.recordItem);
 }

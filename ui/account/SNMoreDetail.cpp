@@ -5,7 +5,7 @@
 #include "ui/account/PageArt.h"
 #include "ui/framework/ResourcePicture.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
 
 BOOL SNMoreDetail::OnInitDialog()
 {
@@ -28,8 +28,8 @@ void SNMoreDetail::OnRow(int id)
     // Quitting may end the program inside the call: its record goes first.
     if (a.recordFirst && a.recordItem != 0)
         zqaction_add(3050, a.recordItem);
-    if (gUIMain != nullptr)
-        gUIMain->OpenPage(a.pageAction);
+    if (gMainHost != nullptr)
+        gMainHost->OpenPage(a.pageAction);
     if (!a.recordFirst && a.recordItem != 0)
         zqaction_add(3050, a.recordItem);
 }

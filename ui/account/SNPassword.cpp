@@ -6,10 +6,11 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/AccountRules.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 using namespace platform::ui;
 
@@ -80,8 +81,8 @@ void SNPassword::OnCommandMsg(WPARAM wParam, LPARAM)
         return;
     switch (LOWORD(wParam)) {
     case kBack:
-        if (gUIMain)
-            gUIMain->ShowScene(SCENE_ACCOUNT);
+        if (gMainHost)
+            gMainHost->ShowScene(SCENE_ACCOUNT);
         break;
     case kChange:
         Submit();
@@ -108,8 +109,8 @@ LRESULT SNPassword::OnTaskResult(WPARAM, LPARAM lParam)
 {
     if (lParam == 0) {
         UIMsgbox::Show(0, "修改密码成功!\r\n请重新登录");
-        if (gUIMain)
-            gUIMain->Logout(true);
+        if (gMainHost)
+            gMainHost->Logout(true);
     } else {
         UIMsgbox::Show(0, gValue.mLastReason.Get());
     }

@@ -4,11 +4,12 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NativeWindow.h"
-#include "ui/account/BrowserOpen.h"
 #include "ui/account/PageArt.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
+#include "ui/host/DesktopOpen.h"
 
 #include <cstring>
 
@@ -102,13 +103,13 @@ void SNQQVIP::OnShowWindow(WPARAM wParam, LPARAM)
 
 void SNQQVIP::OnBack()
 {
-    if (gUIMain != nullptr)
-        gUIMain->ShowScene(SCENE_ACCOUNT);
+    if (gMainHost != nullptr)
+        gMainHost->ShowScene(SCENE_ACCOUNT);
 }
 
 void SNQQVIP::OnUseNow()
 {
-    OpenInBrowser(gValue.GetWebLink("/paycenter"));
+    OpenOperatorPage("/paycenter");
 }
 
 const MessageMap* SNQQVIP::ClassMessageMap()

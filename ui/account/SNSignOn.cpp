@@ -10,12 +10,13 @@
 #include "store/zqaction.h"
 #include "ui/account/PageArt.h"
 #include "ui/framework/ResourcePicture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/account/WebAddresses.h"
 #include "ui/account/WebPopupHook.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 #include <cstdlib>
 #include <string>
@@ -180,16 +181,16 @@ void SNSignOn::OnListClick(WPARAM wParam, LPARAM)
     if (wParam != kListId || k < 0 || k >= static_cast<int>(m_rows.size()))
         return;
     if (m_rows[k].id == 0) {
-        if (gUIMain != nullptr)
-            gUIMain->OpenPage(3037);
+        if (gMainHost != nullptr)
+            gMainHost->OpenPage(3037);
         zqaction_add(3046, 2);
     }
 }
 
 void SNSignOn::OnBack()
 {
-    if (gUIMain != nullptr)
-        gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+    if (gMainHost != nullptr)
+        gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
 }
 
 void SNSignOn::OnSignOnButton()
@@ -199,8 +200,8 @@ void SNSignOn::OnSignOnButton()
         zqaction_add(3046, 1);
         return;
     }
-    if (UIMsgbox::Show(4, "您尚未绑定手机号,绑定后每日签到赚取话费,现在去绑定") == IDYES && gUIMain != nullptr)
-        gUIMain->ShowScene(SCENE_BINDMOBILE);
+    if (UIMsgbox::Show(4, "您尚未绑定手机号,绑定后每日签到赚取话费,现在去绑定") == IDYES && gMainHost != nullptr)
+        gMainHost->ShowScene(SCENE_BINDMOBILE);
 }
 
 void SNSignOn::OnTaskResult(WPARAM wParam, LPARAM lParam)
@@ -213,8 +214,8 @@ void SNSignOn::OnTaskResult(WPARAM wParam, LPARAM lParam)
         StopHoverTimer();
         ShowSigned();
         zqperson_write("signon", today.c_str());
-        if (gUIMain != nullptr)
-            gUIMain->QueryBalance();  // the answer refreshes the main panel's balance
+        if (gMainHost != nullptr)
+            gMainHost->QueryBalance();  // the answer refreshes the main panel's balance
         if (UpdateSignOnIconHook())
             UpdateSignOnIconHook()();
         if (UIMsgbox::Show(4, "恭喜您获得一分钟话费,分享给好友吧!") == IDYES)
@@ -228,8 +229,8 @@ void SNSignOn::OnTaskResult(WPARAM wParam, LPARAM lParam)
         UIMsgbox::Show(0, "您已签到");
         break;
     case 11:
-        if (UIMsgbox::Show(4, "权限不足,请先绑定手机号码!现在去绑定") == IDYES && gUIMain != nullptr)
-            gUIMain->OpenPage(SCENE_BINDMOBILE);
+        if (UIMsgbox::Show(4, "权限不足,请先绑定手机号码!现在去绑定") == IDYES && gMainHost != nullptr)
+            gMainHost->OpenPage(SCENE_BINDMOBILE);
         break;
     default:
         UIMsgbox::Show(0, gValue.mLastReason.Get());
@@ -259,8 +260,8 @@ void SNSignOn::OpenShare()
     m_share->SetWindowText("分享赚话费");
     m_share->ShowWindow(SW_RESTORE);
     RECT main {};
-    if (gUIMain != nullptr && gUIMain->m_hWnd != nullptr)
-        gUIMain->GetWindowRect(&main);
+    if (CWnd* mainWindow = CreatedMainWindow())
+        mainWindow->GetWindowRect(&main);
     RECT w;
     m_share->GetWindowRect(&w);
     m_share->MoveWindow(main.left + 32, main.top + 270, w.Width(), w.Height());

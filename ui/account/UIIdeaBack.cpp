@@ -9,10 +9,11 @@
 #include "ui/account/FeedbackText.h"
 #include "ui/account/PageArt.h"
 #include "ui/framework/ResourcePicture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/host/MainWindowHost.h"
+#include "ui/host/SceneId.h"
 
 #include <string>
 
@@ -63,8 +64,8 @@ void UIIdeaBack::OnPaint()
 
 void UIIdeaBack::OnBack()
 {
-    if (gUIMain != nullptr)
-        gUIMain->ShowScene(SCENE_ACCOUNTCENTER);
+    if (gMainHost != nullptr)
+        gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
 }
 
 void UIIdeaBack::OnSubmit()

@@ -1,6 +1,5 @@
 #include "ui/main/ContactHooks.h"
 
-#include "platform/ui/WebView.h"
 
 std::function<void(const TContact&, int)>& ContactHooks::CallContact()
 {
@@ -24,19 +23,4 @@ std::function<int(const std::string&, const std::string&)>& ContactHooks::Choose
 {
     static std::function<int(const std::string&, const std::string&)> hook;
     return hook;
-}
-
-std::function<void(const std::string&)>& ContactHooks::OpenWeb()
-{
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
-void OpenContactWebPage(const std::string& address)
-{
-    if (auto& hook = ContactHooks::OpenWeb()) {
-        hook(address);
-        return;
-    }
-    platform::ui::OpenInDesktopBrowser(address);
 }

@@ -1,6 +1,6 @@
 // Where the contacts page and its forms reach screens that other parts of
-// the program build: the dial pad's call, the callback page, the two-choice
-// pop-up and the desktop's browser. Each hook is set once by whoever builds
+// the program build: the dial pad's call, the callback page, and the two-choice
+// pop-up. Each hook is set once by whoever builds
 // the other side (the main window's wiring); an empty hook does what its
 // comment says. UI thread only.
 #pragma once
@@ -24,10 +24,4 @@ struct ContactHooks {
     // IDSECONDCHOICE (101) for the second, anything else for closed.
     // Empty: closed (no number is called without the user's choice).
     static std::function<int(const std::string& first, const std::string& second)>& ChooseNumber();
-    // Opens an operator page (an address from ZQValue::GetWebLink) with the
-    // desktop's "open". Empty: the desktop's browser, http and https only.
-    static std::function<void(const std::string& address)>& OpenWeb();
 };
-
-// Opens the address through the hook, or the desktop's browser.
-void OpenContactWebPage(const std::string& address);

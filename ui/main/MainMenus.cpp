@@ -3,36 +3,15 @@
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
-#include "platform/Process.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
-#include "platform/ui/WebView.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
-
-#include <cerrno>
-#include <mutex>
 
 namespace {
 
-std::mutex g_openLock;
-std::function<int(const std::string&)> g_openForTesting; // guarded by g_openLock
-
 bool SignedIn() { return gValue.mLoginState == "loginOK"; }
-
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    for (size_t i = 0; prefix[i] != '\0'; ++i) {
-        if (i >= text.size())
-            return false;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 void RestoreMainWindow()
 {
@@ -127,10 +106,10 @@ void PerformTrayCommand(UINT id)
 {
     switch (id) {
     case kTrayHelp:
-        OpenOperatorWebPage("/about/khbz.htm");
+        OpenOperatorPage("/about/khbz.htm");
         break;
     case kTrayWebsite:
-        OpenOperatorWebPage("/index.htm");
+        OpenOperatorPage("/index.htm");
         break;
     case kTrayAbout:
         if (gUIMain)
@@ -156,16 +135,16 @@ void PerformMainMenuCommand(UINT id)
 {
     switch (id) {
     case kMenuRecharge:
-        OpenOperatorWebPage("/paycenter");
+        OpenOperatorPage("/paycenter");
         break;
     case kMenuCallRecords:
-        OpenOperatorWebPage("/callrecords.act");
+        OpenOperatorPage("/callrecords.act");
         break;
     case kMenuRechargeRecords:
-        OpenOperatorWebPage("/orderinfo.act");
+        OpenOperatorPage("/orderinfo.act");
         break;
     case kMenuInvite:
-        OpenOperatorWebPage("/free/index.htm");
+        OpenOperatorPage("/free/index.htm");
         break;
     case kMenuAddContact:
         if (GetMainMenuLinks().newContact)
@@ -189,10 +168,10 @@ void PerformMainMenuCommand(UINT id)
             gUIMain->ShowScene(SCENE_SYSSETTING);
         break;
     case kMenuHelpCentre:
-        OpenOperatorWebPage("/about/khbz.htm");
+        OpenOperatorPage("/about/khbz.htm");
         break;
     case kMenuWebsite:
-        OpenOperatorWebPage("/index.htm");
+        OpenOperatorPage("/index.htm");
         break;
     case kMenuAbout:
         if (gUIMain)
@@ -203,7 +182,7 @@ void PerformMainMenuCommand(UINT id)
             gUIMain->ShowScene(SCENE_IDEABACK);
         break;
     case kMenuQQService:
-        OpenWithDesktop(gValue.mQQServiceLink);
+        OpenChatLink(gValue.mQQServiceLink);
         break;
     case kMenuChangeAccount:
         if (gUIMain)
@@ -231,39 +210,4 @@ void ShowMainMenu(HWND owner)
     platform::ui::PopupMenu menu;
     BuildMainMenu(menu);
     PerformMainMenuCommand(menu.Track(owner));
-}
-
-void OpenOperatorWebPage(const std::string& page)
-{
-    OpenWithDesktop(gValue.GetWebLink(page));
-}
-
-int OpenWithDesktop(const std::string& address)
-{
-    std::function<int(const std::string&)> open;
-    {
-        std::lock_guard<std::mutex> guard(g_openLock);
-        open = g_openForTesting;
-    }
-    if (open)
-        return open(address);
-    if (StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://"))
-        return platform::ui::OpenInDesktopBrowser(address);
-    if (StartsWithNoCase(address, "tencent://")) {
-        // The chat link comes from our own settings; still, no control
-        // character may end it early in the handler's eyes.
-        for (unsigned char c : address) {
-            if (c < 0x20 || c == 0x7F)
-                return EINVAL;
-        }
-        return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
-    }
-    zqlog_write("不能打开的地址:%s", address.c_str());
-    return EINVAL;
-}
-
-void SetDesktopOpenForTesting(std::function<int(const std::string& address)> open)
-{
-    std::lock_guard<std::mutex> guard(g_openLock);
-    g_openForTesting = std::move(open);
 }

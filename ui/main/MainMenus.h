@@ -75,13 +75,3 @@ void PerformMainMenuCommand(UINT id);
 // (through MainTray::OnNotify) and WM_COMMAND 10002.
 void ShowTrayMenu(HWND owner);
 void ShowMainMenu(HWND owner);
-
-// Opens a page of the operator's web site (path starting with "/") in the
-// desktop's browser, through the quick sign-in link (ZQValue::GetWebLink).
-void OpenOperatorWebPage(const std::string& page);
-// Opens an address with the desktop: http and https addresses in the browser,
-// the customer-service chat link ("tencent:") with its handler; anything else
-// is refused (EINVAL). 0 when handed over.
-int OpenWithDesktop(const std::string& address);
-// Tests record the addresses instead (empty: the desktop again).
-void SetDesktopOpenForTesting(std::function<int(const std::string& address)> open);

@@ -1,6 +1,6 @@
 #include "ui/main/MainRules.h"
 
-#include "ui/main/SceneId.h"
+#include "ui/host/SceneId.h"
 
 int SceneTab(int sceneId)
 {

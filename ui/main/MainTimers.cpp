@@ -9,7 +9,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Timers.h"
-#include "ui/account/UIAdvert.h"
+#include "ui/popups/UIAdvert.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/main/UIMain.h"
 

@@ -7,7 +7,7 @@
 #include "platform/ui/CWnd.h"
 #include "src/sip/ZQDetect.h"
 #include "store/TContact.h"
-#include "ui/account/SNFloat.h"
+#include "ui/popups/SNFloat.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"
 #include "ui/main/ContactHooks.h"

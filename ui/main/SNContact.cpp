@@ -10,10 +10,11 @@
 #include "platform/ui/WinStyles.h"
 #include "store/zqaction.h"
 #include "store/zqcontact.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/TDrawItem.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/SNInsert.h"
@@ -314,7 +315,7 @@ void SNContact::AddFamily()
 {
     if (gValue.mCredits < 1) {
         if (UIMsgbox::Show(4, "您的积分不够兑换亲情号,请先充值获得积分") == IDYES)
-            OpenContactWebPage(gValue.GetWebLink("/paycenter"));
+            OpenOperatorPage("/paycenter");
         return;
     }
     if (gSNInsertFn)

@@ -7,7 +7,7 @@
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
 #include "store/zqcontact.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/ContactRules.h"

@@ -8,9 +8,10 @@
 #include "platform/ui/WinStyles.h"
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/UIMain.h"
@@ -215,7 +216,7 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
                 gUIMain->ShowScene(SCENE_CONTACT);
         } else if (result == 2) {
             if (UIMsgbox::Show(4, gValue.mLastReason.Get()) == IDYES)
-                OpenContactWebPage(gValue.GetWebLink("/ucenter/creditsexchgpage.act"));
+                OpenOperatorPage("/ucenter/creditsexchgpage.act");
         } else {
             UIMsgbox::Show(0, gValue.mLastReason.Get());
         }

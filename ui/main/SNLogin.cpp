@@ -8,10 +8,11 @@
 #include "platform/ui/NativeWindow.h"
 #include "store/md5.h"
 #include "store/zqlogininfo.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 
 #include <cstdio>
@@ -303,7 +304,7 @@ void SNLogin::OnButtonClicked(UINT id)
         if (gUIMain != nullptr)
             gUIMain->OpenDialog("UIRegister");
     } else if (id == kIdLoginFindPassword) {
-        OpenWebPage("/findpassword");
+        OpenOperatorPage("/findpassword");
     } else if (id == kIdLoginPassword && (from == nullptr || from == m_autoLogin.m_hWnd)) {
         m_autoLogin.SetCheck(!m_autoLogin.GetCheck());
         if (m_autoLogin.GetCheck()) {

@@ -15,9 +15,10 @@
 #include "platform/ui/WindowRegistry.h"
 #include "service/ZQmobrv.h"
 #include "store/zqaction.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 
 #include <cstdlib>
@@ -263,13 +264,13 @@ void SNMain::OnButtonClicked(UINT id)
         ShowPage(10019);
         break;
     case kIdPanelIdCenter:
-        OpenWebPage("/myaccount.act");
+        OpenOperatorPage("/myaccount.act");
         break;
     case kIdPanelBindMobile:
         ShowPage(3014);
         break;
     case kIdPanelVip:
-        OpenWebPage("/paycenter");
+        OpenOperatorPage("/paycenter");
         break;
     case kIdPanelMessage:
         SetIcon(m_message, kSkin_snmain_messagebutton, true, nullptr);
@@ -281,7 +282,7 @@ void SNMain::OnButtonClicked(UINT id)
         ShowPage(3006);
         break;
     case kIdPanelCharge:
-        OpenWebPage("/paycenter");
+        OpenOperatorPage("/paycenter");
         break;
     default:
         break;

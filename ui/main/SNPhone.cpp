@@ -22,7 +22,7 @@
 #include "src/sip/zqphone.h"
 #include "store/zqaction.h"
 #include "store/zqlocation.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"

@@ -16,7 +16,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "src/sip/zqphone.h"
 #include "store/zqaction.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"

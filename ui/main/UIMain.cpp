@@ -18,6 +18,7 @@
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/MainRules.h"
 #include "ui/main/MainTimers.h"
 #include "ui/main/MainTray.h"
@@ -38,20 +39,6 @@ UIMainHooks& MainHooks()
 {
     static UIMainHooks hooks;
     return hooks;
-}
-
-void ShellOpenAddress(const std::string& address)
-{
-    if (MainHooks().shellOpen) {
-        MainHooks().shellOpen(address);
-        return;
-    }
-    OpenInDesktopBrowser(address);
-}
-
-void OpenWebPage(const std::string& page)
-{
-    ShellOpenAddress(gValue.GetWebLink(page));
 }
 
 namespace {
@@ -109,6 +96,7 @@ UIMain::UIMain() : UIDialog(kDialogPopupTemplate)
     m_tray = std::make_unique<MainTray>();
     m_timers = std::make_unique<MainTimers>();
     gUIMain = this;
+    gMainHost = this;
 }
 
 UIMain::~UIMain()
@@ -132,6 +120,8 @@ UIMain::~UIMain()
         DestroyWindow();
     if (gUIMain == this)
         gUIMain = nullptr;
+    if (gMainHost == static_cast<MainWindowHost*>(this))
+        gMainHost = nullptr;
 }
 
 BOOL UIMain::OnInitDialog()
@@ -244,10 +234,10 @@ void UIMain::OpenPage(int action)
             gSNMain->SendMessage(WM_PRESS_RECHARGE, 0, 0);
         break;
     case PageActionPlan::kWeb:
-        OpenWebPage(plan.page);
+        OpenOperatorPage(plan.page);
         break;
     case PageActionPlan::kQQService:
-        ShellOpenAddress(gValue.mQQServiceLink);
+        OpenChatLink(gValue.mQQServiceLink);
         break;
     case PageActionPlan::kLogout:
         Logout(true);
@@ -443,7 +433,7 @@ void UIMain::OnTitleButton(UINT id)
 {
     switch (id) {
     case kIdMainHelp:
-        OpenWebPage("/about/khbz.htm");
+        OpenOperatorPage("/about/khbz.htm");
         break;
     case kIdMainClose:
         PostMessage(WM_CLOSE);

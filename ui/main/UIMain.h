@@ -3,8 +3,10 @@
 // (OpenPage), opens its pop-ups by class name (OpenDialog), runs sign-in and
 // sign-out, and hands the phone layer's events to the dial pad.
 //
-// Pages and pop-ups reach it only through gUIMain. The operations they call
-// are virtual so that a page's tests can stand a recording main window in.
+// Pages and pop-ups reach it only through the MainWindowHost interface
+// (gMainHost, ui/host), which it implements; the rest of the program's
+// screens in this folder use gUIMain. A page's tests can stand a recording
+// main window in.
 //
 // Pages are made in CreatePages (UIMainPages.cpp): each is created hidden as a
 // child of the main window and registered under its scene id (AddScene);
@@ -17,8 +19,9 @@
 #include "app/TPushMsg.h"
 #include "ui/framework/UIButton.h"
 #include "ui/framework/UIDialog.h"
+#include "ui/host/MainWindowHost.h"
 #include "ui/main/MainTimers.h"
-#include "ui/main/SceneId.h"
+#include "ui/host/SceneId.h"
 #include "ui/main/UIMainHooks.h"
 
 #include <deque>
@@ -53,24 +56,25 @@ inline constexpr UINT_PTR kTimerAdvertTarget = kTimerStripTarget;
 // long apart (ms).
 inline constexpr UINT kBubbleGapMs = 30000;
 
-class UIMain : public UIDialog {
+class UIMain : public UIDialog, public MainWindowHost {
 public:
     UIMain();
     ~UIMain() override;
 
     // --- what pages, pop-ups and menus call ---
-    virtual void ShowScene(int id);
-    virtual void OpenPage(int action);
-    virtual void OpenDialog(const char* className);
-    virtual void OpenUIBubble(const TPushMsg& msg);
-    virtual void LoginStart();
-    virtual void LoginCancel();
-    virtual void StartDownloadContact();
-    virtual void QueryBalance();
+    void ShowScene(int id) override;
+    void OpenPage(int action) override;
+    void OpenDialog(const char* className) override;
+    void OpenUIBubble(const TPushMsg& msg) override;
+    void LoginStart() override;
+    void LoginCancel() override;
+    void StartDownloadContact() override;
+    void QueryBalance() override;
     // Signs out; non-zero when the user keeps the call going instead.
-    virtual int Logout(bool toLogin);
-    virtual void Quit();
-    virtual void UpdateTrayIcon();
+    int Logout(bool toLogin) override;
+    void Quit() override;
+    void UpdateTrayIcon() override;
+    CWnd& HostWindow() override { return *this; }
 
     // Where the tip bar sits for a main window at this screen rectangle.
     static RECT TipBarRect(const RECT& main);

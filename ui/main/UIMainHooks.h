@@ -66,16 +66,7 @@ struct UIMainHooks {
     // with it when it is minimised.
     std::function<void(const RECT& main)> moveSidePopups;
     std::function<void()> hideSidePopups;
-
-    // --- the desktop ---
-    // Opens an address in the user's browser (shell "open"). Empty: the
-    // desktop's browser, http and https only.
-    std::function<void(const std::string& address)> shellOpen;
 };
 
 // The one set of hooks.
 UIMainHooks& MainHooks();
-// Opens the address through the shellOpen hook or the desktop's browser.
-void ShellOpenAddress(const std::string& address);
-// The address of a page of the operator's site (ZQValue::GetWebLink), opened.
-void OpenWebPage(const std::string& page);

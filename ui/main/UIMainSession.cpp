@@ -27,10 +27,11 @@
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
 #include "store/zqrecordkey.h"
-#include "ui/account/FloatTips.h"
+#include "ui/popups/FloatTips.h"
 #include "ui/account/SNAccount.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/UIWeb.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/MainRules.h"
 #include "ui/main/SNLogin.h"
@@ -430,7 +431,7 @@ void UIMain::OnCheckContact()
         if (MainHooks().tipBarSay)
             MainHooks().tipBarSay(101, text);
         if (asked && UIMsgbox::Show(4, text) == IDYES)
-            OpenWebPage("/download.htm");
+            OpenOperatorPage("/download.htm");
         return;
     }
     std::vector<TContact> rows;

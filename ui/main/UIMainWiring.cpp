@@ -10,17 +10,18 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinStyles.h"
 #include "ui/account/AccountSeams.h"
-#include "ui/account/FloatTips.h"
+#include "ui/popups/FloatTips.h"
 #include "ui/account/SNAccountCenter.h"
-#include "ui/account/SNFloat.h"
+#include "ui/popups/SNFloat.h"
 #include "ui/account/SNSignOn.h"
-#include "ui/account/UIAdvert.h"
-#include "ui/account/UIBubble.h"
-#include "ui/account/UIBubbleTemplate.h"
-#include "ui/account/UIGetBalanceOne.h"
-#include "ui/account/UIQuit.h"
-#include "ui/account/UISelect.h"
-#include "ui/account/UIThirtCount.h"
+#include "ui/popups/UIAdvert.h"
+#include "ui/popups/UIBubble.h"
+#include "ui/popups/UIBubbleTemplate.h"
+#include "ui/popups/UIGetBalanceOne.h"
+#include "ui/popups/UIQuit.h"
+#include "ui/popups/UISelect.h"
+#include "ui/popups/UIThirtCount.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ListHooks.h"
 #include "ui/main/MainMenus.h"
@@ -189,8 +190,6 @@ void UIMain::WireScreens()
             ::SetWindowPos(info->m_hWnd, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     };
-    // The desktop takes the operator's chat link as well as web pages.
-    h.shellOpen = [](const std::string& address) { OpenWithDesktop(address); };
 
     // --- lists, contacts ---
     h.reloadHistory = [&m] {
@@ -215,7 +214,6 @@ void UIMain::WireScreens()
             WiredSelectOpening()(select);
         return select.DoModal();
     };
-    ContactHooks::OpenWeb() = [](const std::string& address) { ShellOpenAddress(address); };
 
     // --- account pages ---
     account::MainPanelWindow() = [] { return Alive(gSNMain) ? gSNMain->m_hWnd : HWND{}; };
@@ -351,7 +349,6 @@ void UIMain::UnwireScreens()
     gListHooks().addContactFromHistory = nullptr;
     gListHooks().editContactFromHistory = nullptr;
     ContactHooks::ChooseNumber() = nullptr;
-    ContactHooks::OpenWeb() = nullptr;
     account::MainPanelWindow() = nullptr;
     account::QQBindPopup() = nullptr;
     SNSignOn::UpdateSignOnIconHook() = nullptr;

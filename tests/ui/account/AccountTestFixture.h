@@ -16,7 +16,8 @@
 #include "tests/service/OperatorDouble.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
 #include "ui/account/AccountSeams.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 
 #include <fstream>
@@ -146,10 +147,10 @@ protected:
             return mode == 4 ? m_yesNo : IDOK;
         };
         account::MainPanelWindow() = [this] { return m_panel.m_hWnd; };
-        account::WebOpener() = [this](const std::string& address) {
+        SetDesktopOpenForTesting([this](const std::string& address) {
             opened.push_back(address);
             return 0;
-        };
+        });
         account::QQBindPopup() = [this](CWnd*, const std::string& address) { qqPopups.push_back(address); };
         std::vector<TAction> drop;
         zqaction_take(drop);
@@ -164,7 +165,7 @@ protected:
     {
         UIMsgbox::TestAnswer() = nullptr;
         account::MainPanelWindow() = nullptr;
-        account::WebOpener() = nullptr;
+        SetDesktopOpenForTesting(nullptr);
         account::QQBindPopup() = nullptr;
         m_panel.DestroyWindow();
         m_main.DestroyWindow();

@@ -9,7 +9,7 @@
 #include "store/zqaction.h"
 #include "tests/TempDir.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/account/WebPopupHook.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/main/UIMain.h"

@@ -8,15 +8,15 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Timers.h"
-#include "ui/account/BrowserOpen.h"
 #include "ui/account/SNBindPage.h"
 #include "ui/account/SNMessageCenter.h"
 #include "ui/account/SNMoreDetail.h"
 #include "ui/account/SNQQVIP.h"
 #include "ui/account/SNSignOn.h"
 #include "ui/account/UIIdeaBack.h"
-#include "ui/account/UIBubbleTemplate.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIBubbleTemplate.h"
+#include "ui/popups/UIMsgbox.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMainWiring.h"
 #include "ui/framework/UIWeb.h"
 #include "platform/ui/Image.h"
@@ -376,7 +376,7 @@ TEST_F(MorePagesTest, BindButtonOpensOnePopupAndRestoresItOnTheSecondPress)
 TEST_F(MorePagesTest, QQVipLabelsDoNothingAndItsButtonsOpenThePayCentre)
 {
     std::vector<std::string> opened;
-    SetBrowserOpenForTesting([&](const std::string& a) {
+    SetDesktopOpenForTesting([&](const std::string& a) {
         opened.push_back(a);
         return 0;
     });
@@ -412,7 +412,7 @@ TEST_F(MorePagesTest, QQVipLabelsDoNothingAndItsButtonsOpenThePayCentre)
     EXPECT_TRUE(opened.empty());
     gValue.mQQVipTitle.clear();
     gValue.mQQVipPerks.clear();
-    SetBrowserOpenForTesting({});
+    SetDesktopOpenForTesting({});
 }
 
 TEST_F(MorePagesTest, FeedbackRefusesEmptyTextAndEncodesWhatIsSent)

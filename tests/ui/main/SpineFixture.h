@@ -16,8 +16,9 @@
 #include "store/zqcontact.h"
 #include "store/zqlogininfo.h"
 #include "tests/TempDir.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
 #include "ui/main/UIMain.h"
@@ -104,7 +105,10 @@ protected:
         SNLogin::FirstShow() = false;
         SNMain::CurrentTab() = -1;
         MainHooks() = UIMainHooks{};
-        MainHooks().shellOpen = [this](const std::string& a) { opened.push_back(a); };
+        SetDesktopOpenForTesting([this](const std::string& a) {
+            opened.push_back(a);
+            return 0;
+        });
         UIMsgbox::TestAnswer() = [this](int mode, const std::string& text) {
             boxes.push_back(text);
             return mode == 4 ? boxAnswer : IDOK;
@@ -123,6 +127,7 @@ protected:
         platform::ui::UiThreadStop();
         UIMsgbox::TestAnswer() = nullptr;
         MainHooks() = UIMainHooks{};
+        SetDesktopOpenForTesting(nullptr);
         SetServiceTiming(ServiceTiming{});
         zqperson_init("");
         zqlog_uninit();

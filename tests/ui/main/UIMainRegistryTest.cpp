@@ -24,6 +24,10 @@ TEST(UIMainRegistry, FindsScenesAndPopupsAndFreesThemWithTheWindow)
     {
         TestMain main;
         EXPECT_EQ(gUIMain, &main);
+        // Pages and pop-ups reach the same window through its host interface.
+        EXPECT_EQ(gMainHost, &main);
+        EXPECT_EQ(MainWindow(), &main);
+        EXPECT_EQ(CreatedMainWindow(), nullptr) << "not created yet";
         main.AddScene(SCENE_PHONE, std::make_unique<Probe>(&alive));
         main.AddPopup("UIAboutMe", std::make_unique<Probe>(&alive));
         EXPECT_NE(main.Scene(SCENE_PHONE), nullptr);
@@ -34,4 +38,6 @@ TEST(UIMainRegistry, FindsScenesAndPopupsAndFreesThemWithTheWindow)
     }
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(gUIMain, nullptr);
+    EXPECT_EQ(gMainHost, nullptr);
+    EXPECT_EQ(MainWindow(), nullptr);
 }

@@ -10,7 +10,8 @@
 #include "platform/ui/TrayIcon.h"
 #include "tests/TempDir.h"
 #include "tests/platform/ui/UiTestSupport.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/MainMenus.h"
 #include "ui/main/UIMain.h"
 

@@ -189,12 +189,4 @@ TEST_F(MainMenus, DownloadingContactsChecksWhatRunsAndThePersonSetting)
     zqperson_init("");
 }
 
-TEST_F(MainMenus, OnlyWebAndChatAddressesGoToTheDesktop)
-{
-    SetDesktopOpenForTesting(nullptr);
-    EXPECT_EQ(OpenWithDesktop("file:///etc/passwd"), EINVAL);
-    EXPECT_EQ(OpenWithDesktop("javascript:alert(1)"), EINVAL);
-    EXPECT_EQ(OpenWithDesktop("tencent://message/?uin=1\n--x"), EINVAL);
-}
-
 } // namespace

@@ -14,7 +14,7 @@
 #include "src/sip/zqphone.h"
 #include "store/zqcontact.h"
 #include "tests/TempDir.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"

@@ -13,8 +13,9 @@
 #include "tests/service/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
-#include "ui/account/UIMsgbox.h"
+#include "ui/popups/UIMsgbox.h"
 #include "ui/framework/zqskin.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/SNContact.h"
@@ -122,7 +123,10 @@ protected:
         ContactHooks::CallFamily() = [this](const TFamily& f) { familyCalls.push_back(f.phonenumber); };
         ContactHooks::StartRecall() = [this](const std::string& callee) { recalls.push_back(callee); };
         ContactHooks::ChooseNumber() = [this](const std::string&, const std::string&) { return choice; };
-        ContactHooks::OpenWeb() = [this](const std::string& url) { opened.push_back(url); };
+        SetDesktopOpenForTesting([this](const std::string& url) {
+            opened.push_back(url);
+            return 0;
+        });
         m_main = std::make_unique<RecordingMain>();
         ASSERT_TRUE(m_main->Create(kDialogPopupTemplate, nullptr));
         page = m_main->contact;
@@ -137,7 +141,7 @@ protected:
         ContactHooks::CallFamily() = nullptr;
         ContactHooks::StartRecall() = nullptr;
         ContactHooks::ChooseNumber() = nullptr;
-        ContactHooks::OpenWeb() = nullptr;
+        SetDesktopOpenForTesting(nullptr);
         UIMsgbox::TestAnswer() = nullptr;
         SetMenuChooserForTesting(nullptr);
         zqcontact_close();

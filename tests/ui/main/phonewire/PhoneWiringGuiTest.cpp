@@ -8,7 +8,7 @@
 
 #include "app/zqsettings.h"
 #include "src/sip/zqphone.h"
-#include "ui/account/SNFloat.h"
+#include "ui/popups/SNFloat.h"
 #include "ui/main/CallingHooks.h"
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ListHooks.h"

@@ -1,7 +1,7 @@
 // The main window's decisions without a window: tabs, page actions,
 // greetings and the user status after start-up.
 #include "ui/main/MainRules.h"
-#include "ui/main/SceneId.h"
+#include "ui/host/SceneId.h"
 
 #include <gtest/gtest.h>
 

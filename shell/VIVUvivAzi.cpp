@@ -1,0 +1,84 @@
+#include "shell/VIVUvivAzi.h"
+
+#include "shell/CommandLine.h"
+#include "shell/zqmini.h"
+#include "app/zqsettings.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+
+const char* const kPlatformStartFailed = "初始化COM组件失败!程序退出!";
+
+VIVUvivAzi::VIVUvivAzi(ShellSteps steps) : m_steps(std::move(steps)) {}
+
+VIVUvivAzi::~VIVUvivAzi()
+{
+    mMutex.reset();
+}
+
+bool VIVUvivAzi::InitInstance(int argc, const char* const* argv)
+{
+    std::string productName, brandId;
+    zqappcfg_read("pc_software_name", productName);
+    zqappcfg_read("pc_software_brandid", brandId);
+
+    mMutex = std::make_unique<platform::SingleInstance>(brandId);
+    if (mMutex->Acquire() == platform::SingleInstance::Role::Second) {
+        // The running instance raises its window whether or not text comes
+        // with it. Only a matching pair of quotes is taken off: a tail that
+        // was not quoted arrives whole.
+        std::string text = StripMatchingQuotes(CommandLineTail(argc, argv));
+        mMutex->Send(text);
+        mMutex.reset();
+        m_first = false;
+        return false;
+    }
+    m_first = true;
+    // Listen at once, so that a start during our start-up is not refused;
+    // OnSecondStart decides what to do while no window exists yet.
+    mMutex->Listen([this](const std::string& text) {
+        if (m_steps.OnSecondStart)
+            m_steps.OnSecondStart(text);
+    });
+
+    if (m_steps.StartPlatformServices && m_steps.StartPlatformServices() != 0) {
+        if (m_steps.ShowMessage)
+            m_steps.ShowMessage(kPlatformStartFailed);
+        return false;
+    }
+    m_servicesStarted = true;
+
+    zqmini_init(m_steps);
+    m_miniRan = true;
+
+    platform::StartProcessHidden(platform::AppFolder() + "/" + kSiblingProgram);
+
+    std::string update, pcUpdate;
+    zqsyscfg_read("update", update);
+    zqappcfg_read("pc_update", pcUpdate);
+    if (update == "force" && pcUpdate == "1") {
+        if (m_steps.RunUpdateDialog)
+            m_steps.RunUpdateDialog();
+    } else if (m_steps.RunMainWindow) {
+        m_steps.RunMainWindow();
+    }
+    return false;
+}
+
+int VIVUvivAzi::ExitInstance()
+{
+    if (!mMutex)
+        return 0; // a second start: nothing was started
+    // No later start may reach a window that is gone.
+    mMutex->StopListening();
+    if (m_miniRan) {
+        zqmini_uninit(m_steps);
+        m_miniRan = false;
+    }
+    if (m_servicesStarted) {
+        if (m_steps.StopPlatformServices)
+            m_steps.StopPlatformServices();
+        m_servicesStarted = false;
+    }
+    mMutex.reset();
+    return 0;
+}

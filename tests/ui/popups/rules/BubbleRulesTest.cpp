@@ -1,0 +1,110 @@
+// How a message lays a bubble out, and what the web pop-up reads from the
+// addresses its page goes to.
+#include <gtest/gtest.h>
+
+#include "ui/popups/UIBubble.h"
+#include "ui/popups/UIBubbleTemplate.h"
+#include "ui/popups/WebSignIn.h"
+
+namespace {
+
+const RECT kWork{0, 0, 1280, 1000};
+
+TEST(BubbleLayout, SitsOnTheWorkAreasBottomRightCornerAtTheMessagesSizePlusItsFrame) {
+  TPushMsg msg;
+  msg.width = 300;
+  msg.height = 200;
+  const BubbleLayout l = BubbleLayoutFor(msg, kWork);
+  EXPECT_EQ(l.window.right, 1280);
+  EXPECT_EQ(l.window.bottom, 1000);
+  EXPECT_EQ(l.window.Width(), 306);
+  EXPECT_EQ(l.window.Height(), 227);
+  EXPECT_EQ(l.close.left, 306 - 32);
+  EXPECT_EQ(l.close.right, 306 - 2);
+  EXPECT_EQ(l.timerMs, 20000u);
+}
+
+TEST(BubbleLayout, ShowsWhatTheKindAndTheButtonTextAskFor) {
+  struct Case {
+    int kind;
+    std::string buttonText;
+    int seconds;
+    std::string wantText;
+    bool edit, rich, detail;
+    unsigned timerMs;
+  } cases[] = {
+      {0, "", 20, "查看详情", true, false, true, 20000},
+      {0, "去看看", 5, "去看看", true, false, true, 5000},
+      {3, "", 20, "查看详情", false, true, true, 20000},
+      {3, "", 0, "", false, true, false, 0},  // no default caption: the button stays hidden
+      {3, "打开", 0, "打开", false, true, true, 0},
+      {-1, "", 0, "", true, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    TPushMsg msg;
+    msg.kind = c.kind;
+    msg.buttonText = c.buttonText;
+    msg.showSeconds = c.seconds;
+    const BubbleLayout l = BubbleLayoutFor(msg, kWork);
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " '" + c.buttonText + "' " + std::to_string(c.seconds));
+    EXPECT_EQ(l.buttonText, c.wantText);
+    EXPECT_EQ(l.showContentEdit, c.edit);
+    EXPECT_EQ(l.showRichText, c.rich);
+    EXPECT_EQ(l.showDetail, c.detail);
+    EXPECT_EQ(l.timerMs, c.timerMs);
+  }
+}
+
+TEST(WebSignIn, ReadsTheFourValuesBetweenTheirMarkers) {
+  struct Case {
+    std::string address;
+    bool close, signIn;
+    std::string p1, p2, p3, p4;
+  } cases[] = {
+      {"http://h/ok.html?param1=alice&param2=s3cret&param3=qq&param4=x", true, true, "alice", "s3cret", "qq", "x"},
+      {"http://h/ok.html?param1=a&param2=b&param3=&param4=d&param5=e", true, true, "a", "b", "", "d"},
+      // An empty password does not sign in but still closes.
+      {"http://h/ok.html?param1=alice&param2=&param3=q&param4=", true, false, "alice", "", "q", ""},
+      {"http://h/ok.html?param1=&param2=pw&param3=q&param4=", true, false, "", "pw", "q", ""},
+      // Markers missing or out of order: not a sign-in result.
+      {"http://h/ok.html?param1=a&param2=b&param3=c", false, false, "", "", "", ""},
+      {"http://h/ok.html?param4=d&param3=c&param2=b&param1=a", false, false, "", "", "", ""},
+      {"http://h/page.html", false, false, "", "", "", ""},
+      {"http://h/cb?error=access_denied&error_description=The+end-user+or+authorization+server+denied+the+request.",
+       true, false, "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const WebSignInResult r = ParseWebSignIn(c.address);
+    EXPECT_EQ(r.close, c.close);
+    EXPECT_EQ(r.signIn, c.signIn);
+    EXPECT_EQ(r.param1, c.p1);
+    EXPECT_EQ(r.param2, c.p2);
+    EXPECT_EQ(r.param3, c.p3);
+    EXPECT_EQ(r.param4, c.p4);
+  }
+}
+
+TEST(WebSignIn, AnAtSignArrivesEscapedAndTheSinaDenialIsRecognised) {
+  EXPECT_EQ(WebAddressUnescapeAt("a?param1=me%40mail.com%40x&param2=p"), "a?param1=me@mail.com@x&param2=p");
+  EXPECT_EQ(ParseWebSignIn(WebAddressUnescapeAt("x?param1=me%40m.cn&param2=p&param3=3&param4=4")).param1, "me@m.cn");
+  EXPECT_TRUE(IsSinaDenied("http://h/sinawblogin_red.html?error_uri=%2Foauth&error=access_denied&error_description=x"));
+  EXPECT_FALSE(IsSinaDenied("http://h/sinawblogin_red.html?error_uri=%2Foauth&code=1"));
+  EXPECT_FALSE(IsSinaDenied("http://h/other.html?error_uri=1&error=access_denied&error_description=x"));
+}
+
+TEST(WebSignIn, TheLoggedAddressNeverCarriesThePassword) {
+  struct Case {
+    std::string address, logged;
+  } cases[] = {
+      {"http://h/ok?param1=al%40ice&param2=p%26w&x&param3=q&param4=1", "http://h/ok?param1=al40ice&param2=***&param3=q&param4=1"},
+      {"http://h/ok?param1=a&param2=secret", "http://h/ok?param1=a&param2=***"},
+      {"http://h/x&param2=early?param1=a&param2=late&param3=&param4=", "http://h/x&param2=***&param3=&param4="},
+      {"http://h/page.html?id=100%25", "http://h/page.html?id=10025"},
+      // A '%' in the password must not turn a piece of it into the end marker.
+      {"http://h/ok?param1=a&param2=ab&%param3=SECRETPART&param3=q&param4=1", "http://h/ok?param1=a&param2=***&param3=q&param4=1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LoggableWebAddress(c.address), c.logged) << c.address;
+}
+
+}  // namespace

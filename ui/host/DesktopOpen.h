@@ -1,0 +1,24 @@
+// The one way the screens hand an address to the desktop: web addresses to
+// the user's browser, the customer-service chat link to its own handler.
+// Addresses come from settings, the service and pushed messages, so each
+// entry accepts only what it is for and refuses the rest (EINVAL, nothing
+// started). Any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// An http or https address (GBK) in the desktop's browser. 0 when handed over.
+int OpenInBrowser(const std::string& addressGbk);
+
+// A page of the operator's site ("/paycenter") through the quick sign-in link
+// (ZQValue::GetWebLink), in the browser. The link carries the session key.
+int OpenOperatorPage(const std::string& page);
+
+// The customer-service chat link: a "tencent:" address goes to its desktop
+// handler, a web address to the browser, anything else is refused.
+int OpenChatLink(const std::string& address);
+
+// Tests receive what would reach the desktop instead, after the checks above
+// (empty: the desktop again).
+void SetDesktopOpenForTesting(std::function<int(const std::string& address)> open);

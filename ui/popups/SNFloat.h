@@ -1,0 +1,60 @@
+// The tip bar under the main window's panel: one short tip at a time (a
+// call status while the main window is hidden, an offer to sync phone
+// contacts, a web link), chosen by the page the main window shows; call
+// statuses rotate every three seconds; a click acts on the tip. One bar,
+// owned by the main window, reached through gSNFloat.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/WinTypes.h"
+#include "ui/popups/FloatTips.h"
+#include "ui/framework/UIButton.h"
+#include "ui/framework/UIDialog.h"
+
+inline constexpr UINT kFloatTemplate = 258;
+inline constexpr UINT_PTR kFloatTimer = 110;  // 3000 ms, call-status rotation
+
+class SNFloat : public UIDialog {
+public:
+    SNFloat();
+    ~SNFloat() override;
+
+    void AddTip(const TFloatTip& tip) { m_queue.Add(tip); }
+    // The main window shows page id: choose and show a tip.
+    void SetScene(int page);
+    // Signing out: hide, empty the queue, start over.
+    void Reset();
+    // The dial page shows a call: its status tip goes.
+    void RemoveCallTip();
+
+    const FloatTipQueue& Queue() const { return m_queue; }
+
+    // Seams for tests; empty: the contact store's row count and the modal
+    // contact prompt.
+    static std::function<int()>& ContactRowsHook();
+    static std::function<int(const std::string& text)>& ContactPromptHook();
+
+    UIButton m_btnText;   // 10000
+    UIButton m_btnClose;  // 10001
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnTimer(WPARAM, LPARAM);
+    void OnTextButton(UINT);
+    void OnCloseButton(UINT);
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Apply(const FloatChoice& choice);
+    void TipDone();
+    void ActOnContactTip();
+    void ActOnWebTip();
+
+    FloatTipQueue m_queue;
+    bool m_acting = false;  // a click on the tip is being acted on (a prompt may be up)
+};
+
+extern SNFloat* gSNFloat;
