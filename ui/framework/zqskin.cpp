@@ -136,29 +136,48 @@ std::string Text(pugi::xml_node el, const char* attr, bool gbk)
     return gbk ? std::string(v) : platform::Utf8ToGbk(v);
 }
 
+// The path is built in the record's own field, whose buffer a reload keeps.
 void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<platform::Image>& image,
                std::string& path)
 {
-    std::string full = (g_pictureFolder ? *g_pictureFolder
-                                        : platform::SharedResourceFolder() + "/" + kSkinResFolder + "/")
-        + Text(el, attr, gbk);
-    if (GbkChars(full) > TSkinElement::kMaxPathChars) {
+    if (g_pictureFolder)
+        path.assign(*g_pictureFolder);
+    else
+        path.assign(platform::SharedResourceFolder() + "/" + kSkinResFolder + "/");
+    const char* value = el.attribute(attr).value();
+    if (gbk)
+        path.append(value);
+    else if (*value)
+        path.append(platform::Utf8ToGbk(value));
+    if (GbkChars(path) > TSkinElement::kMaxPathChars) {
         // Too long for the path field: the picture is not loaded.
         path.clear();
         image = platform::Image::FromSurface(nullptr);
         return;
     }
-    path = full;
     if (g_imageCache) {
-        auto it = g_imageCache->find(full);
+        auto it = g_imageCache->find(path);
         if (it != g_imageCache->end()) {
             image = it->second;
             return;
         }
     }
-    image = g_pictureFolderThere ? platform::Image::FromFile(full) : platform::Image::FromSurface(nullptr);
+    image = g_pictureFolderThere ? platform::Image::FromFile(path) : platform::Image::FromSurface(nullptr);
     if (g_imageCache)
-        g_imageCache->emplace(full, image);
+        g_imageCache->emplace(path, image);
+}
+
+// Back to a default record, keeping the buffers of the picture paths, which
+// every load fills again.
+void ResetRecord(TSkinElement& e)
+{
+    std::string path = std::move(e.bgImagePath);
+    std::string path2 = std::move(e.bgImage2Path);
+    e = TSkinElement{};
+    path.clear();
+    path2.clear();
+    e.bgImagePath = std::move(path);
+    e.bgImage2Path = std::move(path2);
 }
 
 } // namespace
@@ -217,7 +236,7 @@ void zqskin_load_file(std::string_view skinFileGbk)
 void zqskin_load_memory(std::string_view bytes)
 {
     for (auto& e : gSkin)
-        e = TSkinElement{};
+        ResetRecord(e);
     if (bytes.empty())
         return;
     pugi::xml_document doc;
