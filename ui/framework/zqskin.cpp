@@ -167,19 +167,6 @@ void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<pl
         g_imageCache->emplace(path, image);
 }
 
-// Back to a default record, keeping the buffers of the picture paths, which
-// every load fills again.
-void ResetRecord(TSkinElement& e)
-{
-    std::string path = std::move(e.bgImagePath);
-    std::string path2 = std::move(e.bgImage2Path);
-    e = TSkinElement{};
-    path.clear();
-    path2.clear();
-    e.bgImagePath = std::move(path);
-    e.bgImage2Path = std::move(path2);
-}
-
 } // namespace
 
 void TSkinElement::Load(const char* tag, pugi::xml_node reader)
@@ -235,8 +222,11 @@ void zqskin_load_file(std::string_view skinFileGbk)
 
 void zqskin_load_memory(std::string_view bytes)
 {
+    // Copied from a blank record, the strings keep their buffers, which the
+    // picture paths of the next load fill again.
+    static const TSkinElement kBlank{};
     for (auto& e : gSkin)
-        ResetRecord(e);
+        e = kBlank;
     if (bytes.empty())
         return;
     pugi::xml_document doc;
