@@ -48,14 +48,24 @@ def targets(build):
 
 
 def fuzz_environment():
-    """The environment of a target: ASan keeps 64 MB of freed memory in
-    quarantine instead of 256 MB. A use after free within one input is still
-    caught (no input allocates near that much), while the allocator stops
-    cycling through a quarter gigabyte of cold memory, which made the targets
-    that allocate on every input spend most of their time in page faults and
-    cache misses. Options given in ASAN_OPTIONS come later and win."""
+    """The environment of a target, for ASan:
+    - 64 MB of freed memory in quarantine instead of 256 MB. A use after free
+      within one input is still caught (no input allocates near that much),
+      while the allocator stops cycling through a quarter gigabyte of cold
+      memory, which made the targets that allocate on every input spend most
+      of their time in page faults and cache misses.
+    - Two frames of each allocation's stack instead of thirty. The stacks are
+      walked by frame pointer, and the system's libraries (libstdc++'s string
+      code among them) keep none: past their frame the walk reads whatever
+      the stack holds, such as a string's length, so nearly every allocation
+      stored a new stack. ASan's stack store then grew without end (util_text:
+      870 MB after 1.2 M executions) and its look-ups took a third of the time,
+      falling rate and all, until the memory limit would end the run. A
+      finding's own stack is whole; to see where its memory was allocated,
+      run the finding's file again without these options.
+    Options given in ASAN_OPTIONS come later and win."""
     env = dict(os.environ)
-    env["ASAN_OPTIONS"] = "quarantine_size_mb=64:" + env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = "quarantine_size_mb=64:malloc_context_size=2:" + env.get("ASAN_OPTIONS", "")
     return env
 
 
