@@ -84,14 +84,14 @@ def run(name, program, corpus, options, args):
     work = os.path.join(args.out, name)
     corpus_dir = os.path.join(work, "corpus")
     os.makedirs(corpus_dir, exist_ok=True)
-    for old in os.listdir(work):
-        if FINDING.match(old):
-            os.remove(os.path.join(work, old))
+    if os.path.exists(os.path.join(work, "run.json")):
+        os.remove(os.path.join(work, "run.json"))  # the run before this one
     command = [program, f"-runs={args.runs}", f"-max_total_time={limit}",
                f"-artifact_prefix={work}/", "-print_final_stats=1", *options, corpus_dir]
     if corpus:
         command.append(corpus)
     started = time.monotonic()
+    started_at = time.time()
     with open(os.path.join(work, "log.txt"), "w") as log:
         child = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=fuzz_environment())
         # The child's own CPU time: on a shared machine the wall-clock rate
@@ -99,7 +99,7 @@ def run(name, program, corpus, options, args):
         _, status, usage = os.wait4(child.pid, 0)
     with open(os.path.join(work, "run.json"), "w") as f:
         json.dump({"code": os.waitstatus_to_exitcode(status), "seconds": time.monotonic() - started,
-                   "cpu": usage.ru_utime + usage.ru_stime}, f)
+                   "cpu": usage.ru_utime + usage.ru_stime, "started": started_at}, f)
     return result(name, work)
 
 
@@ -123,7 +123,9 @@ def result(name, work):
         "cpu_rate": int(executions / done["cpu"]) if done["cpu"] > 0 else 0,
         "seconds": done["seconds"],
         "code": done["code"],
-        "findings": sorted(f for f in os.listdir(work) if FINDING.match(f)),
+        # Files of earlier runs in the same folder are not this run's findings.
+        "findings": sorted(f for f in os.listdir(work) if FINDING.match(f)
+                           and os.path.getmtime(os.path.join(work, f)) >= done.get("started", 0)),
     }
 
 
@@ -152,7 +154,8 @@ def table(results, runs):
             if r["cpu_rate"]:
                 need += f", {runs / r['cpu_rate'] / 60:.0f} min on a core of its own"
             mark = f"  (short of the runs: {need})"
-        print(f"{r['name']:<24} {r['executions']:>12} {r['rate']:>8} {r['cpu_rate']:>10} "
+        cpu = r["cpu_rate"] or "-"  # not known for a run of an older script
+        print(f"{r['name']:<24} {r['executions']:>12} {r['rate']:>8} {cpu:>10} "
               f"{r['seconds']:>7.0f}s  {finding}{mark}")
     return bad
 
