@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Our SIP user agent and baresip against one kamailio, in one run.
+"""Our SIP user agent and baresip against the same registrar and proxy, in one run.
 
     tools/bench/sip_side_by_side.py [--build build] [--rounds 200] [--warmup 10]
-                                    [--gap-ms 20] [--json FILE] [--keep DIR] [--check]
+                                    [--gap-ms 20] [--first tarvo|baresip] [--json FILE]
+                                    [--keep DIR] [--check]
 
-Starts kamailio with the operator double's configuration (digest on REGISTER,
-401, and on INVITE, 407) and a sipp callee that rings at once. Then each user
-agent in turn, over plain SIP on loopback, runs `rounds` registrations (new
+For each user agent in turn (--first: which one starts) it starts kamailio
+with the operator double's configuration (digest on REGISTER, 401, and on
+INVITE, 407) and a sipp callee that rings at once, both fresh, so that neither
+user agent meets a server the other has warmed up. The user agent, over plain
+SIP on loopback, runs `rounds` registrations (new
 registration, challenged and answered, then unregistered) and `rounds` calls
 (INVITE, challenged and answered, until the 180; then cancelled). Our side is
 build/tools/bench/sip_round_trips; baresip is driven through its ctrl_tcp module.
@@ -103,6 +106,10 @@ def run_baresip(folder, kamailio_port, callee, rounds, gap_ms):
             b.command("uadel", aor)
             time.sleep(gap_ms / 1000)
         b.command("uanew", account + ";regint=0")
+        # Dial from that user agent: baresip's menu otherwise keeps the last
+        # one deleted above as its current one, and after a few hundred of
+        # them its dial fails ("ua_connect failed: Cannot allocate memory").
+        b.command("uafind", aor)
         for _ in range(rounds):
             start = time.monotonic()
             b.command("dial", callee)
@@ -116,6 +123,58 @@ def run_baresip(folder, kamailio_port, callee, rounds, gap_ms):
     finally:
         b.stop()
     return sip_port, seen
+
+
+def run_against_fresh_server(ua, folder, binary, args):
+    """One user agent's rounds against a kamailio and a sipp callee of its own.
+
+    Each user agent meets a server just started: run one after the other
+    against the same kamailio, the second found its memory and tables warmed
+    up by the first and was answered faster (the order alone moved 300-400 us
+    of the INVITE's round from one to the other).
+    Returns (its port, its own samples, kamailio's port, datagrams, captured)."""
+    os.makedirs(folder, exist_ok=True)
+    kamailio_port, callee_port = peers.free_udp_port(), peers.free_udp_port()
+    callee = "sip:callee@127.0.0.1:%d" % kamailio_port
+    children, capture = [], None
+    try:
+        # Unused ports for the relay and the double's caller: nothing here comes from them.
+        children.append(peers.start_kamailio(folder, kamailio_port, peers.free_udp_port(), callee_port,
+                                             peers.free_udp_port(), UID, PASSWORD, realm=REALM))
+        children.append(peers.start_sipp(folder, callee_port, peers.free_udp_port(),
+                                         os.path.join(HERE, "ringing-callee.xml")))
+        try:
+            capture = LoopbackCapture([kamailio_port]).start()
+        except PermissionError:
+            print("no capture rights on the loopback interface: only the times each program saw",
+                  file=sys.stderr)
+        if ua == "tarvo":
+            port, seen = run_ours(binary, kamailio_port, callee, args.rounds, args.gap_ms)
+        else:
+            port, seen = run_baresip(folder, kamailio_port, callee, args.rounds, args.gap_ms)
+        time.sleep(0.2)  # the last datagrams reach the capture
+        captured = capture is not None
+        datagrams = capture.stop() if capture else []
+        capture = None
+        if args.keep and datagrams:
+            write_wire_log(os.path.join(folder, "wire.log"), datagrams, {ua: port}, kamailio_port)
+        return port, seen, kamailio_port, datagrams, captured
+    finally:
+        if capture:
+            capture.stop()
+        for child in reversed(children):
+            child.stop()
+
+
+def write_wire_log(path, datagrams, ports, kamailio_port):
+    """Every captured datagram, in order, with its time and who sent it."""
+    names = {port: ua for ua, port in ports.items()}
+    names[kamailio_port] = "kamailio"
+    with open(path, "w", encoding="utf-8", errors="replace") as f:
+        for d in sorted(datagrams, key=lambda d: d.time):
+            f.write("%.6f %s:%d -> %s:%d\n%s\n" % (
+                d.time, names.get(d.src_port, "?"), d.src_port, names.get(d.dst_port, "?"), d.dst_port,
+                d.payload.decode("utf-8", "replace")))
 
 
 def summary(values, warmup):
@@ -153,7 +212,9 @@ def main():
     ap.add_argument("--warmup", type=int, default=10)
     ap.add_argument("--gap-ms", type=int, default=20)
     ap.add_argument("--json")
-    ap.add_argument("--keep", help="folder for configurations and logs (kept)")
+    ap.add_argument("--keep", help="folder for configurations, logs and the captured datagrams (kept)")
+    ap.add_argument("--first", choices=("tarvo", "baresip"), default="tarvo",
+                    help="the user agent that runs first")
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     if args.warmup >= args.rounds:
@@ -167,37 +228,19 @@ def main():
 
     folder = args.keep or tempfile.mkdtemp(prefix="sip-bench-")
     os.makedirs(folder, exist_ok=True)
-    kamailio_port, callee_port = peers.free_udp_port(), peers.free_udp_port()
-    callee = "sip:callee@127.0.0.1:%d" % kamailio_port
-    children = []
+    ports, program, servers, datagrams, wire_rights = {}, {}, {}, {}, True
     try:
-        # Unused ports for the relay and the double's caller: nothing here comes from them.
-        children.append(peers.start_kamailio(folder, kamailio_port, peers.free_udp_port(), callee_port,
-                                             peers.free_udp_port(), UID, PASSWORD, realm=REALM))
-        children.append(peers.start_sipp(folder, callee_port, peers.free_udp_port(),
-                                         os.path.join(HERE, "ringing-callee.xml")))
-        try:
-            capture = LoopbackCapture([kamailio_port]).start()
-        except PermissionError:
-            capture = None
-            print("no capture rights on the loopback interface: only the times each program saw",
-                  file=sys.stderr)
-
-        ports, program = {}, {}
-        ports["tarvo"], program["tarvo"] = run_ours(binary, kamailio_port, callee, args.rounds, args.gap_ms)
-        ports["baresip"], program["baresip"] = run_baresip(folder, kamailio_port, callee, args.rounds,
-                                                           args.gap_ms)
-        time.sleep(0.2)  # the last datagrams reach the capture
-        datagrams = capture.stop() if capture else []
+        for ua in sorted(("tarvo", "baresip"), key=lambda ua: ua != args.first):
+            ports[ua], program[ua], servers[ua], datagrams[ua], captured = run_against_fresh_server(
+                ua, os.path.join(folder, ua), binary, args)
+            wire_rights &= captured
     finally:
-        for child in reversed(children):
-            child.stop()
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
 
     results, complete = {}, True
     for ua in ("tarvo", "baresip"):
-        wire = sip_rounds.rounds(datagrams, ports[ua], kamailio_port) if capture else None
+        wire = sip_rounds.rounds(datagrams[ua], ports[ua], servers[ua]) if wire_rights else None
         results[ua] = {"program": {}, "wire": {}, "own": {}, "challenges": {}, "port": ports[ua]}
         for m in MEASURES:
             results[ua]["program"][m] = summary(program[ua][m], args.warmup)
@@ -209,13 +252,13 @@ def main():
                 results[ua]["challenges"][m] = (sum(r.challenges for r in wire[m]) / len(wire[m])
                                                 if wire[m] else 0)
                 complete &= len(wire[m]) == args.rounds
-    print("kamailio on 127.0.0.1:%d; %d rounds each, first %d left out; %d ms between rounds"
-          % (kamailio_port, args.rounds, args.warmup, args.gap_ms))
-    print_table(results, capture is not None)
+    print("kamailio on 127.0.0.1:%d (ours) and :%d (baresip); %d rounds each, first %d left out; "
+          "%d ms between rounds" % (servers["tarvo"], servers["baresip"], args.rounds, args.warmup, args.gap_ms))
+    print_table(results, wire_rights)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"rounds": args.rounds, "warmup": args.warmup, "gap_ms": args.gap_ms,
-                       "wire": capture is not None, "results": results}, f, indent=2)
+                       "wire": wire_rights, "results": results}, f, indent=2)
     if args.check and not complete:
         print("some rounds were not seen", file=sys.stderr)
         return 1

@@ -4,13 +4,16 @@
 //
 // The thread's loop:
 //   wait (socket, wake-up eventfd; at most 100 ms)
-//   -> read every waiting datagram and feed it to the transactions
+//   -> read the waiting datagrams, each taken through the state machines
+//      (and what it makes us send sent) before the next is read
 //   -> run queued commands
 //   -> transaction timers and state machines; answered client transactions
 //      set aside until their wait ends (UaFinished.cpp)
 //   -> registration refreshes, 2xx retransmissions, keep-alive
 //   -> free transactions that ended
-// Everything after the wait runs under the UA's lock.
+// Everything after the wait runs under the UA's lock. Owners waiting for
+// events are woken after the lock is let go, and the functions that queue a
+// command wake the thread after they let go of it (UaApiLock).
 #include "src/sip/ua/SipUa_internal.h"
 
 #include "app/zqlog.h"
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 int64_t UaSteadyMs()
 {
@@ -43,12 +47,37 @@ std::string UaRandomToken(SipUa* ua)
     return std::to_string(static_cast<unsigned>(ua->rng()));
 }
 
-void UaPost(SipUa* ua, std::function<void()> command)
+namespace {
+
+bool OnUaThread(SipUa* ua)
 {
-    ua->commands.push_back(std::move(command));
+    return std::this_thread::get_id() == ua->threadId;
+}
+
+void WriteWake(SipUa* ua)
+{
     uint64_t one = 1;
     if (ua->wakeFd >= 0)
         (void)!write(ua->wakeFd, &one, sizeof one);
+}
+
+} // namespace
+
+UaApiLock::~UaApiLock()
+{
+    bool wake = m_ua->wakePending;
+    m_ua->wakePending = false;
+    m_lock.unlock();
+    if (wake)
+        WriteWake(m_ua);
+}
+
+void UaPost(SipUa* ua, std::function<void()> command)
+{
+    ua->commands.push_back(std::move(command));
+    // The thread itself runs its queue before it waits again.
+    if (!OnUaThread(ua))
+        ua->wakePending = true;
 }
 
 UaEvent UaMakeEvent(UaEventType type, const osip_message_t* message)
@@ -76,7 +105,12 @@ UaEvent UaMakeEvent(UaEventType type, const osip_message_t* message)
 void UaPostEvent(SipUa* ua, UaEvent event)
 {
     ua->events.push_back(std::move(event));
-    ua->eventCv.notify_all();
+    // The thread wakes the owners when it lets go of the lock: woken now,
+    // they would wait for it on the lock.
+    if (OnUaThread(ua))
+        ua->notifyPending = true;
+    else
+        ua->eventCv.notify_all();
 }
 
 void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int port)
@@ -120,17 +154,12 @@ void FreeKilled(SipUa* ua)
     ua->killed.clear();
 }
 
-void RunStateMachines(SipUa* ua)
+// Runs the transactions' queued events: received messages, messages to send.
+// Handlers may queue further events (an answer sent from a callback): a few
+// more rounds drain them. Each round walks every live transaction, so a round
+// runs only when something was queued.
+void RunQueuedEvents(SipUa* ua)
 {
-    osip_timers_ict_execute(ua->osip);
-    osip_timers_ist_execute(ua->osip);
-    osip_timers_nict_execute(ua->osip);
-    osip_timers_nist_execute(ua->osip);
-    // Handlers may queue further events (an answer sent from a callback):
-    // a few more rounds drain them. Each round walks every transaction, and
-    // finished ones linger for their wait timers (32 s after an INVITE), so a
-    // round runs only when something was queued.
-    ua->eventsQueued = true;  // the messages and commands taken in this turn
     for (int round = 0; round < 3 && ua->eventsQueued; ++round) {
         ua->eventsQueued = false;
         osip_ict_execute(ua->osip);
@@ -140,22 +169,89 @@ void RunStateMachines(SipUa* ua)
     }
 }
 
+void RunTimers(SipUa* ua)
+{
+    osip_timers_ict_execute(ua->osip);
+    osip_timers_ist_execute(ua->osip);
+    osip_timers_nict_execute(ua->osip);
+    osip_timers_nist_execute(ua->osip);
+    ua->eventsQueued = true;  // a timer that fired queued its event
+    RunQueuedEvents(ua);
+}
+
+// One received datagram, taken to the end: whatever it makes us send (an ACK,
+// the request again with credentials) leaves before the next datagram is read
+// or anything else is looked at. Kept out of line: profiles count the cost
+// of one datagram by this function (callgrind --toggle-collect).
+[[gnu::noinline]] void OnDatagram(SipUa* ua, const std::string& text, const std::string& host, int port)
+{
+    UaIntake(ua, text, host, port);
+    ua->eventsQueued = true;
+    RunQueuedEvents(ua);
+}
+
+// Milliseconds the thread may sleep: until the next transaction timer, at most 100.
+int WaitMs(SipUa* ua)
+{
+    if (!ua->commands.empty() || ua->eventsQueued)
+        return 0;
+    struct timeval tv {};
+    tv.tv_sec = 1;
+    osip_timers_gettimeout(ua->osip, &tv);
+    int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+    return ms < 0 ? 0 : ms < 100 ? static_cast<int>(ms) : 100;
+}
+
+// One turn of the thread after its wait; the caller holds the lock.
+void Turn(SipUa* ua, bool woken, bool readable, int sock)
+{
+    if (woken) {
+        uint64_t v;
+        (void)!read(ua->wakeFd, &v, sizeof v);
+    }
+    if (readable) {
+        // Bounded: a flood cannot starve timers and commands. A read that
+        // hands nothing on ends the batch; the next wait sees what is left.
+        std::string& text = ua->readText;
+        std::string& host = ua->readHost;
+        int port = 0;
+        for (int i = 0; i < 64; ++i) {
+            if (ua->transport->Read(&text, &host, &port) != 1)
+                break;
+            OnDatagram(ua, text, host, port);
+            if (ua->transport->Fd() != sock)
+                break;
+        }
+    }
+    while (!ua->commands.empty()) {
+        auto command = std::move(ua->commands.front());
+        ua->commands.pop_front();
+        command();
+    }
+    RunQueuedEvents(ua);
+    RunTimers(ua);
+    UaSetAsideFinished(ua);
+    UaRegTimers(ua);
+    UaCallTimers(ua);
+    if (ua->options.keepAliveMs > 0 && UaSteadyMs() >= ua->nextKeepAliveMs) {
+        ua->transport->KeepAlive();
+        ua->nextKeepAliveMs = UaSteadyMs() + ua->options.keepAliveMs;
+    }
+    UaFinishedTimers(ua);
+    FreeKilled(ua);
+}
+
 void Loop(SipUa* ua, std::stop_token stop)
 {
-    std::string text, host;
-    int port = 0;
+    {
+        std::lock_guard<std::mutex> g(ua->lock);
+        ua->threadId = std::this_thread::get_id();
+    }
     while (!stop.stop_requested()) {
-        int timeoutMs = 100;
+        int timeoutMs;
         {
             std::lock_guard<std::mutex> g(ua->lock);
-            struct timeval tv {};
-            tv.tv_sec = 1;
-            osip_timers_gettimeout(ua->osip, &tv);
-            int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-            if (ms < timeoutMs)
-                timeoutMs = ms < 0 ? 0 : static_cast<int>(ms);
-            if (!ua->commands.empty())
-                timeoutMs = 0;
+            timeoutMs = WaitMs(ua);
         }
         struct pollfd fds[2];
         fds[0] = {ua->wakeFd, POLLIN, 0};
@@ -164,41 +260,16 @@ void Loop(SipUa* ua, std::stop_token stop)
         int n = poll(fds, sock >= 0 ? 2 : 1, timeoutMs);
         if (stop.stop_requested())
             break;
-        std::lock_guard<std::mutex> g(ua->lock);
-        if (n > 0 && (fds[0].revents & POLLIN)) {
-            uint64_t v;
-            (void)!read(ua->wakeFd, &v, sizeof v);
+        bool notify;
+        {
+            std::lock_guard<std::mutex> g(ua->lock);
+            Turn(ua, n > 0 && (fds[0].revents & POLLIN), n > 0 && sock >= 0 && (fds[1].revents & (POLLIN | POLLERR)),
+                 sock);
+            notify = ua->notifyPending;
+            ua->notifyPending = false;
         }
-        if (n > 0 && sock >= 0 && (fds[1].revents & (POLLIN | POLLERR))) {
-            // Bounded: a flood cannot starve timers and commands.
-            for (int i = 0; i < 64; ++i) {
-                int r = ua->transport->Read(&text, &host, &port);
-                if (r == 1)
-                    UaIntake(ua, text, host, port);
-                else if (r < 0 || ua->transport->Fd() != sock)
-                    break;
-                else {
-                    struct pollfd again = {sock, POLLIN, 0};
-                    if (poll(&again, 1, 0) <= 0)
-                        break;
-                }
-            }
-        }
-        while (!ua->commands.empty()) {
-            auto command = std::move(ua->commands.front());
-            ua->commands.pop_front();
-            command();
-        }
-        RunStateMachines(ua);
-        UaSetAsideFinished(ua);
-        UaRegTimers(ua);
-        UaCallTimers(ua);
-        if (ua->options.keepAliveMs > 0 && UaSteadyMs() >= ua->nextKeepAliveMs) {
-            ua->transport->KeepAlive();
-            ua->nextKeepAliveMs = UaSteadyMs() + ua->options.keepAliveMs;
-        }
-        UaFinishedTimers(ua);
-        FreeKilled(ua);
+        if (notify)
+            ua->eventCv.notify_all();
     }
 }
 
@@ -255,7 +326,6 @@ void UaDestroy(SipUa* ua)
         }
     }
     ua->killed.clear();
-    UaFreeFinished(ua);
     osip_release(ua->osip);
     ua->transport->Close();
     close(ua->wakeFd);
@@ -270,8 +340,7 @@ int UaLocalPort(SipUa* ua)
 
 void UaWake(SipUa* ua)
 {
-    uint64_t one = 1;
-    (void)!write(ua->wakeFd, &one, sizeof one);
+    WriteWake(ua);
 }
 
 int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port)
@@ -283,8 +352,10 @@ int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host,
     UaPost(ua, [ua, text, host, port, done] {
         UaIntake(ua, text, host, port);
         *done = true;
-        ua->eventCv.notify_all();
+        ua->notifyPending = true;
     });
+    ua->wakePending = false;
+    WriteWake(ua);
     if (!ua->eventCv.wait_for(g, std::chrono::seconds(2), [done] { return *done; }))
         return kUaErrState;
     return kUaOk;

@@ -104,14 +104,17 @@ struct UaOutgoingRequest {
 };
 
 // A client transaction that got its final answer and now only waits out its
-// timer D or K (32 s after a failed INVITE, 5 s after anything else). It is
-// taken out of the library's lists so that the state machines and the timer
-// walks, which visit every listed transaction on each pass, see only the live
-// ones; its answer's retransmissions are absorbed here (a failed INVITE's get
-// its ACK again).
+// timer D or K (32 s after a failed INVITE, 5 s after anything else). The
+// transaction itself is freed at once: the state machines and the timer
+// walks visit every transaction in the library's lists on each pass, and a
+// waiting one would hold its request and answers for all that time. What is
+// kept is what its answer's retransmissions need: the key they are found by
+// and, for a failed INVITE, its ACK, sent again for each of them.
 struct UaFinished {
-    osip_transaction_t* tr = nullptr;
-    int64_t untilMs = 0;  // steady ms when it is freed
+    int64_t untilMs = 0;  // steady ms when the wait ends
+    std::string ack;      // text of the ACK of a failed INVITE ("" for other requests)
+    std::string ackHost;
+    int ackPort = 0;
 };
 
 struct SipUa {
@@ -124,6 +127,10 @@ struct SipUa {
     std::unique_ptr<UaTransport> transport;
     osip_t* osip = nullptr;
     int wakeFd = -1;  // eventfd that wakes the thread
+    bool wakePending = false;    // a command was queued: UaApiLock wakes the thread once unlocked
+    bool notifyPending = false;  // the thread queued events: owners are woken once it unlocks
+    std::thread::id threadId;        // of the UA's thread, once it runs
+    std::string readText, readHost;  // the thread's buffers for the datagram being read
     std::mt19937 rng;
 
     int nextId = 1;
@@ -143,12 +150,27 @@ struct SipUa {
     std::jthread thread;  // last: stopped and joined before the rest goes
 };
 
+// The lock of the functions that queue commands for the thread. The thread is
+// woken after the lock is released: woken while the caller still held it, the
+// thread would only go to sleep again on the lock.
+class UaApiLock {
+public:
+    explicit UaApiLock(SipUa* ua) : m_ua(ua), m_lock(ua->lock) {}
+    ~UaApiLock();
+    UaApiLock(const UaApiLock&) = delete;
+    UaApiLock& operator=(const UaApiLock&) = delete;
+
+private:
+    SipUa* m_ua;
+    std::unique_lock<std::mutex> m_lock;
+};
+
 // ---- SipUa.cpp ----
 int64_t UaNow(SipUa* ua);   // the UA clock, ms (registration refresh)
 int64_t UaSteadyMs();       // real monotonic ms (retransmissions, keep-alive)
 void UaPostEvent(SipUa* ua, UaEvent event);
 UaEvent UaMakeEvent(UaEventType type, const osip_message_t* message);
-void UaPost(SipUa* ua, std::function<void()> command);  // caller holds the lock
+void UaPost(SipUa* ua, std::function<void()> command);  // caller holds a UaApiLock (or is the thread)
 int UaNewId(SipUa* ua);
 std::string UaRandomToken(SipUa* ua);
 // Sends a text built outside any transaction (ACK, 2xx retransmission).
@@ -185,6 +207,8 @@ std::string UaBody(const osip_message_t* m, std::string* contentType);
 // Returns false when a challenge's realm has no credentials.
 bool UaAuthLines(SipUa* ua, UaAuthState* auth, const std::string& method, const std::string& uri,
                  std::string* lines);
+// Whether every challenge recorded in `auth` has credentials to answer it.
+bool UaCanAnswer(SipUa* ua, const UaAuthState& auth);
 // Records the challenges of a 401/407 answer; false when none is usable.
 bool UaRecordChallenges(UaAuthState* auth, const osip_message_t* response);
 
@@ -195,15 +219,13 @@ void UaRespond(SipUa* ua, osip_transaction_t* tr, OsipMessagePtr response);
 
 // ---- UaFinished.cpp ----
 // Moves the client transactions answered in this turn that now wait out their
-// timer into `finished`.
+// timer into `finished`, and hands the transactions themselves to `killed`.
 void UaSetAsideFinished(SipUa* ua);
 // A retransmitted final answer of a finished transaction: absorbed (and a
 // failed INVITE's ACK sent again). False when the answer is not one of theirs.
 bool UaAbsorbRetransmission(SipUa* ua, const osip_message_t* response);
-// Hands the finished transactions whose wait is over to `killed`.
+// Forgets the finished transactions whose wait is over.
 void UaFinishedTimers(SipUa* ua);
-// Frees every finished transaction (the UA is going away).
-void UaFreeFinished(SipUa* ua);
 
 // ---- UaRegistration.cpp ----
 void UaRegSend(SipUa* ua, UaRegistration* reg);

@@ -302,28 +302,38 @@ bool UaRecordChallenges(UaAuthState* auth, const osip_message_t* response)
     return true;
 }
 
+namespace {
+
+// The credentials for a challenge: those of its realm, else those for any realm.
+const UaCredentials* CredentialsFor(SipUa* ua, const UaChallenge& challenge)
+{
+    for (const auto& c : ua->credentials)
+        if (c.realm == challenge.realm)
+            return &c;
+    for (const auto& c : ua->credentials)
+        if (c.realm.empty())
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+bool UaCanAnswer(SipUa* ua, const UaAuthState& auth)
+{
+    for (const auto& e : auth.entries)
+        if (!CredentialsFor(ua, e.challenge))
+            return false;
+    return true;
+}
+
 bool UaAuthLines(SipUa* ua, UaAuthState* auth, const std::string& method, const std::string& uri,
                  std::string* lines)
 {
     lines->clear();
+    if (!UaCanAnswer(ua, *auth))
+        return false;
     for (auto& e : auth->entries) {
-        const UaCredentials* found = nullptr;
-        for (const auto& c : ua->credentials) {
-            if (c.realm == e.challenge.realm) {
-                found = &c;
-                break;
-            }
-        }
-        if (!found) {
-            for (const auto& c : ua->credentials) {
-                if (c.realm.empty()) {
-                    found = &c;
-                    break;
-                }
-            }
-        }
-        if (!found)
-            return false;
+        const UaCredentials* found = CredentialsFor(ua, e.challenge);
         ++e.nonceCount;
         std::string cnonce = UaRandomToken(ua);
         *lines += std::string(e.proxy ? "Proxy-Authorization: " : "Authorization: ") +

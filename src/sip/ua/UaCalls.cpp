@@ -354,9 +354,7 @@ void UaCallOnAnswer(SipUa* ua, int cid, osip_transaction_t* tr, const osip_messa
     }
     if ((status == 401 || status == 407) && !call->terminateAsked && UaRecordChallenges(&call->auth, response)) {
         if (call->auth.autoTries < ua->options.autoAuthLimit) {
-            UaAuthState copy = call->auth;
-            std::string probe;
-            if (UaAuthLines(ua, &copy, "INVITE", call->requestUri, &probe)) {
+            if (UaCanAnswer(ua, call->auth)) {
                 call->auth.autoTries++;
                 call->inviteCseq = std::max(call->localCseq, call->inviteCseq) + 1;
                 UaCallSendInvite(ua, call);
@@ -540,7 +538,7 @@ int UaCallInvite(SipUa* ua, const UaInviteParams& params)
     for (const auto& [name, value] : params.headers)
         if (name.empty() || !UaSafeText(name) || !UaSafeText(value) || name.find(':') != std::string::npos)
             return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     int cid = UaNewId(ua);
     UaCall call;
     call.id = cid;
@@ -576,7 +574,7 @@ int UaCallAnswer(SipUa* ua, int cid, int status, const std::string& sdp, const s
 {
     if (!ua || status < 101 || status > 699 || !UaSafeText(contact))
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     UaCall* call = Find(ua, cid);
     if (!call)
         return kUaErrNotFound;
@@ -636,7 +634,7 @@ int UaCallAck(SipUa* ua, int cid, const std::string& sdp)
 {
     if (!ua)
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     UaCall* call = Find(ua, cid);
     if (!call)
         return kUaErrNotFound;
@@ -653,7 +651,7 @@ int UaCallTerminate(SipUa* ua, int cid)
 {
     if (!ua)
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     if (!Find(ua, cid))
         return kUaErrNotFound;
     UaPost(ua, [ua, cid] {
@@ -688,15 +686,13 @@ int UaCallRetryAuth(SipUa* ua, int cid)
 {
     if (!ua)
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     UaCall* call = Find(ua, cid);
     if (!call)
         return kUaErrNotFound;
     if (!call->challenged)
         return kUaErrState;
-    UaAuthState copy = call->auth;
-    std::string probe;
-    if (!UaAuthLines(ua, &copy, "INVITE", call->requestUri, &probe))
+    if (!UaCanAnswer(ua, call->auth))
         return kUaErrNoCredentials;
     UaPost(ua, [ua, cid] {
         UaCall* c = Find(ua, cid);

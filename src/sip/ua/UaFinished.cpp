@@ -2,9 +2,11 @@
 // (a failed INVITE) or K (any other request). libosip2 keeps them in its lists
 // until then, and every pass of its state machines and timers visits every
 // listed transaction: with a few hundred requests in half a minute the UA
-// spent most of its time walking transactions that had nothing to do. They
-// are set aside here instead, found by their branch, and freed when their
-// timer would have ended them.
+// spent most of its time walking transactions that had nothing to do, and
+// held every request and answer of the last half minute. They are taken out
+// and freed at once; what their timer still guards (absorbing the answer's
+// retransmissions, a failed INVITE's ACK sent again) is kept here by branch
+// until the timer would have ended them.
 #include "src/sip/ua/SipUa_internal.h"
 
 #include <algorithm>
@@ -43,11 +45,25 @@ void UaSetAsideFinished(SipUa* ua)
         if (waitMs < 0 || std::find(ua->killed.begin(), ua->killed.end(), tr) != ua->killed.end())
             continue;
         std::string key = Key(tr->topvia, tr->cseq);
-        if (key.empty() || ua->finished.count(key) || osip_remove_transaction(ua->osip, tr) != 0)
+        if (key.empty() || ua->finished.count(key))
             continue;
-        int64_t until = UaSteadyMs() + waitMs;
-        ua->finished[key] = {tr, until};
-        ua->finishedOrder.emplace(until, key);
+        UaFinished f;
+        f.untilMs = UaSteadyMs() + waitMs;
+        if (tr->ctx_type == ICT && tr->ack && tr->ict_context && tr->ict_context->destination) {
+            char* text = nullptr;
+            size_t len = 0;
+            if (osip_message_to_str(tr->ack, &text, &len) != 0 || !text)
+                continue;  // left to the library's own timer
+            f.ack.assign(text, len);
+            osip_free(text);
+            f.ackHost = tr->ict_context->destination;
+            f.ackPort = tr->ict_context->port > 0 ? tr->ict_context->port : 5060;
+        }
+        if (osip_remove_transaction(ua->osip, tr) != 0)
+            continue;
+        ua->finishedOrder.emplace(f.untilMs, key);
+        ua->finished.emplace(std::move(key), std::move(f));
+        ua->killed.push_back(tr);
     }
     ua->answered.clear();
 }
@@ -62,12 +78,9 @@ bool UaAbsorbRetransmission(SipUa* ua, const osip_message_t* response)
     auto it = ua->finished.find(Key(via, response->cseq));
     if (it == ua->finished.end())
         return false;
-    osip_transaction_t* tr = it->second.tr;
-    if (tr->ctx_type == ICT && tr->ack && response->status_code >= 300 && tr->ict_context &&
-        tr->ict_context->destination) {
-        int port = tr->ict_context->port > 0 ? tr->ict_context->port : 5060;
-        UaSendTransactionMessage(ua, tr, tr->ack, tr->ict_context->destination, port);
-    }
+    const UaFinished& f = it->second;
+    if (!f.ack.empty() && response->status_code >= 300)
+        UaSendRaw(ua, f.ack, f.ackHost, f.ackPort);
     return true;
 }
 
@@ -77,19 +90,7 @@ void UaFinishedTimers(SipUa* ua)
         return;
     int64_t now = UaSteadyMs();
     while (!ua->finishedOrder.empty() && ua->finishedOrder.begin()->first <= now) {
-        auto it = ua->finished.find(ua->finishedOrder.begin()->second);
+        ua->finished.erase(ua->finishedOrder.begin()->second);
         ua->finishedOrder.erase(ua->finishedOrder.begin());
-        if (it == ua->finished.end())
-            continue;
-        ua->killed.push_back(it->second.tr);
-        ua->finished.erase(it);
     }
-}
-
-void UaFreeFinished(SipUa* ua)
-{
-    for (auto& [key, f] : ua->finished)
-        osip_transaction_free(f.tr);
-    ua->finished.clear();
-    ua->finishedOrder.clear();
 }

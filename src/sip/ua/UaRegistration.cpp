@@ -105,9 +105,7 @@ void UaRegOnAnswer(SipUa* ua, int rid, const osip_message_t* response)
     }
     if ((status == 401 || status == 407) && UaRecordChallenges(&reg->auth, response) &&
         reg->auth.autoTries < ua->options.autoAuthLimit) {
-        std::string probe;
-        UaAuthState copy = reg->auth;
-        if (UaAuthLines(ua, &copy, "REGISTER", reg->params.registrar, &probe)) {
+        if (UaCanAnswer(ua, reg->auth)) {
             reg->auth.autoTries++;
             UaRegSend(ua, reg);
             return;
@@ -158,7 +156,7 @@ int UaRegister(SipUa* ua, const UaRegisterParams& params)
     if (!UaHostPortOf(params.registrar, &host, &port) || !UaHostPortOf(params.aor, &host, &port) ||
         !UaSafeText(params.contact))
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     int rid = UaNewId(ua);
     UaRegistration reg;
     reg.id = rid;
@@ -189,7 +187,7 @@ int UaRegisterUpdate(SipUa* ua, int rid, int expires)
 {
     if (!ua || expires < 0)
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     if (!Find(ua, rid))
         return kUaErrNotFound;
     UaPost(ua, [ua, rid, expires] {
@@ -207,15 +205,13 @@ int UaRegisterRetryAuth(SipUa* ua, int rid)
 {
     if (!ua)
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     UaRegistration* reg = Find(ua, rid);
     if (!reg)
         return kUaErrNotFound;
     if (reg->auth.entries.empty())
         return kUaErrState;
-    UaAuthState copy = reg->auth;
-    std::string probe;
-    if (!UaAuthLines(ua, &copy, "REGISTER", reg->params.registrar, &probe))
+    if (!UaCanAnswer(ua, reg->auth))
         return kUaErrNoCredentials;
     UaPost(ua, [ua, rid] {
         if (UaRegistration* r = Find(ua, rid))
@@ -228,7 +224,7 @@ int UaRegisterRemove(SipUa* ua, int rid)
 {
     if (!ua)
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     if (ua->registrations.erase(rid) == 0)
         return kUaErrNotFound;
     return kUaOk;

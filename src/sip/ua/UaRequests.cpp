@@ -258,7 +258,7 @@ int UaCallRequest(SipUa* ua, int cid, const std::string& method, const std::stri
     if (!ua || method.empty() || method == "INVITE" || method == "ACK" || method == "CANCEL" ||
         method.find_first_of(" \r\n") != std::string::npos || !UaSafeText(contentType))
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     auto it = ua->calls.find(cid);
     if (it == ua->calls.end())
         return kUaErrNotFound;
@@ -299,7 +299,7 @@ int UaRequest(SipUa* ua, const UaRequestParams& params)
     if (!UaHostPortOf(params.to, &host, &port) || !UaHostPortOf(params.from, &host, &port) ||
         (!params.route.empty() && !UaHostPortOf(params.route, &host, &port)) || !UaSafeText(params.contentType))
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     int tid = UaNewId(ua);
     ua->outgoing[tid] = {tid, -1, params.method};
     UaNewRequest nr;
@@ -340,7 +340,7 @@ int UaAnswerRequest(SipUa* ua, int tid, int status, const std::string& contentTy
 {
     if (!ua || status < 100 || status > 699 || !UaSafeText(contentType))
         return kUaErrArgument;
-    std::lock_guard<std::mutex> g(ua->lock);
+    UaApiLock g(ua);
     if (ua->incoming.find(tid) == ua->incoming.end())
         return kUaErrNotFound;
     UaPost(ua, [ua, tid, status, contentType, body] {

@@ -151,6 +151,42 @@ TEST_F(RegisterFixture, AutomaticAnswerWithoutQopStopsAtItsLimit)
     EXPECT_EQ(e.status, 401);
 }
 
+// A registrar that did not see our request in time repeats its answer. The
+// transaction that got the first copy is gone by then: the copies change
+// nothing, neither the challenge (answered once) nor the 200 (one event).
+TEST_F(RegisterFixture, RepeatedAnswersOfAFinishedRequestChangeNothing)
+{
+    Start(1);
+    ASSERT_EQ(UaAddCredentials(ua.get(), {"10001", "", "pw", ""}), kUaOk);
+    std::string reg1 = registrar.ReceiveStarting("REGISTER");
+    ASSERT_FALSE(reg1.empty());
+    std::string challenge =
+        SipTestPeer::Answer(reg1, 401, "Unauthorized", "", "WWW-Authenticate: Digest realm=\"r1\", nonce=\"n1\"\r\n");
+    registrar.Reply(challenge);
+    std::string reg2 = registrar.ReceiveStarting("REGISTER");
+    ASSERT_FALSE(reg2.empty());
+    EXPECT_EQ(SipTestPeer::Header(reg2, "CSeq"), "2 REGISTER");
+    registrar.Reply(challenge);
+    std::string ok = SipTestPeer::Answer(reg2, 200, "OK", "srv", "Expires: 3600\r\n");
+    registrar.Reply(ok);
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::RegistrationSuccess, &e));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        registrar.Reply(ok);
+    EXPECT_TRUE(registrar.ReceiveStarting("REGISTER", 300).empty());
+    EXPECT_FALSE(WaitFor(ua.get(), UaEventType::RegistrationSuccess, &e, 300));
+    EXPECT_FALSE(WaitFor(ua.get(), UaEventType::RegistrationFailure, &e, 0));
+
+    // The registration itself goes on: the refresh is answered as before.
+    clock.nowMs += 3241 * 1000;
+    UaWake(ua.get());
+    std::string reg3 = registrar.ReceiveStarting("REGISTER");
+    ASSERT_FALSE(reg3.empty());
+    EXPECT_EQ(SipTestPeer::Header(reg3, "CSeq"), "3 REGISTER");
+    registrar.Reply(SipTestPeer::Answer(reg3, 200, "OK", "srv"));
+    EXPECT_TRUE(WaitFor(ua.get(), UaEventType::RegistrationSuccess, &e));
+}
+
 TEST_F(RegisterFixture, IntervalTooBriefFollowsMinExpiresOrDoubles)
 {
     Start();
