@@ -112,7 +112,9 @@ bool IsAscii(std::string_view text)
 // GBK of each BMP character met so far on this thread, learnt from iconv one
 // character at a time (CP936 keeps no state between characters, so a text
 // converts as its characters do). A name in a list of thousands then costs a
-// table look-up per character instead of a pass through iconv.
+// table look-up per character instead of a pass through iconv. A character
+// GBK lacks is remembered as the '?' that the conversion writes for it, so a
+// text holding one needs no pass through iconv either.
 class Utf8ToGbkCache {
 public:
     static constexpr uint16_t kUnknown = 0;
@@ -169,8 +171,8 @@ private:
             auto b = [&one](size_t k) { return static_cast<unsigned char>(one[k]); };
             if (one.size() == 2)
                 g = static_cast<uint16_t>((b(0) << 8) | b(1));
-            else if (one.size() == 1 && b(0) >= 0x80)
-                g = b(0);
+            else if (one.size() == 1 && (b(0) >= 0x80 || b(0) == '?'))
+                g = b(0); // '?': iconv has no GBK form for it (the character itself is not ASCII)
             else
                 g = kNone;
         }

@@ -136,29 +136,35 @@ std::string Text(pugi::xml_node el, const char* attr, bool gbk)
     return gbk ? std::string(v) : platform::Utf8ToGbk(v);
 }
 
+// The path is built in the record's own field, whose buffer a reload keeps.
 void LoadImage(pugi::xml_node el, const char* attr, bool gbk, std::shared_ptr<platform::Image>& image,
                std::string& path)
 {
-    std::string full = (g_pictureFolder ? *g_pictureFolder
-                                        : platform::SharedResourceFolder() + "/" + kSkinResFolder + "/")
-        + Text(el, attr, gbk);
-    if (GbkChars(full) > TSkinElement::kMaxPathChars) {
+    if (g_pictureFolder)
+        path.assign(*g_pictureFolder);
+    else
+        path.assign(platform::SharedResourceFolder() + "/" + kSkinResFolder + "/");
+    const char* value = el.attribute(attr).value();
+    if (gbk)
+        path.append(value);
+    else if (*value)
+        path.append(platform::Utf8ToGbk(value));
+    if (GbkChars(path) > TSkinElement::kMaxPathChars) {
         // Too long for the path field: the picture is not loaded.
         path.clear();
         image = platform::Image::FromSurface(nullptr);
         return;
     }
-    path = full;
     if (g_imageCache) {
-        auto it = g_imageCache->find(full);
+        auto it = g_imageCache->find(path);
         if (it != g_imageCache->end()) {
             image = it->second;
             return;
         }
     }
-    image = g_pictureFolderThere ? platform::Image::FromFileOnUse(full) : platform::Image::FromSurface(nullptr);
+    image = g_pictureFolderThere ? platform::Image::FromFileOnUse(path) : platform::Image::FromSurface(nullptr);
     if (g_imageCache)
-        g_imageCache->emplace(full, image);
+        g_imageCache->emplace(path, image);
 }
 
 } // namespace
@@ -216,8 +222,11 @@ void zqskin_load_file(std::string_view skinFileGbk)
 
 void zqskin_load_memory(std::string_view bytes)
 {
+    // Copied from a blank record, the strings keep their buffers, which the
+    // picture paths of the next load fill again.
+    static const TSkinElement kBlank{};
     for (auto& e : gSkin)
-        e = TSkinElement{};
+        e = kBlank;
     if (bytes.empty())
         return;
     pugi::xml_document doc;
