@@ -48,8 +48,9 @@ class SoundServer:
         env.update(XDG_RUNTIME_DIR=self.dir, HOME=self.dir)
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket,
-             "-L", "module-null-sink sink_name=tarvo_speaker", "-L", "module-null-source source_name=tarvo_microphone"],
+             # devices first: the socket appears only once they exist
+             "-L", "module-null-sink sink_name=tarvo_speaker", "-L", "module-null-source source_name=tarvo_microphone",
+             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if os.path.exists(self.socket):

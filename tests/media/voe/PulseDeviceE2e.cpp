@@ -23,9 +23,11 @@ public:
     {
         m_socket = m_dir.File("pa.sock");
         std::string proto = "module-native-protocol-unix socket=" + m_socket + " auth-anonymous=1";
+        // The server loads its modules in order: the devices first, so that the
+        // socket appears only once they exist (a client that came earlier found none).
         std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                         "--disable-shm=yes", "-L", proto, "-L", "module-null-sink sink_name=tarvo_out",
-                                         "-L", "module-null-source source_name=tarvo_in"};
+                                         "--disable-shm=yes", "-L", "module-null-sink sink_name=tarvo_out",
+                                         "-L", "module-null-source source_name=tarvo_in", "-L", proto};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
