@@ -58,4 +58,12 @@ inline Json::Value ParseJson(const std::string& text)
     return root;
 }
 
+// The value as one line of JSON text.
+inline std::string WriteJson(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
 } // namespace tarvo_test

@@ -13,6 +13,7 @@
 
 #include "app/ZQValue.h"
 #include "platform/Paths.h"
+#include "tests/OperatorDouble.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -61,49 +62,15 @@ int OnUi(int, int code, const char*)
     return 0;
 }
 
-// The double, with a bounded time-to-live, stopped at the end.
-class OperatorDouble {
-public:
-    OperatorDouble()
-    {
-        std::string cmd = "python3 " TARVO_SOURCE_ROOT "/tools/operator/double.py start --state-dir " + m_dir.Path() +
-                          " --ttl 120 > " + m_dir.File("start.out") + " 2>&1";
-        m_started = std::system(cmd.c_str()) == 0;
-        std::ifstream in(m_dir.File("state.json"));
-        std::stringstream s;
-        s << in.rdbuf();
-        Json::CharReaderBuilder b;
-        std::string errors;
-        std::istringstream text(s.str());
-        Json::parseFromStream(b, text, &state, &errors);
-    }
-    ~OperatorDouble()
-    {
-        std::string cmd = "python3 " TARVO_SOURCE_ROOT "/tools/operator/double.py stop --state-dir " + m_dir.Path() + " > /dev/null 2>&1";
-        (void)std::system(cmd.c_str());
-    }
-    bool Started() const { return m_started && state.isObject(); }
-    std::string Log() const
-    {
-        std::ifstream in(m_dir.File("start.out"));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    Json::Value state;
-
-private:
-    tarvo_test::TempDir m_dir;
-    bool m_started = false;
-};
+using tarvo_test::OperatorDouble;
 
 TEST(MediaCallEndToEnd, EarlyMediaEchoIsHeardAndHangUpStopsTheStream)
 {
-    OperatorDouble d;
-    ASSERT_TRUE(d.Started()) << d.Log();
-    int relay = d.state["ports"]["sip_relay"].asInt();
-    std::string uid = d.state["account"]["uid"].asString();
-    std::string password = d.state["account"]["password"].asString();
+    OperatorDouble d({.ttlSeconds = 120, .sipPeers = true});
+    ASSERT_TRUE(d.Start()) << d.Log();
+    int relay = d.State()["ports"]["sip_relay"].asInt();
+    std::string uid = d.State()["account"]["uid"].asString();
+    std::string password = d.State()["account"]["password"].asString();
 
     // The engine on a file device: a 1 kHz tone into the microphone, and this
     // thread as the device's 10 ms clock.

@@ -10,7 +10,7 @@
 #include "app/zqlog.h"
 #include "platform/Paths.h"
 #include "tests/platform/ui/UiTestSupport.h"
-#include "tests/service/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ protected:
         return s.str();
     }
 
-    servicetest::OperatorDouble m_double;
+    tarvo_test::OperatorDouble m_double;
     ResultWindow m_window;
 };
 

@@ -15,7 +15,7 @@
 #include "store/zqcontact.h"
 #include "store/zqerrlog.h"
 #include "tests/platform/ui/UiTestSupport.h"
-#include "tests/service/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,13 @@ namespace {
 
 using servicetest::ResultWindow;
 
-servicetest::OperatorDouble* gDouble = nullptr;
+tarvo_test::OperatorDouble* gDouble = nullptr;
 
 class TasksE2E : public servicetest::ServiceTest {
 protected:
     static void SetUpTestSuite()
     {
-        gDouble = new servicetest::OperatorDouble;
+        gDouble = new tarvo_test::OperatorDouble;
         if (!gDouble->Start()) {
             delete gDouble;
             gDouble = nullptr;
@@ -50,7 +50,7 @@ protected:
     {
         ServiceTest::SetUp();
         ASSERT_NE(gDouble, nullptr) << "the operator double did not start";
-        ASSERT_FALSE(gDouble->Control(true, "/reset").isNull());
+        ASSERT_FALSE(gDouble->Control("POST", "/reset").isNull());
         const Json::Value& s = gDouble->State();
         gValue.mAgwHttp = gDouble->Url("api_http");
         gValue.mAgwHttps = gDouble->Url("api_https");
@@ -273,7 +273,7 @@ TEST_F(TasksE2E, ErrorReportsFollowTheServiceConfiguration)
     ASSERT_EQ(RunTask("GetErrorLogConfig"), 0);
     EXPECT_EQ(gValue.mErrLogUpFlag, 1);
     EXPECT_EQ(gValue.mErrLogSize, 100000);
-    Json::Value cfg = gDouble->Control(false, "/requests?kind=errreport&path=/reportcontrol.action");
+    Json::Value cfg = gDouble->Control("GET", "/requests?kind=errreport&path=/reportcontrol.action");
     ASSERT_EQ(cfg.size(), 1u);
     EXPECT_EQ(cfg[0]["fields"]["bid"].asString(), "tarvo");
     EXPECT_EQ(cfg[0]["fields"]["sipv"].asString(), "2.1");
@@ -283,7 +283,7 @@ TEST_F(TasksE2E, ErrorReportsFollowTheServiceConfiguration)
     zqerrlog_add(4, "register failed", "401 from 127.0.0.1");
     ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
     ASSERT_EQ(RunTask("ErrorLogUpLoad"), 0);
-    Json::Value up = gDouble->Control(false, "/requests?kind=errreport&path=/reportlist.action");
+    Json::Value up = gDouble->Control("GET", "/requests?kind=errreport&path=/reportlist.action");
     ASSERT_EQ(up.size(), 1u);
     EXPECT_TRUE(up[0]["parsed"].asBool());
     EXPECT_EQ(up[0]["content"]["uid"].asString(), "1001");
@@ -296,7 +296,7 @@ TEST_F(TasksE2E, ErrorReportsFollowTheServiceConfiguration)
     ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
     gValue.mErrLogSize = 300;
     EXPECT_EQ(RunTask("ErrorLogUpLoad"), 2);
-    EXPECT_EQ(gDouble->Control(false, "/requests?kind=errreport&path=/reportlist.action").size(), 1u);
+    EXPECT_EQ(gDouble->Control("GET", "/requests?kind=errreport&path=/reportlist.action").size(), 1u);
     EXPECT_EQ(zqerrlog_list().size(), 1u);
     zqerrlog_clear();
 }

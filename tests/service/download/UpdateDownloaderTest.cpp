@@ -8,7 +8,8 @@
 #include "platform/ui/UiThread.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tests/TempDir.h"
-#include "tests/service/push/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
+#include "tests/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 #include <string>
 #include <vector>
 
-using pushtest::OperatorDouble;
-using pushtest::WaitUntil;
+using tarvo_test::OperatorDouble;
+using tarvo_test::WaitUntil;
 
 namespace {
 
@@ -78,7 +79,7 @@ protected:
 
     std::string Url(const std::string& file, const std::string& query = {})
     {
-        return double_.state()["urls"]["update"].asString() + file + (query.empty() ? "" : "?" + query);
+        return double_.Url("update") + file + (query.empty() ? "" : "?" + query);
     }
     std::string AddFile(const std::string& name, int size)
     {
@@ -109,7 +110,7 @@ protected:
     }
     bool Exists(const std::string& file) { return std::filesystem::exists(dir_.File(file)); }
 
-    OperatorDouble& double_ = OperatorDouble::Get();
+    OperatorDouble& double_ = OperatorDouble::ForProgram();
     tarvo_test::TempDir dir_;
     ProgressWindow window_;
 };

@@ -13,7 +13,8 @@
 #include "tests/service/ResultWindow.h"
 #include "platform/Paths.h"
 #include "tests/app/AppTestEnv.h"
-#include "tests/service/push/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
+#include "tests/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-using pushtest::OperatorDouble;
-using pushtest::WaitUntil;
+using tarvo_test::OperatorDouble;
+using tarvo_test::WaitUntil;
 
 namespace {
 
@@ -124,7 +125,7 @@ protected:
     void Push(Json::Value request) { double_.Control("POST", "/push/message", request); }
     std::string TcpLogText() const { return ReadAll(dir_.File("tcp.log")); }
 
-    OperatorDouble& double_ = OperatorDouble::Get();
+    OperatorDouble& double_ = OperatorDouble::ForProgram();
     tarvo_test::TempDir dir_;
     PushWindow window_;
     PushConfig config_;

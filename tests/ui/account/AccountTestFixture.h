@@ -13,7 +13,7 @@
 #include "store/request_sign.h"
 #include "store/zqaction.h"
 #include "tests/TempDir.h"
-#include "tests/service/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/popups/UIMsgbox.h"
@@ -76,7 +76,7 @@ struct Box {
     std::string text;
 };
 
-inline servicetest::OperatorDouble* gDouble = nullptr;
+inline tarvo_test::OperatorDouble* gDouble = nullptr;
 
 class AccountPageTest : public guitest::GuiTest {
 protected:
@@ -180,14 +180,14 @@ protected:
     bool UseDouble()
     {
         if (gDouble == nullptr) {
-            gDouble = new servicetest::OperatorDouble;
+            gDouble = new tarvo_test::OperatorDouble;
             if (!gDouble->Start()) {
                 delete gDouble;
                 gDouble = nullptr;
                 return false;
             }
         }
-        if (gDouble->Control(true, "/reset").isNull())
+        if (gDouble->Control("POST", "/reset").isNull())
             return false;
         const Json::Value& s = gDouble->State();
         gValue.mBrandId = s["brand"].asString();
@@ -229,7 +229,7 @@ protected:
         faults["api_faults"][path]["mode"] = "code";
         faults["api_faults"][path]["code"] = code;
         faults["api_faults"][path]["reason"] = reasonUtf8;
-        return !gDouble->Control(true, "/knobs", faults).isNull();
+        return !gDouble->Control("POST", "/knobs", faults).isNull();
     }
     std::vector<std::pair<int, int>> Actions()
     {

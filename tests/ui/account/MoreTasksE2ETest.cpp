@@ -2,7 +2,7 @@
 // loopback: the page starts the task, the double answers (or refuses through
 // a knob), and the page's reaction to the real answer is checked together
 // with what the double received.
-#include "tests/service/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
 #include "tests/ui/account/MorePagesFixture.h"
 
 #include "service/ServiceSettings.h"
@@ -19,7 +19,7 @@ using Trace = std::vector<std::string>;
 
 namespace {
 
-servicetest::OperatorDouble* gDouble = nullptr;
+tarvo_test::OperatorDouble* gDouble = nullptr;
 
 std::string PercentDecode(const std::string& s)
 {
@@ -40,7 +40,7 @@ protected:
     static void SetUpTestSuite()
     {
         guitest::GuiTest::SetUpTestSuite();
-        gDouble = new servicetest::OperatorDouble;
+        gDouble = new tarvo_test::OperatorDouble;
         if (!gDouble->Start()) {
             delete gDouble;
             gDouble = nullptr;
@@ -57,7 +57,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NE(gDouble, nullptr) << "the operator double did not start";
-        ASSERT_FALSE(gDouble->Control(true, "/reset").isNull());
+        ASSERT_FALSE(gDouble->Control("POST", "/reset").isNull());
         SetSignKeyFile(TARVO_SOURCE_ROOT "/tests/fixtures/signkeys.txt");
         ServiceTiming t;
         t.retryPauseMs = 1;

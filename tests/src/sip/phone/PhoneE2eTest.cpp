@@ -7,6 +7,7 @@
 
 #include "app/ZQValue.h"
 #include "tests/LoopbackHttp.h"
+#include "tests/OperatorDouble.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,52 +73,11 @@ int OnUi(int, int code, const char*)
     return 0;
 }
 
-// The double, started with a bounded time-to-live and stopped at the end.
-class OperatorDouble {
-public:
-    explicit OperatorDouble(const std::string& options = "")
-    {
-        std::string cmd = "python3 " TARVO_SOURCE_ROOT "/tools/operator/double.py start --state-dir " + m_dir.Path() +
-                          " --ttl 180 " + options + " > " + m_dir.File("start.out") + " 2>&1";
-        m_started = std::system(cmd.c_str()) == 0;
-        std::ifstream in(m_dir.File("state.json"));
-        std::stringstream s;
-        s << in.rdbuf();
-        state = ParseJson(s.str());
-    }
-    ~OperatorDouble()
-    {
-        std::string cmd = "python3 " TARVO_SOURCE_ROOT "/tools/operator/double.py stop --state-dir " + m_dir.Path() +
-                          " > /dev/null 2>&1";
-        (void)std::system(cmd.c_str());
-    }
-    bool Started() const { return m_started && state.isObject(); }
-    int Port(const char* name, int index = -1) const
-    {
-        const Json::Value& p = state["ports"][name];
-        return index < 0 ? p.asInt() : p[index].asInt();
-    }
-    std::string Control(const std::string& method, const std::string& path, const std::string& body = "") const
-    {
-        return tarvo_test::HttpExchange(Port("control"), method, path, body);
-    }
-    std::string Log() const
-    {
-        std::ifstream in(m_dir.File("start.out"));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    Json::Value state;
-
-private:
-    tarvo_test::TempDir m_dir;
-    bool m_started = false;
-};
+using tarvo_test::OperatorDouble;
 
 int CountFromClient(const OperatorDouble& d, const std::string& firstLineStart)
 {
-    Json::Value sip = ParseJson(d.Control("GET", "/sip?text=0"));
+    Json::Value sip = ParseJson(d.ControlText("GET", "/sip?text=0"));
     int n = 0;
     for (const Json::Value& m : sip["messages"])
         if (m["first_line"].asString().rfind(firstLineStart, 0) == 0 && m["dir"].asString() == "from_client")
@@ -127,7 +87,7 @@ int CountFromClient(const OperatorDouble& d, const std::string& firstLineStart)
 
 bool SawFirstLine(const OperatorDouble& d, const std::string& line)
 {
-    Json::Value sip = ParseJson(d.Control("GET", "/sip?text=0"));
+    Json::Value sip = ParseJson(d.ControlText("GET", "/sip?text=0"));
     for (const Json::Value& m : sip["messages"])
         if (m["first_line"].asString() == line)
             return true;
@@ -136,14 +96,14 @@ bool SawFirstLine(const OperatorDouble& d, const std::string& line)
 
 std::string FirstLines(const OperatorDouble& d)
 {
-    Json::Value sip = ParseJson(d.Control("GET", "/sip?text=0"));
+    Json::Value sip = ParseJson(d.ControlText("GET", "/sip?text=0"));
     std::string out = "\n";
     for (const Json::Value& m : sip["messages"])
         out += m["dir"].asString() + " " + m["peer"].asString() + " " + m["first_line"].asString() + "\n";
-    out += d.Control("GET", "/sip/calls");
+    out += d.ControlText("GET", "/sip/calls");
     if (std::getenv("PHONE_E2E_LOGS")) {
-        for (const std::string& name : d.state["logs"].getMemberNames()) {
-            std::ifstream in(d.state["logs"][name].asString());
+        for (const std::string& name : d.State()["logs"].getMemberNames()) {
+            std::ifstream in(d.State()["logs"][name].asString());
             std::stringstream s;
             s << in.rdbuf();
             std::string t = s.str();
@@ -166,11 +126,11 @@ void StartPhone()
 
 TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
 {
-    OperatorDouble d;
-    ASSERT_TRUE(d.Started()) << d.Log();
+    OperatorDouble d({.ttlSeconds = 180, .sipPeers = true});
+    ASSERT_TRUE(d.Start()) << d.Log();
     int relay = d.Port("sip_relay");
-    std::string uid = d.state["account"]["uid"].asString();
-    std::string password = d.state["account"]["password"].asString();
+    std::string uid = d.State()["account"]["uid"].asString();
+    std::string password = d.State()["account"]["password"].asString();
     StartPhone();
 
     gValue.mBest.Set(TBestServer{"127.0.0.1", relay});
@@ -190,13 +150,13 @@ TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
     EXPECT_EQ(zqphone_state.load(), 1);
 
     // A call from outside rings (183 with SDP) until the caller cancels it.
-    std::string r = d.Control("POST", "/sip/call-client", "{\"ring_ms\": 1500}");
+    std::string r = d.ControlText("POST", "/sip/call-client", "{\"ring_ms\": 1500}");
     ASSERT_TRUE(g_ui.Wait(PHONE_INCOMING, 15000)) << r << g_ui.Dump();
     EXPECT_EQ(zqphone_state.load(), 2);
     ASSERT_TRUE(g_ui.Wait(PHONE_HANGUP_REMOTE, 15000)) << g_ui.Dump() << FirstLines(d);
     EXPECT_EQ(zqphone_state.load(), 1);
     for (int i = 0; i < 100; ++i) {
-        Json::Value calls = ParseJson(d.Control("GET", "/sip/calls"));
+        Json::Value calls = ParseJson(d.ControlText("GET", "/sip/calls"));
         if (calls.size() > 0 && !calls[0]["running"].asBool()) {
             EXPECT_EQ(calls[0]["exit"].asInt(), 0) << "the caller saw something unscripted";
             break;
@@ -212,7 +172,7 @@ TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
 
     // A wrong password: kamailio challenges every REGISTER; the fourth challenge ends it.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the unREGISTER's own challenge and answer
-    d.Control("POST", "/sip/reset");
+    d.ControlText("POST", "/sip/reset");
     ASSERT_EQ(zqphone_register("127.0.0.1", uid.c_str(), "wrong-password", OnUi), 0);
     ASSERT_TRUE(g_ui.Wait(PHONE_REG_FORBIDDEN)) << g_ui.Dump();
     EXPECT_EQ(CountFromClient(d, "REGISTER "), 4);
@@ -244,12 +204,12 @@ bool RunSipp(const std::string& args, const std::string& log = "/dev/null")
 // registration at kamailio, so the phone's INVITE to the account reaches it.
 TEST(PhoneEndToEnd, FailureAnswersBehindKamailioMapToApplicationCodes)
 {
-    OperatorDouble d;
-    ASSERT_TRUE(d.Started()) << d.Log();
+    OperatorDouble d({.ttlSeconds = 180, .sipPeers = true});
+    ASSERT_TRUE(d.Start()) << d.Log();
     int relay = d.Port("sip_relay"), kamailio = d.Port("kamailio");
-    std::string uid = d.state["account"]["uid"].asString();
-    std::string password = d.state["account"]["password"].asString();
-    std::string digest = d.state["account"]["password_md5"].asString();
+    std::string uid = d.State()["account"]["uid"].asString();
+    std::string password = d.State()["account"]["password"].asString();
+    std::string digest = d.State()["account"]["password_md5"].asString();
     StartPhone();
     gValue.mBest.Set(TBestServer{"127.0.0.1", relay});
     ASSERT_EQ(zqphone_register("127.0.0.1", uid.c_str(), password.c_str(), OnUi), 0);
@@ -305,12 +265,12 @@ TEST(PhoneEndToEnd, FailureAnswersBehindKamailioMapToApplicationCodes)
 
 TEST(PhoneEndToEnd, DetectionRanksTheDoublesEchoServers)
 {
-    OperatorDouble d("--no-sip-peers");
-    ASSERT_TRUE(d.Started()) << d.Log();
+    OperatorDouble d({.ttlSeconds = 180, .sipPeers = false});
+    ASSERT_TRUE(d.Start()) << d.Log();
     int echo0 = d.Port("echo", 0), echo1 = d.Port("echo", 1), relay = d.Port("sip_relay");
     std::string knobs = "{\"probe_faults\": {\"" + std::to_string(echo0) + "\": {\"drop\": 1}, \"" +
                         std::to_string(relay) + "\": {\"delay_ms\": 120}}}";
-    d.Control("POST", "/knobs", knobs);
+    d.ControlText("POST", "/knobs", knobs);
     gValue.mSipIp = {"127.0.0.1"};
     gValue.mSipPort = {echo0, relay, echo1};
     gValue.mBest.Set({});

@@ -7,6 +7,7 @@
 
 #include "src/sip/Zuv.h"
 #include "tests/LoopbackHttp.h"
+#include "tests/OperatorDouble.h"
 #include "ui/main/SNPhone.h"
 
 #include <fstream>
@@ -16,31 +17,7 @@ namespace {
 
 using callingtest::CallingGui;
 
-class SipDouble {
-public:
-    SipDouble()
-    {
-        const std::string cmd = "python3 " TARVO_SOURCE_ROOT "/tools/operator/double.py start --ttl 120 --state-dir " +
-                                m_dir.Path() + " > " + m_dir.File("start.out") + " 2>&1";
-        m_started = std::system(cmd.c_str()) == 0;
-        std::ifstream in(m_dir.File("state.json"));
-        std::stringstream s;
-        s << in.rdbuf();
-        state = tarvo_test::ParseJson(s.str());
-    }
-    ~SipDouble()
-    {
-        const std::string cmd = "python3 " TARVO_SOURCE_ROOT "/tools/operator/double.py stop --state-dir " +
-                                m_dir.Path() + " > /dev/null 2>&1";
-        [[maybe_unused]] int rc = std::system(cmd.c_str());
-    }
-    bool Started() const { return m_started && state.isObject(); }
-    Json::Value state;
-
-private:
-    tarvo_test::TempDir m_dir;
-    bool m_started = false;
-};
+using tarvo_test::OperatorDouble;
 
 int ToPage(int event, int code, const char* text)
 {
@@ -78,9 +55,9 @@ protected:
 
 TEST_F(PhonePageSip, CallButtonPlacesAndHangsUpARealCall)
 {
-    SipDouble d;
-    ASSERT_TRUE(d.Started());
-    const int relay = d.state["ports"]["sip_relay"].asInt();
+    OperatorDouble d({.ttlSeconds = 120, .sipPeers = true});
+    ASSERT_TRUE(d.Start());
+    const int relay = d.State()["ports"]["sip_relay"].asInt();
     ZuvNetwork net;
     net.localIp = "127.0.0.1";
     net.sipPort = 0;
@@ -90,8 +67,8 @@ TEST_F(PhonePageSip, CallButtonPlacesAndHangsUpARealCall)
     ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
     m_phoneUp = true;
     gValue.mBest.Set(TBestServer {"127.0.0.1", relay});
-    const std::string uid = d.state["account"]["uid"].asString();
-    const std::string password = d.state["account"]["password"].asString();
+    const std::string uid = d.State()["account"]["uid"].asString();
+    const std::string password = d.State()["account"]["password"].asString();
     ASSERT_EQ(zqphone_register("127.0.0.1", uid.c_str(), password.c_str(), ToPage), 0);
     ASSERT_TRUE(PumpUntil([] { return zqphone_state == 1; }, 15000));
     Pump();

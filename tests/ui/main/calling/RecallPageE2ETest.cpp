@@ -3,7 +3,7 @@
 #include "CallingGuiFixture.h"
 
 #include "store/request_sign.h"
-#include "tests/service/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
 #include "ui/main/SNPhone.h"
 #include "ui/main/SNRecall.h"
 
@@ -11,14 +11,14 @@ namespace {
 
 using callingtest::CallingGui;
 
-servicetest::OperatorDouble* gDouble = nullptr;
+tarvo_test::OperatorDouble* gDouble = nullptr;
 
 class RecallPage : public CallingGui {
 protected:
     static void SetUpTestSuite()
     {
         CallingGui::SetUpTestSuite();
-        gDouble = new servicetest::OperatorDouble;
+        gDouble = new tarvo_test::OperatorDouble;
         if (!gDouble->Start()) {
             delete gDouble;
             gDouble = nullptr;
@@ -35,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_NE(gDouble, nullptr) << "the operator double did not start";
-        ASSERT_FALSE(gDouble->Control(true, "/reset").isNull());
+        ASSERT_FALSE(gDouble->Control("POST", "/reset").isNull());
         const Json::Value& s = gDouble->State();
         SetSignKeyFile(TARVO_SOURCE_ROOT "/tests/fixtures/signkeys.txt");
         SetHttpsCaFile(s["ca_file"].asString());

@@ -10,7 +10,7 @@
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
 #include "store/zqcontact.h"
-#include "tests/service/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
 #include "ui/popups/UIMsgbox.h"
@@ -81,7 +81,7 @@ struct Box {
     std::string text;
 };
 
-servicetest::OperatorDouble* gDouble = nullptr;
+tarvo_test::OperatorDouble* gDouble = nullptr;
 
 class ContactPagesGui : public servicetest::ServiceTest {
 protected:
@@ -186,14 +186,14 @@ protected:
     bool StartDouble()
     {
         if (!gDouble) {
-            gDouble = new servicetest::OperatorDouble;
+            gDouble = new tarvo_test::OperatorDouble;
             if (!gDouble->Start()) {
                 delete gDouble;
                 gDouble = nullptr;
                 return false;
             }
         }
-        gDouble->Control(true, "/reset");
+        gDouble->Control("POST", "/reset");
         const Json::Value& s = gDouble->State();
         gValue.mAgwHttp = gDouble->Url("api_http");
         gValue.mAgwHttps = gDouble->Url("api_https");

@@ -6,12 +6,12 @@
 #include "platform/ui/NativeWindow.h"
 #include "service/ZQNet.h"
 #include "src/sip/zqphone.h"
+#include "tests/OperatorDouble.h"
 
 #include <gtk/gtk.h>
 #include <json/json.h>
 
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 namespace {
 
@@ -26,42 +26,25 @@ protected:
         SpineTest::SetUpTestSuite();
         if (!s_display)
             return;
-        s_stateDir = std::make_unique<tarvo_test::TempDir>();
-        const std::string cmd = std::string("python3 ") + TARVO_SOURCE_ROOT +
-                                "/tools/operator/double.py start --ttl 170 --state-dir " + s_stateDir->Path() + " > " +
-                                s_stateDir->File("start.out") + " 2>&1";
-        if (std::system(cmd.c_str()) != 0)
-            return;
-        std::ifstream in(s_stateDir->File("state.json"));
-        Json::CharReaderBuilder b;
-        std::string errors;
-        s_started = Json::parseFromStream(b, in, &s_state, &errors);
+        s_double = std::make_unique<tarvo_test::OperatorDouble>(
+            tarvo_test::OperatorDoubleOptions{.ttlSeconds = 170, .sipPeers = true});
+        s_double->Start();
     }
-    static void TearDownTestSuite()
-    {
-        if (s_started) {
-            const std::string cmd = std::string("python3 ") + TARVO_SOURCE_ROOT +
-                                    "/tools/operator/double.py stop --state-dir " + s_stateDir->Path() +
-                                    " > /dev/null 2>&1";
-            [[maybe_unused]] int rc = std::system(cmd.c_str());
-        }
-        s_started = false;
-        s_stateDir.reset();
-    }
+    static void TearDownTestSuite() { s_double.reset(); }
 
     void SetUp() override
     {
         SpineTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(s_started) << "the operator double did not start";
+        ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
         Control("/reset", Json::Value(Json::objectValue));
         // The double's appconfig.ini: its CA, push server and web site.
-        setenv("TARVO_APP_DIR", s_stateDir->Path().c_str(), 1);
-        gValue.mAgwHttp = s_state["urls"]["api_http"].asString();
-        gValue.mAgwHttps = s_state["urls"]["api_https"].asString();
-        gValue.mOfficialWeb = s_state["urls"]["web"].asString();
-        SetHttpsCaFile(s_state["ca_file"].asString());
+        setenv("TARVO_APP_DIR", s_double->Dir().c_str(), 1);
+        gValue.mAgwHttp = s_double->State()["urls"]["api_http"].asString();
+        gValue.mAgwHttps = s_double->State()["urls"]["api_https"].asString();
+        gValue.mOfficialWeb = s_double->State()["urls"]["web"].asString();
+        SetHttpsCaFile(s_double->State()["ca_file"].asString());
         char version[64] = {};
         ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
         m_phoneUp = true;
@@ -84,17 +67,7 @@ protected:
 
     Json::Value Control(const std::string& path, const Json::Value& body, bool post = true)
     {
-        ZQNet net;
-        std::string answer;
-        const std::string text = post ? Json::writeString(Json::StreamWriterBuilder(), body) : "";
-        if (net.Request(answer, post, s_state["urls"]["control"].asString() + path, text) != kNetOk)
-            return Json::Value();
-        Json::Value out;
-        std::istringstream s(answer);
-        Json::CharReaderBuilder b;
-        std::string errors;
-        Json::parseFromStream(b, s, &out, &errors);
-        return out;
+        return s_double->Control(post ? "POST" : "GET", path, body);
     }
 
     void SignIn(const std::string& account, const std::string& password)
@@ -104,9 +77,7 @@ protected:
         Click(gSNLogin->m_login);
     }
 
-    static inline std::unique_ptr<tarvo_test::TempDir> s_stateDir;
-    static inline Json::Value s_state;
-    static inline bool s_started = false;
+    static inline std::unique_ptr<tarvo_test::OperatorDouble> s_double;
     bool m_phoneUp = false;
 };
 
@@ -179,7 +150,7 @@ TEST_F(SignInE2E, ASignInFillsThePanelSavesTheLoginAndRegistersThePhone)
 
 TEST_F(SignInE2E, ARememberedServerIsRegisteredWithoutDetection)
 {
-    const int relay = s_state["ports"]["sip_relay"].asInt();
+    const int relay = s_double->State()["ports"]["sip_relay"].asInt();
     zqsyscfg_write("bestip", "127.0.0.1");
     zqsyscfg_write("bestport", std::to_string(relay).c_str());
     auto& m = MakeMain();

@@ -8,7 +8,8 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Timers.h"
 #include "tests/TempDir.h"
-#include "tests/service/push/OperatorDouble.h"
+#include "tests/OperatorDouble.h"
+#include "tests/WaitUntil.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
 #include "ui/popups/UIUpdate.h"
 
@@ -143,14 +144,14 @@ TEST_F(UpdateDialog, TheCheckAnswerDecidesWhatTheDialogShows)
 
 TEST_F(UpdateDialog, AWholeDownloadEndsWithIdokAndStartsTheUpdaterWithTheHandOff)
 {
-    auto& server = pushtest::OperatorDouble::Get();
+    auto& server = tarvo_test::OperatorDouble::ForProgram();
     ASSERT_TRUE(server.ok());
     // With an announced length, and without one (whole at the server's close).
     for (const char* query : {"chunk=1024&delay_ms=20", "nolength=1&chunk=1024&delay_ms=20"}) {
         zqsyscfg_write("update", "");
         m_started.clear();
         gValue.mNewVersion = "9.9.9";
-        gValue.mUpdateAddr = server.state()["urls"]["update"].asString() + "tarvo-setup.bin?" + query;
+        gValue.mUpdateAddr = server.Url("update") + "tarvo-setup.bin?" + query;
         UIUpdate dialog;
         std::vector<int> states;
         const int result = Run(dialog, [&] {
@@ -173,10 +174,10 @@ TEST_F(UpdateDialog, AWholeDownloadEndsWithIdokAndStartsTheUpdaterWithTheHandOff
 
 TEST_F(UpdateDialog, ACutDownloadStaysDownloadingAndClosingStartsNothing)
 {
-    auto& server = pushtest::OperatorDouble::Get();
+    auto& server = tarvo_test::OperatorDouble::ForProgram();
     ASSERT_TRUE(server.ok());
     gValue.mNewVersion = "9.9.9";
-    gValue.mUpdateAddr = server.state()["urls"]["update"].asString() + "tarvo-setup.bin?chunk=512&cut=2048";
+    gValue.mUpdateAddr = server.Url("update") + "tarvo-setup.bin?chunk=512&cut=2048";
     UIUpdate dialog;
     const int result = Run(dialog, [&] {
         // The transfer is over, its last line saying 2 KB of 4 KB.
