@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr std::chrono::seconds kWebBound{20};
+// The first page of a run also starts the web engine's processes, which on a
+// machine busy with a whole parallel test run took longer than 20 s once.
+constexpr std::chrono::seconds kWebBound{60};
 
 struct Heard {
     UINT message;
