@@ -1,10 +1,17 @@
 // Fuzz target: a whole UA taking in received messages (parse, transaction
 // matching, automatic answers, dialog lookups for ACK, CANCEL and BYE, events).
-// Its transport sends nowhere. The UA is renewed now and then, since every
-// unanswered INVITE stays in it.
+//
+// One input is a short conversation: up to eight messages separated by NUL
+// bytes (an INVITE, then its ACK, CANCEL or BYE), fed to a fresh UA, so a
+// finding replays from its input alone. The UA runs without a thread of its
+// own, on the fuzzer's, and its transport sends nowhere. A UA per input also
+// leaves the heap as it found it: libFuzzer scans the whole heap for leaks
+// after any input that does not, which a long-lived UA holding its
+// transactions made the main cost of every input.
 #include "src/sip/ua/SipUa.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,23 +28,11 @@ public:
     void KeepAlive() override {}
 };
 
-SipUa* g_ua = nullptr;
-int g_fed = 0;
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Takes what the UA reported and answers it as an owner would.
+void Drain(SipUa* ua)
 {
-    if (!g_ua || ++g_fed % 2000 == 0) {
-        UaDestroy(g_ua);
-        UaOptions o;
-        o.localHost = "127.0.0.1";
-        o.keepAliveMs = 0;
-        UaCreate(std::make_unique<NullTransport>(), o, &g_ua);
-    }
-    UaInjectMessage(g_ua, std::string(reinterpret_cast<const char*>(data), size), "127.0.0.1", 5080);
     UaEvent e;
-    while (UaEventWait(g_ua, 0, &e)) {
+    while (UaEventWait(ua, 0, &e)) {
         UaEventFrom(e);
         UaEventContact(e);
         UaEventHeader(e, "reason");
@@ -45,9 +40,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int port = 0;
         UaEventViaReceived(e, &host, &port);
         if (e.type == UaEventType::CallInvite)
-            UaCallAnswer(g_ua, e.cid, 183, "v=0\r\n");
+            UaCallAnswer(ua, e.cid, 183, "v=0\r\n");
+        if (e.type == UaEventType::CallReinvite)
+            UaCallAnswer(ua, e.cid, 200, "v=0\r\n");
         if (e.type == UaEventType::MessageNew || e.type == UaEventType::CallMessageNew)
-            UaAnswerRequest(g_ua, e.tid, 200);
+            UaAnswerRequest(ua, e.tid, 200);
     }
+    UaRunTurn(ua);  // sends the answers queued above
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    UaOptions o;
+    o.localHost = "127.0.0.1";
+    o.keepAliveMs = 0;
+    o.ownThread = false;
+    SipUa* ua = nullptr;
+    if (UaCreate(std::make_unique<NullTransport>(), o, &ua) != kUaOk)
+        return 0;
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* end = p + size;
+    for (int i = 0; i < 8 && p < end; ++i) {
+        const char* nul = static_cast<const char*>(std::memchr(p, '\0', end - p));
+        const char* stop = nul ? nul : end;
+        UaInjectMessage(ua, std::string(p, stop), "127.0.0.1", 5080);
+        Drain(ua);
+        p = nul ? nul + 1 : end;
+    }
+    UaDestroy(ua);
     return 0;
 }

@@ -304,7 +304,8 @@ int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, S
     UaInstallCallbacks(ua.get());
     ua->nextKeepAliveMs = UaSteadyMs() + options.keepAliveMs;
     SipUa* raw = ua.get();
-    ua->thread = std::jthread([raw](std::stop_token st) { Loop(raw, st); });
+    if (options.ownThread)
+        ua->thread = std::jthread([raw](std::stop_token st) { Loop(raw, st); });
     *out = ua.release();
     return kUaOk;
 }
@@ -343,10 +344,43 @@ void UaWake(SipUa* ua)
     WriteWake(ua);
 }
 
+namespace {
+
+// The owner's thread stands in for the UA's for the length of the call.
+template <typename F>
+void OnCallersThread(SipUa* ua, F work)
+{
+    bool notify;
+    {
+        std::lock_guard<std::mutex> g(ua->lock);
+        ua->threadId = std::this_thread::get_id();
+        work();
+        Turn(ua, true, false, -1);
+        notify = ua->notifyPending;
+        ua->notifyPending = false;
+        ua->wakePending = false;
+        ua->threadId = {};
+    }
+    if (notify)
+        ua->eventCv.notify_all();
+}
+
+} // namespace
+
+void UaRunTurn(SipUa* ua)
+{
+    if (ua && !ua->options.ownThread)
+        OnCallersThread(ua, [] {});
+}
+
 int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port)
 {
     if (!ua)
         return kUaErrArgument;
+    if (!ua->options.ownThread) {
+        OnCallersThread(ua, [&] { OnDatagram(ua, text, host, port); });
+        return kUaOk;
+    }
     std::unique_lock<std::mutex> g(ua->lock);
     auto done = std::make_shared<bool>(false);
     UaPost(ua, [ua, text, host, port, done] {
@@ -387,8 +421,10 @@ void UaClearCredentials(SipUa* ua)
 bool UaEventWait(SipUa* ua, int timeoutMs, UaEvent* out)
 {
     std::unique_lock<std::mutex> g(ua->lock);
-    if (!ua->eventCv.wait_for(g, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
-                              [ua] { return !ua->events.empty(); }))
+    // No wait asked: a look at the queue, without a timed sleep in the kernel.
+    if (timeoutMs <= 0 ? ua->events.empty()
+                       : !ua->eventCv.wait_for(g, std::chrono::milliseconds(timeoutMs),
+                                               [ua] { return !ua->events.empty(); }))
         return false;
     *out = std::move(ua->events.front());
     ua->events.pop_front();

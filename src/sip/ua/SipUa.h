@@ -73,6 +73,10 @@ struct UaOptions {
     int autoAuthLimit = 0;        // answer up to this many challenges per request by itself (0: the owner does)
     std::function<int64_t()> clockMs;  // monotonic ms for registration refresh; empty: steady clock
     UaMessageHooks* hooks = nullptr;   // not owned; outlives the UA
+    // false: the UA starts no thread and does its work only when the owner
+    // calls UaInjectMessage or UaRunTurn, on the owner's thread (tests and
+    // fuzzing: no hand-over between threads per message).
+    bool ownThread = true;
 };
 
 // Creates the UA, opens its transport and starts its thread.
@@ -85,8 +89,13 @@ int UaLocalPort(SipUa* ua);
 // Makes the thread look at its timers now (after a fake clock moved).
 void UaWake(SipUa* ua);
 // Hands a message to the UA as if its transport had received it from host:port,
-// and returns once the UA's thread has taken it in (at most 2 s). For tests and fuzzing.
+// and returns once the UA has taken it in: on its own thread (waiting at most
+// 2 s), or, without one, on the caller's thread, followed by one turn. For
+// tests and fuzzing.
 int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host, int port);
+// A UA without a thread of its own: runs one turn now on the caller's thread
+// (queued commands, timers, refreshes). Does nothing on a UA with its thread.
+void UaRunTurn(SipUa* ua);
 
 // ---- credentials and digest authentication ----
 struct UaCredentials {
