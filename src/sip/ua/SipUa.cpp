@@ -128,13 +128,10 @@ void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int 
 
 void UaSendHeldAcks(SipUa* ua)
 {
-    for (const UaHeldAck& a : ua->heldAcks) {
-        if (ua->transport->Send(a.text.data(), a.text.size(), a.host, a.port) != 0)
-            continue;  // lost like any datagram: the answer's retransmission is acknowledged again
-        ua->sentCount++;
-        if (ua->options.hooks && a.message)
-            ua->options.hooks->OnSent(a.message.get(), a.host, a.port);
-    }
+    // Sent as they are, no longer held. A failed send is a lost datagram: the
+    // answer comes again and is acknowledged again.
+    for (const UaHeldAck& a : ua->heldAcks)
+        UaSendTransactionMessage(ua, a.tr, a.message, a.host.c_str(), a.port);
     ua->heldAcks.clear();
 }
 

@@ -118,11 +118,12 @@ struct UaFinished {
 };
 
 // The ACK of a failure answer, held back while the answer is being handled
-// (see UaSendTransactionMessage).
+// (see UaSendTransactionMessage); the transaction owns it.
 struct UaHeldAck {
-    std::string text, host;
+    osip_transaction_t* tr = nullptr;
+    osip_message_t* message = nullptr;
+    std::string host;
     int port = 0;
-    OsipMessagePtr message;  // for the hooks, when there are any
 };
 
 struct SipUa {

@@ -157,6 +157,11 @@ int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* 
 {
     if (!ua || !message || !host)
         return -1;
+    if (ua->holdFailureAcks && tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
+        // The transaction keeps its ACK until it is freed, after this turn.
+        ua->heldAcks.push_back({tr, message, host, port});
+        return 0;
+    }
     if (tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
         osip_header_t* h = nullptr;
         if (osip_message_get_max_forwards(message, 0, &h) < 0)
@@ -168,15 +173,6 @@ int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* 
     size_t len = 0;
     if (osip_message_to_str(message, &s, &len) != 0 || !s)
         return -1;
-    if (ua->holdFailureAcks && tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
-        UaHeldAck held{std::string(s, len), host, port > 0 ? port : 5060, nullptr};
-        osip_free(s);
-        osip_message_t* copy = nullptr;
-        if (ua->options.hooks && osip_message_clone(message, &copy) == 0)
-            held.message.reset(copy);
-        ua->heldAcks.push_back(std::move(held));
-        return 0;
-    }
     int rc = ua->transport->Send(s, len, host, port > 0 ? port : 5060);
     osip_free(s);
     if (rc != 0)
