@@ -251,6 +251,10 @@ void Turn(SipUa* ua, bool woken, bool readable, int sock, bool mayWait)
     if (readable) {
         // Bounded: a flood cannot starve timers and commands. A read that
         // hands nothing on ends the batch; the next wait sees what is left.
+        // So does a datagram that made us send: the peer is now working on
+        // what we sent, and one more read (which would mostly find nothing)
+        // only keeps it waiting for the CPU; the wait returns at once when
+        // more has come.
         std::string& text = ua->readText;
         std::string& host = ua->readHost;
         int port = 0;
@@ -258,7 +262,7 @@ void Turn(SipUa* ua, bool woken, bool readable, int sock, bool mayWait)
             if (ua->transport->Read(&text, &host, &port) != 1)
                 break;
             OnDatagram(ua, text, host, port);
-            if (ua->transport->Fd() != sock)
+            if (ua->transport->Fd() != sock || ua->sentCount != sentBefore)
                 break;
         }
     }
