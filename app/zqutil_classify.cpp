@@ -3,6 +3,7 @@
 // character whose second byte may lie in the ASCII range (0x40-0x7E), so
 // the search text is walked character by character, never byte by byte.
 #include "app/zqutil.h"
+#include "app/JsonText.h"
 
 #include "app/zqlog.h"
 
@@ -99,17 +100,8 @@ std::string ParseInlineLink(std::string_view url)
     if (at == std::string::npos)
         return {};
     const std::string param = link.substr(at + key.size());
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(param.data(), param.data() + param.size(), &root, &errors))
-            return {};
-    } catch (const std::exception&) {
-        return {}; // nesting deeper than the reader allows
-    }
-    if (!root.isObject())
+    if (!ReadJson(param, root) || !root.isObject())
         return {};
     const Json::Value& page = root["page"];
     return page.isString() ? page.asString() : std::string();

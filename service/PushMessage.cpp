@@ -1,6 +1,7 @@
 // A pushed message: from the receive worker into gValue.mPushMsg, then a
 // "TCPMsg" notice to the window that started the push connection.
 #include "service/SocketOps.h"
+#include "app/JsonText.h"
 
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
@@ -49,11 +50,8 @@ void OnPushPacket(int length, const unsigned char* packet)
     const std::string decoded = DecodeUnicodeEscapes(text);
     zqlog_write("解码:%s", decoded.c_str());
 
-    Json::CharReaderBuilder builder;
     Json::Value root;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(decoded.data(), decoded.data() + decoded.size(), &root, &errors) || !root.isObject())
+    if (!ReadJson(decoded, root) || !root.isObject())
         return;
 
     struct Member {

@@ -1,4 +1,5 @@
 #include "service/PushPacket.h"
+#include "app/JsonText.h"
 
 #include "store/rc4.h"
 
@@ -100,11 +101,8 @@ std::string BuildPushLoginPacket(const PushClientInfo& info, std::string_view ui
 int ParsePushLoginAnswer(std::string_view text, std::string& reason)
 {
     reason.clear();
-    Json::CharReaderBuilder builder;
     Json::Value root;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) {
+    if (!ReadJson(text, root) || !root.isObject()) {
         reason = "返回的不是json格式字符串" + std::string(text);
         return -1;
     }

@@ -1,4 +1,5 @@
 #include "service/SignedRequest.h"
+#include "app/JsonText.h"
 
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
@@ -163,18 +164,7 @@ int PraseJsonHead(Json::Value& out, std::string_view answer)
     out = Json::Value();
     if (text.empty())
         return 101;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &out, &errors))
-            return 101;
-    } catch (const std::exception&) {
-        // jsoncpp throws on input nested past its depth limit.
-        out = Json::Value();
-        return 101;
-    }
-    if (!out.isObject())
+    if (!ReadJson(text, out) || !out.isObject())
         return 101;
 
     int code = 0;

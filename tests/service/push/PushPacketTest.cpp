@@ -2,6 +2,8 @@
 // table, login answers, the key setting, and the reassembly of packets from a
 // byte stream cut anywhere.
 #include "service/PushPacket.h"
+#include "service/SocketOps.h"
+#include "app/ZQValue.h"
 #include "store/rc4.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +161,30 @@ TEST(PushPacketAssembler, AStreamOutOfStepIsRefused)
     EXPECT_FALSE(assembler.Feed(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), out));
     EXPECT_EQ(out, std::vector<std::string>{good});
     EXPECT_EQ(assembler.Pending(), 0u);
+}
+
+// Whatever the push server sends must not end the program: JSON nested
+// deeper than the reader allows (it throws then) is refused like any other
+// text that is not JSON, in a login answer and in a pushed message alike.
+TEST(PushTexts, JsonNestedTooDeepIsRefusedNotThrown)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string object = "{\"title\":" + deep + "}";
+    for (const std::string& text : {deep, object}) {
+        std::string reason;
+        EXPECT_EQ(ParsePushLoginAnswer(text, reason), -1);
+        EXPECT_EQ(reason.rfind("返回的不是json格式字符串", 0), 0u);
+
+        std::string packet(kPushHeaderSize, '\0');
+        packet[0] = 0x20;
+        packet[1] = 0x01;
+        packet[2] = static_cast<char>(kPushOriginPushed);
+        packet[3] = static_cast<char>(kPushTypeLogin);
+        packet[6] = static_cast<char>((text.size() >> 8) & 0xFF);
+        packet[7] = static_cast<char>(text.size() & 0xFF);
+        packet += text;
+        const TPushMsg before = gValue.mPushMsg.Get();
+        OnPushPacket(static_cast<int>(packet.size()), reinterpret_cast<const unsigned char*>(packet.data()));
+        EXPECT_EQ(gValue.mPushMsg.Get().title, before.title);
+    }
 }
