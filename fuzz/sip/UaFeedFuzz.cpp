@@ -1,7 +1,7 @@
 // Fuzz target: a whole UA taking in received messages (parse, transaction
 // matching, automatic answers, dialog lookups for ACK, CANCEL and BYE, events).
 //
-// One input is a short conversation: up to eight messages separated by NUL
+// One input is a short conversation: up to three messages separated by NUL
 // bytes (an INVITE, then its ACK, CANCEL or BYE), fed to a fresh UA, so a
 // finding replays from its input alone. The UA runs without a thread of its
 // own, on the fuzzer's, and its transport sends nowhere. A UA per input also
@@ -49,6 +49,11 @@ void Drain(SipUa* ua)
     UaRunTurn(ua);  // sends the answers queued above
 }
 
+// Three messages make every exchange the UA keeps state for (an INVITE, its
+// ACK or CANCEL, then a BYE); each more made every input dearer (a whole
+// parse, a transaction and an answer) without reaching further.
+constexpr int kMessages = 3;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -62,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const char* p = reinterpret_cast<const char*>(data);
     const char* end = p + size;
-    for (int i = 0; i < 8 && p < end; ++i) {
+    for (int i = 0; i < kMessages && p < end; ++i) {
         const char* nul = static_cast<const char*>(std::memchr(p, '\0', end - p));
         const char* stop = nul ? nul : end;
         UaInjectMessage(ua, std::string(p, stop), "127.0.0.1", 5080);
