@@ -36,11 +36,19 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pb)
         const guchar* p = src + size_t(y) * srcStride;
         auto* q = reinterpret_cast<uint32_t*>(dst + size_t(y) * dstStride);
         for (int x = 0; x < w; ++x, p += channels) {
-            unsigned a = alpha ? p[3] : 255;
-            unsigned r = (p[0] * a + 127) / 255;
-            unsigned g = (p[1] * a + 127) / 255;
-            unsigned b = (p[2] * a + 127) / 255;
-            q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            const unsigned a = alpha ? p[3] : 255;
+            // Skin pictures are mostly opaque or fully clear: those pixels
+            // need no multiplying.
+            if (a == 255) {
+                q[x] = 0xFF000000u | (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+            } else if (a == 0) {
+                q[x] = 0;
+            } else {
+                const unsigned r = (p[0] * a + 127) / 255;
+                const unsigned g = (p[1] * a + 127) / 255;
+                const unsigned b = (p[2] * a + 127) / 255;
+                q[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
         }
     }
     cairo_surface_mark_dirty(s);
@@ -54,6 +62,26 @@ std::shared_ptr<Image> FromPixbuf(GdkPixbuf* pb)
     if (s)
         cairo_surface_destroy(s);
     return img;
+}
+
+// Null when the bytes do not decode.
+GdkPixbuf* PixbufFromMemory(const void* data, size_t bytes)
+{
+    GdkPixbuf* pb = nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* err = nullptr;
+    if (gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), bytes, &err)
+        && gdk_pixbuf_loader_close(loader, &err)) {
+        pb = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pb)
+            g_object_ref(pb);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    if (err)
+        g_error_free(err);
+    g_object_unref(loader);
+    return pb;
 }
 
 } // namespace
@@ -85,13 +113,36 @@ std::shared_ptr<Image> Image::FromFileOnUse(std::string_view gbkPath)
     return img;
 }
 
-void Image::DecodeFile() const
+std::shared_ptr<Image> Image::FromResourceOnUse(const void* data, size_t bytes)
 {
-    GError* err = nullptr;
-    // A plain file load gives a GIF animation's first frame.
-    GdkPixbuf* pb = gdk_pixbuf_new_from_file(m_path.c_str(), &err);
-    if (err)
-        g_error_free(err);
+    std::shared_ptr<Image> img(new Image());
+    img->m_onUse = true;
+    img->m_bytes = data;
+    img->m_byteCount = bytes;
+    return img;
+}
+
+std::shared_ptr<Image> Image::FromMemory(const void* data, size_t bytes)
+{
+    GdkPixbuf* pb = PixbufFromMemory(data, bytes);
+    auto img = FromPixbuf(pb);
+    if (pb)
+        g_object_unref(pb);
+    return img;
+}
+
+void Image::DecodeSource() const
+{
+    GdkPixbuf* pb = nullptr;
+    if (m_bytes != nullptr) {
+        pb = PixbufFromMemory(m_bytes, m_byteCount);
+    } else {
+        GError* err = nullptr;
+        // A plain file load gives a GIF animation's first frame.
+        pb = gdk_pixbuf_new_from_file(m_path.c_str(), &err);
+        if (err)
+            g_error_free(err);
+    }
     cairo_surface_t* s = pb ? SurfaceFromPixbuf(pb) : nullptr;
     if (pb)
         g_object_unref(pb);
@@ -100,28 +151,6 @@ void Image::DecodeFile() const
     m_surface = s;
     m_width = cairo_image_surface_get_width(s);
     m_height = cairo_image_surface_get_height(s);
-}
-
-std::shared_ptr<Image> Image::FromMemory(const void* data, size_t bytes)
-{
-    GdkPixbuf* pb = nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GError* err = nullptr;
-    if (gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), bytes, &err)
-        && gdk_pixbuf_loader_close(loader, &err)) {
-        pb = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pb)
-            g_object_ref(pb);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    if (err)
-        g_error_free(err);
-    g_object_unref(loader);
-    auto img = FromPixbuf(pb);
-    if (pb)
-        g_object_unref(pb);
-    return img;
 }
 
 Image::~Image()

@@ -1,8 +1,9 @@
 // Decoded pictures (PNG, JPEG, BMP, GIF). Stands in for the GDI+ Image
 // object, over gdk-pixbuf: a picture is decoded once into a Cairo image
 // surface and shared by everything that draws it. A picture made with
-// FromFileOnUse is decoded when it is first asked about (any accessor), so
-// that pictures of windows that never open cost neither time nor memory.
+// FromFileOnUse or FromResourceOnUse is decoded when it is first asked about
+// (any accessor), so that pictures of windows that never open cost neither
+// time nor memory.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,9 @@ public:
     // The same picture, decoded on first use (from any thread, once).
     static std::shared_ptr<Image> FromFileOnUse(std::string_view gbkPath);
     static std::shared_ptr<Image> FromMemory(const void* data, size_t bytes);
+    // Bytes that stay put for the program's life (its embedded resources),
+    // decoded on first use (from any thread, once). The bytes are not copied.
+    static std::shared_ptr<Image> FromResourceOnUse(const void* data, size_t bytes);
     // Wraps a surface (takes one reference).
     static std::shared_ptr<Image> FromSurface(cairo_surface_t* surface);
 
@@ -45,17 +49,19 @@ private:
     const Image& Decoded() const
     {
         if (m_onUse)
-            std::call_once(m_decodeOnce, [this] { DecodeFile(); });
+            std::call_once(m_decodeOnce, [this] { DecodeSource(); });
         return *this;
     }
-    void DecodeFile() const;
+    void DecodeSource() const;
 
     // Written once: at creation, or by the first use of an image decoded on use.
     mutable cairo_surface_t* m_surface = nullptr;
     mutable int m_width = 0;  // pixels
     mutable int m_height = 0; // pixels
-    bool m_onUse = false;     // decoded from m_path at first use
-    std::string m_path;       // UTF-8 path of a picture decoded on use
+    bool m_onUse = false;     // decoded from m_path or m_bytes at first use
+    std::string m_path;       // UTF-8 path of a file decoded on use
+    const void* m_bytes = nullptr; // resource bytes decoded on use (not owned)
+    size_t m_byteCount = 0;
     mutable std::once_flag m_decodeOnce;
 };
 

@@ -77,6 +77,17 @@ def descendants(pid):
     return out
 
 
+def cpu_seconds(pid):
+    """User and system CPU time of one process (all its threads) so far."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    # utime and stime: fields 14 and 15 of stat(5), counted after the name.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def viewable_window(pid, env):
     r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -102,6 +113,7 @@ class Program:
             if self.proc.poll() is not None:
                 raise RuntimeError("the program ended (%d) before showing a window" % self.proc.returncode)
             if viewable_window(self.proc.pid, env):
+                self.cpu_at_window = cpu_seconds(self.proc.pid)
                 return time.monotonic() - self.start
             time.sleep(0.005)
         raise RuntimeError("no window within %d s" % timeout_s)
@@ -162,7 +174,7 @@ def main():
     os.makedirs(app_dir, exist_ok=True)
     env = dict(os.environ)
     xvfb = None
-    results = {"start_s": [], "memory": None}
+    results = {"start_s": [], "start_cpu_s": [], "memory": None}
     try:
         if not args.display:
             xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -183,6 +195,7 @@ def main():
             p = Program(binary, app_dir, documents, env)
             try:
                 results["start_s"].append(p.wait_window(env))
+                results["start_cpu_s"].append(p.cpu_at_window)
                 time.sleep(0.5)  # the login store is written when the form first shows
             finally:
                 p.stop()
@@ -219,6 +232,8 @@ def main():
     starts = results["start_s"]
     print("start to the sign-in window: first %.3f s, median %.3f s, min %.3f s (%d starts)"
           % (starts[0], statistics.median(starts), min(starts), len(starts)))
+    cpu = results["start_cpu_s"]
+    print("CPU until the sign-in window: median %.3f s, min %.3f s" % (statistics.median(cpu), min(cpu)))
     m = results["memory"]
     print("signed in, idle %.0f s: program VmRSS %.1f MB, Pss %.1f MB" % (args.idle_s, m["rss_kb"] / 1024,
                                                                           m["pss_kb"] / 1024))

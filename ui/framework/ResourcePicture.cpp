@@ -18,11 +18,10 @@ std::shared_ptr<platform::Image> PngResourcePicture(int id)
         return it->second;
     std::shared_ptr<platform::Image> image;
     // No bytes, no decoder: it would only complain about an empty buffer.
-    if (const auto bytes = LoadPngResource(id); !bytes.empty()) {
-        image = platform::Image::FromMemory(bytes.data(), bytes.size());
-        if (image && !image->Ok())
-            image.reset();
-    }
+    // Pages are made at start and most of their pictures show only later:
+    // the embedded bytes stay put, so decoding waits for the first use.
+    if (const auto bytes = LoadPngResource(id); !bytes.empty())
+        image = platform::Image::FromResourceOnUse(bytes.data(), bytes.size());
     cache[id] = image;
     return image;
 }

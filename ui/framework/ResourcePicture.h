@@ -1,5 +1,5 @@
-// The program's PNG resources as pictures: each decoded once and shared by
-// every window that shows it.
+// The program's PNG resources as pictures: each decoded once, when it is
+// first drawn or measured, and shared by every window that shows it.
 #pragma once
 
 #include <memory>
@@ -9,5 +9,7 @@ class Image;
 }
 
 // The PNG resource `id` (tarvo_embed), or null when the program carries none
-// or it does not decode.
+// (or the bytes are no PNG). The pixels are decoded at first use; bytes that
+// carry a PNG signature but do not decode give a picture whose Ok() is false,
+// which draws nothing.
 std::shared_ptr<platform::Image> PngResourcePicture(int id);

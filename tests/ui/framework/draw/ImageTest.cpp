@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cairo.h>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -138,6 +140,67 @@ TEST(Image, ReadsPathsGivenInGbk)
     std::string gbkPath = dir.Path() + "/图片.png"; // GBK in the program
     ASSERT_TRUE(WriteFileAtomic(gbkPath, bytes));
     EXPECT_TRUE(Image::FromFile(gbkPath)->Ok());
+}
+
+// Resource bytes stay where they are; the picture decodes them at its first
+// use, once. The buffer here is filled only after the picture is made, and
+// spoiled after its first use.
+TEST(Image, AResourcePictureDecodesItsBytesAtFirstUseOnly)
+{
+    tarvo_test::TempDir dir;
+    std::string png;
+    ASSERT_TRUE(ReadFile(SaveSample(dir, "png", "sample.png"), png));
+    std::vector<unsigned char> bytes(png.size(), 0);
+    auto img = Image::FromResourceOnUse(bytes.data(), bytes.size());
+    std::memcpy(bytes.data(), png.data(), png.size());
+
+    EXPECT_TRUE(img->Ok());
+    EXPECT_EQ(img->Width(), 4);
+    std::fill(bytes.begin(), bytes.end(), 0);
+    EXPECT_EQ(img->Height(), 2);
+    EXPECT_GT((img->PixelArgb(0, 0) >> 16) & 0xFF, 200u);
+    EXPECT_GT(img->PixelArgb(3, 1) & 0xFF, 200u);
+
+    const std::string cut = png.substr(0, png.size() / 2);
+    auto broken = Image::FromResourceOnUse(cut.data(), cut.size());
+    EXPECT_FALSE(broken->Ok());
+    EXPECT_EQ(broken->Width(), 0);
+    EXPECT_EQ(broken->Surface(), nullptr);
+}
+
+// Cairo wants premultiplied pixels: clear, opaque and half-covered pixels
+// each land on the value Cairo would compute.
+TEST(Image, PixelsArePremultipliedForEveryCover)
+{
+    struct Case {
+        guchar r, g, b, a;
+        uint32_t premultiplied; // as stored in the surface
+    };
+    const Case cases[] = {
+        {255, 128, 0, 255, 0xFFFF8000u}, // opaque: the colour as it is
+        {255, 128, 7, 0, 0x00000000u},   // clear: nothing left of the colour
+        {255, 128, 0, 128, 0x80804000u}, // half: every channel scaled
+        {10, 200, 255, 1, 0x01000101u},  // barely there: rounded, not cut
+    };
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, std::size(cases), 1);
+    guchar* px = gdk_pixbuf_get_pixels(pb);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        px[i * 4 + 0] = cases[i].r;
+        px[i * 4 + 1] = cases[i].g;
+        px[i * 4 + 2] = cases[i].b;
+        px[i * 4 + 3] = cases[i].a;
+    }
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pb, &buffer, &size, "png", nullptr, nullptr));
+    g_object_unref(pb);
+    auto img = Image::FromMemory(buffer, size);
+    g_free(buffer);
+    ASSERT_TRUE(img->Ok());
+    cairo_surface_flush(img->Surface());
+    const auto* stored = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(img->Surface()));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(stored[i], cases[i].premultiplied) << "pixel " << i;
 }
 
 } // namespace
