@@ -103,6 +103,8 @@ TEST(WebSignIn, TheLoggedAddressNeverCarriesThePassword) {
       {"http://h/page.html?id=100%25", "http://h/page.html?id=10025"},
       // A '%' in the password must not turn a piece of it into the end marker.
       {"http://h/ok?param1=a&param2=ab&%param3=SECRETPART&param3=q&param4=1", "http://h/ok?param1=a&param2=***&param3=q&param4=1"},
+      // Nor may '%' signs that go hide a second password field until the masking is over.
+      {"http://h/ok?param1=a&param2=pw&param3=q&param4=r&param%2=pw&param3=", "http://h/ok?param1=a&param2=***&param3=q&param4=r&param2=***&param3="},
   };
   for (const Case& c : cases) EXPECT_EQ(LoggableWebAddress(c.address), c.logged) << c.address;
 }
