@@ -84,32 +84,37 @@ class Input(unittest.TestCase):
         return p.wait_until(lambda: next((w for w in p.popups() if w[3:5] == INFO_POPUP_SIZE), None),
                             timeout, what="the information pop-up")
 
-    def menu_rows(self, p, open_menu):
-        """Opens a menu with open_menu(), returns its window and the screen
-        rectangles of its entries' labels (one band of ink each, in menu
-        order), and closes it again with Escape."""
-        before = {w[0] for w in p.windows()}
+    @staticmethod
+    def menu_at(p, sx, sy):
+        """The program's menu window that opened at the pointer position sx, sy
+        (other windows may come and go meanwhile: bubbles, tooltips)."""
+        return next((w for w in p.windows() if w[0] != p.window and abs(w[1] - sx) <= 4 and abs(w[2] - sy) <= 4
+                     and w[4] > 40), None)
+
+    def menu_rows(self, p, at, open_menu):
+        """Opens the menu that opens at the pointer position at with
+        open_menu(), returns its window and the screen rectangles of its
+        entries' labels (one band of ink each, in menu order), and closes it
+        again with Escape."""
         open_menu()
-        menu = p.wait_until(lambda: next((w for w in p.windows() if w[0] not in before and w[4] > 40), None),
-                            what="a menu")
+        menu = p.wait_until(lambda: self.menu_at(p, *at), what="a menu")
         _, mx, my, mw, mh, _ = menu
         time.sleep(0.3)
         rows = ink_rows(p.screenshot_root("menu"), (mx + 4, my + 2, mw - 24, mh - 4))
         p.key("Escape")
-        p.wait_until(lambda: menu[0] not in {w[0] for w in p.windows()}, what="the menu closed by Escape")
+        p.wait_until(lambda: not self.menu_at(p, *at), what="the menu closed by Escape")
         return menu, rows
 
-    def quick_click(self, p, opener, entry):
-        """Opens a menu with opener (xdotool steps that end with the opening
-        click) and clicks entry (screen x, y) a quarter of a second after the
-        opening click came up, as a quick hand does: one xdotool run, so that
-        the timing holds; waits until the menu is gone."""
+    def quick_click(self, p, at, opener, entry):
+        """Opens the menu that opens at at with opener (xdotool steps that
+        end with the opening click) and clicks entry (screen x, y) a quarter
+        of a second after the opening click came up, as a quick hand does:
+        one xdotool run, so that the timing holds; waits until the menu is
+        gone."""
         p.move_pointer_away()
-        before = {w[0] for w in p.windows()}
         xdo(*opener, "sleep", 0.25, "mousemove", "--sync", *entry, "click", 1)
         time.sleep(0.5)
-        p.wait_until(lambda: not [w for w in p.windows() if w[0] not in before and w[4] > 40],
-                     timeout=5, what="the menu closed by the click on its entry")
+        p.wait_until(lambda: not self.menu_at(p, *at), timeout=5, what="the menu closed by the click on its entry")
 
     def test_a_click_on_a_menu_entry_chooses_it(self):
         with Program("input-menu") as p:
@@ -122,10 +127,10 @@ class Input(unittest.TestCase):
 
             # The main menu opens at the pointer, on its button's click.
             bx, by = p.to_screen(*TITLE_BUTTONS["menu"])
-            menu, rows = self.menu_rows(p, lambda: p.click_screen(bx, by, settle=0.2))
+            menu, rows = self.menu_rows(p, (bx, by), lambda: p.click_screen(bx, by, settle=0.2))
             self.assertEqual(len(rows), len(MAIN_MENU), "one label per entry: %s" % rows)
             top, bottom = rows[MAIN_MENU.index("系统设置")]
-            self.quick_click(p, ["mousemove", "--sync", bx, by, "sleep", 0.2, "click", 1],
+            self.quick_click(p, (bx, by), ["mousemove", "--sync", bx, by, "sleep", 0.2, "click", 1],
                              (menu[1] + menu[3] // 3, (top + bottom) // 2))
             p.move_pointer_away()
             p.wait_for(lambda s: s.differs(dial, PAGE_RECT) > 2000 and drawn(s, page(0, 40, 320, 300)),
@@ -138,10 +143,11 @@ class Input(unittest.TestCase):
             contacts = p.wait_for(lambda s: drawn(s, page(0, 52, 286, 112)), what="the contacts page")
             rx, ry = p.to_screen(*VOICE_TEST_ROW)
             rest_on_row = ["mousemove", "--sync", rx, ry, "sleep", 0.3, "mousemove", rx + 1, ry, "sleep", 0.3]
-            menu, rows = self.menu_rows(p, lambda: xdo(*rest_on_row, "click", 3))
+            menu, rows = self.menu_rows(p, (rx + 1, ry), lambda: xdo(*rest_on_row, "click", 3))
             self.assertEqual(len(rows), 2, "call and edit: %s" % rows)
             top, bottom = rows[1]
-            self.quick_click(p, rest_on_row + ["click", 3], (menu[1] + menu[3] // 3, (top + bottom) // 2))
+            self.quick_click(p, (rx + 1, ry), rest_on_row + ["click", 3],
+                             (menu[1] + menu[3] // 3, (top + bottom) // 2))
             p.move_pointer_away()
             p.wait_for(lambda s: s.differs(contacts, PAGE_RECT) > 2000 and drawn(s, page(60, 60, 240, 360)),
                        what="the contact editor from the clicked entry")
