@@ -1,7 +1,10 @@
 // Fuzzes the push packet reassembly and the handling of what it yields: the
 // input is a received byte stream, cut into receives by its first byte; every
-// packet must come out whole, each one of them is handed to the login-answer
-// parser and the pushed-message reader as the receive worker would.
+// packet must come out whole, and the first few are handed to the login-answer
+// parser and the pushed-message reader as the receive worker would. Only the
+// first few: an input of a few kilobytes can hold hundreds of empty packets,
+// and decrypting each (a fresh key schedule per packet) made such inputs cost
+// a hundred times more than they add.
 #include "service/PushPacket.h"
 #include "service/SocketOps.h"
 
@@ -10,6 +13,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+constexpr size_t kParsedPackets = 8;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inStep = assembler.Feed(data + pos, n, packets);
     }
     size_t total = assembler.Pending();
+    size_t parsed = 0;
     for (const std::string& p : packets) {
         if (p.size() < kPushHeaderSize)
             abort();
@@ -34,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (p.size() != kPushHeaderSize + length || p[0] != 0x20 || p[1] != 0x01)
             abort();
         total += p.size();
+        if (++parsed > kParsedPackets)
+            continue;
         std::string answer = p.substr(kPushHeaderSize);
         PushCrypt(reinterpret_cast<unsigned char*>(answer.data()), answer.size());
         std::string reason;

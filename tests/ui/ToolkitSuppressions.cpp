@@ -27,7 +27,10 @@ extern "C" const char* __tsan_default_suppressions()
 
 // LeakSanitizer: the toolkit's, the fonts' and the browser's one-time
 // allocations (type registrations, font caches and maps, the web process's
-// client state) are still held at exit.
+// client state) are still held at exit. The browser's GL display loads the
+// software GL driver, whose state (and the X extension record it adds to the
+// display) is never freed; the driver has no frame pointers, so its stacks
+// end inside it and never reach the browser's frames.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libgtk-3.so\n"
@@ -44,5 +47,20 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libgdk_pixbuf-2.0.so\n"
            "leak:libatk\n"
            "leak:libdbus\n"
-           "leak:libX11.so\n";
+           "leak:libX11.so\n"
+           "leak:libXext.so\n"
+           "leak:swrast_dri.so\n";
+}
+
+// AddressSanitizer: its record of each thread's dynamic TLS (kept by
+// intercepting __tls_get_addr) goes wrong for the blocks of the libraries the
+// web engine module brings in with dlopen on this C library: the exit-time
+// leak check then reads a made-up range and stops with "Tracer caught signal
+// 11" after every test that showed a web page. Without the interception the
+// check scans threads' static TLS and stacks as before, and no leak reports
+// come up that the dynamic blocks would have hidden. A setting given in
+// ASAN_OPTIONS still wins.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
 }

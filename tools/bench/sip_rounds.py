@@ -7,6 +7,9 @@ starts with the first INVITE of a Call-ID and ends with the first 180 to it.
 The user agent's own share of a round is the time from each challenge's
 arrival to the request that answers it; the rest is the server's and the
 callee's.
+Each round also keeps its steps, named by the messages at their ends: for a
+call, "INVITE>407" (the server's), "407>ACK" and "ACK>INVITE" (the user
+agent's), "INVITE>100" and "100>180" (the server's and the callee's).
 Both measures are taken the same way whatever user agent sent the messages.
 """
 
@@ -42,15 +45,24 @@ def is_unregistration(headers):
 
 
 class Round:
-    __slots__ = ("call_id", "start", "end", "challenges", "own", "challenged_at")
+    __slots__ = ("call_id", "start", "end", "challenges", "own", "challenged_at", "marks")
 
-    def __init__(self, call_id, start):
+    def __init__(self, call_id, start, first):
         self.call_id = call_id
         self.start = start
         self.end = None
         self.challenges = 0
         self.own = 0.0            # seconds the user agent took to answer challenges
         self.challenged_at = None  # arrival of the challenge not yet answered
+        self.marks = [(first, start)]  # (message, time) of each step, in order
+
+    def mark(self, name, time):
+        self.marks.append((name, time))
+
+    @property
+    def steps(self):
+        """[(name, us)] from each message of the round to the next."""
+        return [("%s>%s" % (a, b), (tb - ta) * 1e6) for (a, ta), (b, tb) in zip(self.marks, self.marks[1:])]
 
     @property
     def us(self):
@@ -77,11 +89,14 @@ def rounds(datagrams, ua_port, server_port):
                 if r.challenged_at is not None:
                     r.own += d.time - r.challenged_at
                     r.challenged_at = None
+                r.mark(method, d.time)
+            elif method == "ACK" and call_id in open_rounds["invite"]:
+                open_rounds["invite"][call_id].mark(method, d.time)
             elif method == "REGISTER" and not is_unregistration(headers):
-                open_rounds["register"][call_id] = Round(call_id, d.time)
+                open_rounds["register"][call_id] = Round(call_id, d.time, method)
             elif method == "INVITE" and call_id not in invites_seen:
                 invites_seen.add(call_id)
-                open_rounds["invite"][call_id] = Round(call_id, d.time)
+                open_rounds["invite"][call_id] = Round(call_id, d.time, method)
         elif d.src_port == server_port and d.dst_port == ua_port:
             first, headers = parse(d.payload)
             parts = first.split(" ", 2)
@@ -94,6 +109,7 @@ def rounds(datagrams, ua_port, server_port):
             r = open_rounds.get(kind, {}).get(call_id) if kind else None
             if r is None:
                 continue
+            r.mark(str(status), d.time)
             if status in (401, 407):
                 r.challenges += 1
                 r.challenged_at = d.time

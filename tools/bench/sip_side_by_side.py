@@ -23,6 +23,10 @@ program saw itself (our API call to its event; baresip's command to its
 event, which adds the control connection) are printed beside them. Without
 capture rights only those are shown.
 
+Below the table, each round's steps on the wire, median per step (which of
+them are the user agent's and which the server's or the callee's: the step's
+name gives the messages at its ends).
+
 --check: exit 1 unless every round of both user agents was seen (for the test
 that keeps this script working).
 """
@@ -187,6 +191,28 @@ def summary(values, warmup):
             "min": ordered[0], "mean": statistics.fmean(values)}
 
 
+def step_summary(rounds, warmup):
+    """{step: median us} of the steps seen in at least half the rounds."""
+    seen = {}
+    for r in rounds[warmup:]:
+        for name, us in r.steps:
+            seen.setdefault(name, []).append(us)
+    counted = len(rounds[warmup:])
+    return {name: statistics.median(v) for name, v in seen.items() if counted and len(v) * 2 >= counted}
+
+
+def print_steps(results):
+    for measure in MEASURES:
+        names = []
+        for ua in ("tarvo", "baresip"):
+            names += [n for n in results[ua]["steps"][measure] if n not in names]
+        print("%-9s %s" % (measure, "  ".join(
+            "%s %s" % (n, "/".join("%.0f" % results[ua]["steps"][measure][n]
+                                   if n in results[ua]["steps"][measure] else "-"
+                                   for ua in ("tarvo", "baresip")))
+            for n in names)))
+
+
 def print_table(results, wire):
     cols = "%-9s %-8s %5s %10s %10s %10s %10s  %s"
     print(cols % ("measure", "UA", "n", "median us", "p90 us", "min us", "mean us", "taken"))
@@ -241,7 +267,7 @@ def main():
     results, complete = {}, True
     for ua in ("tarvo", "baresip"):
         wire = sip_rounds.rounds(datagrams[ua], ports[ua], servers[ua]) if wire_rights else None
-        results[ua] = {"program": {}, "wire": {}, "own": {}, "challenges": {}, "port": ports[ua]}
+        results[ua] = {"program": {}, "wire": {}, "own": {}, "challenges": {}, "steps": {}, "port": ports[ua]}
         for m in MEASURES:
             results[ua]["program"][m] = summary(program[ua][m], args.warmup)
             complete &= len(program[ua][m]) == args.rounds
@@ -249,12 +275,16 @@ def main():
                 us = [r.us for r in wire[m]]
                 results[ua]["wire"][m] = summary(us, args.warmup)
                 results[ua]["own"][m] = summary([r.own_us for r in wire[m]], args.warmup)
+                results[ua]["steps"][m] = step_summary(wire[m], args.warmup)
                 results[ua]["challenges"][m] = (sum(r.challenges for r in wire[m]) / len(wire[m])
                                                 if wire[m] else 0)
                 complete &= len(wire[m]) == args.rounds
     print("kamailio on 127.0.0.1:%d (ours) and :%d (baresip); %d rounds each, first %d left out; "
           "%d ms between rounds" % (servers["tarvo"], servers["baresip"], args.rounds, args.warmup, args.gap_ms))
     print_table(results, wire_rights)
+    if wire_rights:
+        print("steps on the wire, median us (ours/baresip):")
+        print_steps(results)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"rounds": args.rounds, "warmup": args.warmup, "gap_ms": args.gap_ms,

@@ -10,7 +10,8 @@
 //   -> transaction timers and state machines; answered client transactions
 //      set aside until their wait ends (UaFinished.cpp)
 //   -> registration refreshes, 2xx retransmissions, keep-alive
-//   -> free transactions that ended
+//   -> set aside the answered client transactions and free those that ended;
+//      after a turn that sent something this waits for a quiet moment
 // Everything after the wait runs under the UA's lock. Owners waiting for
 // events are woken after the lock is let go, and the functions that queue a
 // command wake the thread after they let go of it (UaApiLock).
@@ -117,11 +118,21 @@ void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int 
 {
     if (ua->transport->Send(text.data(), text.size(), host, port) != 0)
         return;
+    ua->sentCount++;
     if (ua->options.hooks) {
         OsipMessagePtr m = UaParseMessage(text);
         if (m)
             ua->options.hooks->OnSent(m.get(), host, port);
     }
+}
+
+void UaSendHeldAcks(SipUa* ua)
+{
+    // Sent as they are, no longer held. A failed send is a lost datagram: the
+    // answer comes again and is acknowledged again.
+    for (const UaHeldAck& a : ua->heldAcks)
+        UaSendTransactionMessage(ua, a.tr, a.message, a.host.c_str(), a.port);
+    ua->heldAcks.clear();
 }
 
 void UaMessageDeleter::operator()(osip_message* message) const
@@ -130,6 +141,15 @@ void UaMessageDeleter::operator()(osip_message* message) const
 }
 
 namespace {
+
+// Tidying that waits for a quiet moment: after a turn that sent a request or
+// an answer, the peer is working on it (on a loaded machine, often on the CPU
+// this thread has just used), and freeing the transactions of the exchange
+// (a few tens of thousands of instructions each) would keep that CPU from it.
+// It is done once nothing has come in for kQuietMs, or at once when this many
+// transactions wait for it.
+constexpr int kQuietMs = 10;
+constexpr size_t kMaxUntidied = 64;
 
 void NoTrace(const char*, int, osip_trace_level_t, const char*, va_list) {}
 
@@ -185,12 +205,27 @@ void RunTimers(SipUa* ua)
 // of one datagram by this function (callgrind --toggle-collect).
 [[gnu::noinline]] void OnDatagram(SipUa* ua, const std::string& text, const std::string& host, int port)
 {
+    ua->holdFailureAcks = true;
     UaIntake(ua, text, host, port);
     ua->eventsQueued = true;
     RunQueuedEvents(ua);
+    ua->holdFailureAcks = false;
+    UaSendHeldAcks(ua);
 }
 
-// Milliseconds the thread may sleep: until the next transaction timer, at most 100.
+bool Untidy(const SipUa* ua)
+{
+    return !ua->answered.empty() || !ua->killed.empty();
+}
+
+void Tidy(SipUa* ua)
+{
+    UaSetAsideFinished(ua);
+    FreeKilled(ua);
+}
+
+// Milliseconds the thread may sleep: until the next transaction timer, at most
+// 100; at most kQuietMs while transactions wait to be tidied.
 int WaitMs(SipUa* ua)
 {
     if (!ua->commands.empty() || ua->eventsQueued)
@@ -199,12 +234,16 @@ int WaitMs(SipUa* ua)
     tv.tv_sec = 1;
     osip_timers_gettimeout(ua->osip, &tv);
     int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-    return ms < 0 ? 0 : ms < 100 ? static_cast<int>(ms) : 100;
+    int64_t most = Untidy(ua) ? kQuietMs : 100;
+    return ms < 0 ? 0 : ms < most ? static_cast<int>(ms) : static_cast<int>(most);
 }
 
 // One turn of the thread after its wait; the caller holds the lock.
-void Turn(SipUa* ua, bool woken, bool readable, int sock)
+// `mayWait`: the tidying may wait for a quiet turn (the UA's own thread,
+// which wakes for it; an owner's thread runs turns only when it chooses).
+void Turn(SipUa* ua, bool woken, bool readable, int sock, bool mayWait)
 {
+    uint64_t sentBefore = ua->sentCount;
     if (woken) {
         uint64_t v;
         (void)!read(ua->wakeFd, &v, sizeof v);
@@ -212,6 +251,10 @@ void Turn(SipUa* ua, bool woken, bool readable, int sock)
     if (readable) {
         // Bounded: a flood cannot starve timers and commands. A read that
         // hands nothing on ends the batch; the next wait sees what is left.
+        // So does a datagram that made us send: the peer is now working on
+        // what we sent, and one more read (which would mostly find nothing)
+        // only keeps it waiting for the CPU; the wait returns at once when
+        // more has come.
         std::string& text = ua->readText;
         std::string& host = ua->readHost;
         int port = 0;
@@ -219,7 +262,7 @@ void Turn(SipUa* ua, bool woken, bool readable, int sock)
             if (ua->transport->Read(&text, &host, &port) != 1)
                 break;
             OnDatagram(ua, text, host, port);
-            if (ua->transport->Fd() != sock)
+            if (ua->transport->Fd() != sock || ua->sentCount != sentBefore)
                 break;
         }
     }
@@ -230,7 +273,6 @@ void Turn(SipUa* ua, bool woken, bool readable, int sock)
     }
     RunQueuedEvents(ua);
     RunTimers(ua);
-    UaSetAsideFinished(ua);
     UaRegTimers(ua);
     UaCallTimers(ua);
     if (ua->options.keepAliveMs > 0 && UaSteadyMs() >= ua->nextKeepAliveMs) {
@@ -238,7 +280,9 @@ void Turn(SipUa* ua, bool woken, bool readable, int sock)
         ua->nextKeepAliveMs = UaSteadyMs() + ua->options.keepAliveMs;
     }
     UaFinishedTimers(ua);
-    FreeKilled(ua);
+    bool quiet = ua->sentCount == sentBefore;
+    if (!mayWait || quiet || ua->answered.size() + ua->killed.size() >= kMaxUntidied)
+        Tidy(ua);
 }
 
 void Loop(SipUa* ua, std::stop_token stop)
@@ -264,7 +308,7 @@ void Loop(SipUa* ua, std::stop_token stop)
         {
             std::lock_guard<std::mutex> g(ua->lock);
             Turn(ua, n > 0 && (fds[0].revents & POLLIN), n > 0 && sock >= 0 && (fds[1].revents & (POLLIN | POLLERR)),
-                 sock);
+                 sock, true);
             notify = ua->notifyPending;
             ua->notifyPending = false;
         }
@@ -318,7 +362,9 @@ void UaDestroy(SipUa* ua)
     UaWake(ua);
     if (ua->thread.joinable())
         ua->thread.join();
-    // The thread is gone: free what the state machines still hold.
+    // The thread is gone: free what the state machines still hold (the
+    // transactions set aside first: they are in none of the lists).
+    Tidy(ua);
     for (osip_list_t* list : {&ua->osip->osip_ict_transactions, &ua->osip->osip_ist_transactions,
                               &ua->osip->osip_nict_transactions, &ua->osip->osip_nist_transactions}) {
         while (osip_list_size(list) > 0) {
@@ -355,7 +401,7 @@ void OnCallersThread(SipUa* ua, F work)
         std::lock_guard<std::mutex> g(ua->lock);
         ua->threadId = std::this_thread::get_id();
         work();
-        Turn(ua, true, false, -1);
+        Turn(ua, true, false, -1, false);
         notify = ua->notifyPending;
         ua->notifyPending = false;
         ua->wakePending = false;

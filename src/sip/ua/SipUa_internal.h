@@ -117,6 +117,15 @@ struct UaFinished {
     int ackPort = 0;
 };
 
+// The ACK of a failure answer, held back while the answer is being handled
+// (see UaSendTransactionMessage); the transaction owns it.
+struct UaHeldAck {
+    osip_transaction_t* tr = nullptr;
+    osip_message_t* message = nullptr;
+    std::string host;
+    int port = 0;
+};
+
 struct SipUa {
     std::mutex lock;  // the UA's one lock: every field below
     std::condition_variable eventCv;
@@ -145,6 +154,9 @@ struct SipUa {
     std::unordered_map<std::string, UaFinished> finished;  // by UaFinishedKey
     std::multimap<int64_t, std::string> finishedOrder;     // untilMs -> key
     bool eventsQueued = false;  // a handler queued a transaction event: run the machines again
+    uint64_t sentCount = 0;     // datagrams sent so far (a turn that sent tidies later)
+    bool holdFailureAcks = false;        // a received datagram is being handled
+    std::vector<UaHeldAck> heldAcks;     // sent once it has been
     int64_t nextKeepAliveMs = 0;
 
     std::jthread thread;  // last: stopped and joined before the rest goes
@@ -175,6 +187,8 @@ int UaNewId(SipUa* ua);
 std::string UaRandomToken(SipUa* ua);
 // Sends a text built outside any transaction (ACK, 2xx retransmission).
 void UaSendRaw(SipUa* ua, const std::string& text, const std::string& host, int port);
+// Sends the ACKs held back while a received answer was handled.
+void UaSendHeldAcks(SipUa* ua);
 
 // ---- UaBuild.cpp ----
 OsipMessagePtr UaParseMessage(const std::string& text);
@@ -252,7 +266,10 @@ OsipMessagePtr UaDialogRequest(SipUa* ua, UaCall* call, const std::string& metho
 // ---- UaRequests.cpp ----
 // Sends a message of a transaction (the library's send callback, and an ACK
 // sent again). The ACK the library builds for a failure answer gets the
-// Max-Forwards and User-Agent of every other request of ours.
+// Max-Forwards and User-Agent of every other request of ours, and while the
+// answer is being handled it waits until the handling is over: a 401/407 is
+// answered by a new request, which then leaves first (the server, woken by the
+// ACK, would otherwise hold up the request that carries the call on).
 int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* message, const char* host,
                              int port);
 void UaIntake(SipUa* ua, const std::string& text, const std::string& host, int port);

@@ -202,12 +202,36 @@ OsipMessagePtr UaBuildResponse(SipUa* ua, const osip_message_t* request, int sta
     return resp;
 }
 
+namespace {
+
+// Headers libosip2 parses into fields of its own (long and compact names);
+// every other header is in its list of headers as it came.
+bool ParsedIntoField(const char* name)
+{
+    static const char* const kNames[] = {
+        "accept", "accept-encoding", "accept-language", "alert-info", "allow", "authentication-info",
+        "authorization", "call-id", "call-info", "contact", "content-encoding", "content-length",
+        "content-type", "cseq", "error-info", "from", "mime-version", "proxy-authenticate",
+        "proxy-authentication-info", "proxy-authorization", "record-route", "route", "to", "via",
+        "www-authenticate", "i", "m", "e", "l", "c", "f", "t", "v"};
+    for (const char* n : kNames) {
+        if (strcasecmp(n, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string UaHeaderValue(const osip_message_t* m, const char* name, int pos)
 {
     osip_header_t* h = nullptr;
     if (osip_message_header_get_byname(m, name, pos, &h) >= 0 && h)
         return h->hvalue ? h->hvalue : "";
-    // Headers libosip2 parses into fields of their own: read them from the text.
+    // Not in the list: absent, unless it is one the library keeps in a field.
+    // Those are read from the message's text (written out only for them).
+    if (!ParsedIntoField(name))
+        return {};
     char* s = nullptr;
     size_t len = 0;
     if (osip_message_to_str(const_cast<osip_message_t*>(m), &s, &len) != 0 || !s)

@@ -157,6 +157,11 @@ int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* 
 {
     if (!ua || !message || !host)
         return -1;
+    if (ua->holdFailureAcks && tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
+        // The transaction keeps its ACK until it is freed, after this turn.
+        ua->heldAcks.push_back({tr, message, host, port});
+        return 0;
+    }
     if (tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
         osip_header_t* h = nullptr;
         if (osip_message_get_max_forwards(message, 0, &h) < 0)
@@ -172,6 +177,7 @@ int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* 
     osip_free(s);
     if (rc != 0)
         return -1;
+    ua->sentCount++;
     if (ua->options.hooks)
         ua->options.hooks->OnSent(message, host, port > 0 ? port : 5060);
     return 0;

@@ -3,6 +3,10 @@
 
 #include "src/sip/ua/UaDigest.h"
 
+#include <sys/time.h>
+
+#include <osipparser2/osip_parser.h>
+
 #include <atomic>
 #include <thread>
 
@@ -238,6 +242,51 @@ TEST_F(UaAndPeer, ChallengedInviteIsResentWithProxyAuthorization)
     peer.Reply(SipTestPeer::Answer(second, 404, "Not Found", "p2"));
     ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallRequestFailure, &e));
     EXPECT_EQ(e.status, 404);
+}
+
+// A challenge the UA answers by itself: the request with credentials leaves
+// first and the ACK of the 407 right after it; the record of sent messages
+// follows the order on the wire.
+TEST(UaAutoAuth, AnsweredInviteLeavesBeforeTheAckOfTheChallenge)
+{
+    struct Recorder : UaMessageHooks {
+        std::vector<std::string> sent;  // method and CSeq number of each
+        void OnSent(const osip_message* m, const std::string&, int) override
+        {
+            if (m->sip_method && m->cseq && m->cseq->number)
+                sent.push_back(std::string(m->sip_method) + " " + m->cseq->number);
+        }
+    } hooks;
+    SipTestPeer peer;
+    UaOptions o;
+    o.autoAuthLimit = 1;
+    o.hooks = &hooks;
+    UaPtr ua = MakeUa(o);
+    UaAddCredentials(ua.get(), {"10001", "", "pw", "op"});
+    UaInviteParams p;
+    p.to = "sip:20002@127.0.0.1:" + std::to_string(peer.Port());
+    p.from = "sip:10001@127.0.0.1";
+    p.sdp = kOffer;
+    ASSERT_GT(UaCallInvite(ua.get(), p), 0);
+    std::string invite = peer.ReceiveStarting("INVITE");
+    ASSERT_FALSE(invite.empty());
+    peer.Reply(SipTestPeer::Answer(invite, 407, "Proxy Authentication Required", "p",
+                                   "Proxy-Authenticate: Digest realm=\"op\", nonce=\"xyz\"\r\n"));
+    std::string second = peer.Receive();
+    std::string ack = peer.Receive();
+    ASSERT_EQ(second.rfind("INVITE ", 0), 0u) << second;
+    EXPECT_EQ(SipTestPeer::Header(second, "CSeq"), "21 INVITE");
+    EXPECT_NE(SipTestPeer::Header(second, "Proxy-Authorization").find("nonce=\"xyz\""), std::string::npos);
+    ASSERT_EQ(ack.rfind("ACK ", 0), 0u) << ack;
+    EXPECT_EQ(SipTestPeer::Header(ack, "CSeq"), "20 ACK");
+    EXPECT_EQ(SipTestPeer::Header(ack, "Via"), SipTestPeer::Header(invite, "Via"));
+    peer.Reply(SipTestPeer::Answer(second, 404, "Not Found", "p2"));
+    UaEvent e;
+    ASSERT_TRUE(WaitFor(ua.get(), UaEventType::CallRequestFailure, &e));
+    EXPECT_EQ(e.status, 404);
+    ua.reset();  // the hooks are read on the UA's thread until it stops
+    std::vector<std::string> expected = {"INVITE 20", "INVITE 21", "ACK 20", "ACK 21"};
+    EXPECT_EQ(hooks.sent, expected);
 }
 
 // The ACK of a failure answer is built by the transaction layer, not by the
