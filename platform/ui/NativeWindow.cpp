@@ -338,6 +338,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if ((nw = Native(hwnd)) == nullptr) return wasVisible;
     const HWND heir = show ? nullptr : KeyboardHeir(*nw);
     nw->visible = show;
+    if (show && nw->top) {
+      // A window manager gives a newly mapped window the keyboard unless told
+      // not to; the forms that leave the active window active tell it so.
+      const bool activate = cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA;
+      gtk_window_set_focus_on_map(GTK_WINDOW(nw->top), activate);
+    }
     gtk_widget_set_visible(Outer(*nw), show);
     if (heir != nullptr) SetForegroundWindow(heir);
   }

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
 #include "platform/Text.h"
 
 namespace platform::ui {
@@ -19,6 +21,7 @@ MenuShownHook& ShownHook() {
 struct TrackState {
     UINT chosen = 0;        // command id picked, 0 none
     GMainLoop* loop = nullptr;
+    std::vector<GtkWidget*> menus;  // the menu and its sub-menus, each after its parent
 };
 
 constexpr char kCommandKey[] = "tarvo-command";
@@ -60,8 +63,44 @@ bool PopupAtPointer(GtkWidget* menu) {
     return gtk_widget_get_visible(menu);
 }
 
+// A menu stays above every other window while it is open, as a menu does:
+// with no window manager nothing keeps it there, and a window of the program
+// that comes up or is raised after it (a pop-up, a tooltip, the main window)
+// would cover it, so that clicks meant for its entries went to that window
+// while the keys still reached the menu through its grab. When the innermost
+// open level is covered, every open level is raised again, parents first;
+// a level covered only by its own open sub-menu is left as it is.
+bool HasOpenSubMenu(GtkWidget* menu) {
+    GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
+    GtkWidget* sub = item ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
+    return sub != nullptr && gtk_widget_get_mapped(sub);
+}
+
+gboolean OnMenuCovered(GtkWidget*, GdkEventVisibility* e, gpointer p) {
+    auto* state = static_cast<TrackState*>(p);
+    if (e->state == GDK_VISIBILITY_UNOBSCURED) return FALSE;
+    GtkWidget* covered = nullptr;
+    for (GtkWidget* m : state->menus) {
+        if (gtk_widget_get_window(gtk_widget_get_toplevel(m)) == e->window) covered = m;
+    }
+    if (covered == nullptr || HasOpenSubMenu(covered)) return FALSE;
+    for (GtkWidget* m : state->menus) {
+        GtkWidget* top = gtk_widget_get_toplevel(m);
+        if (gtk_widget_get_mapped(top)) gdk_window_raise(gtk_widget_get_window(top));
+    }
+    return FALSE;
+}
+
+void KeepOnTop(GtkWidget* menu, TrackState& state) {
+    GtkWidget* top = gtk_widget_get_toplevel(menu);  // the menu's own pop-up window
+    gtk_widget_add_events(top, GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(top, "visibility-notify-event", G_CALLBACK(OnMenuCovered), &state);
+}
+
 GtkWidget* Build(const PopupMenu& menu, TrackState& state) {
     GtkWidget* gtkMenu = gtk_menu_new();
+    state.menus.push_back(gtkMenu);
+    KeepOnTop(gtkMenu, state);
     for (const auto& item : menu.Items()) {
         GtkWidget* w = nullptr;
         if (item.kind == PopupMenu::Kind::kSeparator) {
@@ -128,6 +167,7 @@ UINT PopupMenu::Track(HWND /*owner*/) {
         if (ShownHook()) ShownHook()(gtkMenu);
         g_main_loop_run(state.loop);
     }
+    for (GtkWidget* m : state.menus) g_signal_handlers_disconnect_by_data(gtk_widget_get_toplevel(m), &state);
     g_signal_handlers_disconnect_by_data(gtkMenu, &state);
     gtk_widget_destroy(gtkMenu);
     g_object_unref(gtkMenu);

@@ -196,8 +196,10 @@ void MainTimers::ShowInfoPopup()
     UIAdvert* popup = InfoPopup();
     if (!popup)
         return;
+    // The pop-up comes up by itself (or from a click on the main window):
+    // it must not take the keyboard from whatever the user is typing into.
     if (popup->m_hWnd) {
-        popup->ShowWindow(SW_RESTORE);
+        popup->ShowWindow(SW_SHOWNOACTIVATE);
         return;
     }
     if (!gValue.mInfoOn)
@@ -207,7 +209,7 @@ void MainTimers::ShowInfoPopup()
     popup->SetPicture(PngResourcePicture(kInfoCloseImage));
     if (!popup->Create(kDialogPopupTemplate, gUIMain))
         return;
-    popup->ShowWindow(SW_RESTORE);
+    popup->ShowWindow(SW_SHOWNOACTIVATE);
     // Sign-out closes it with the other pop-ups.
     if (gUIMain)
         gUIMain->m_popupWindows.push_back(popup->m_hWnd);

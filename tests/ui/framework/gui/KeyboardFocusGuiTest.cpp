@@ -1,7 +1,8 @@
 // Keys through the X server (XTest) with no window manager: a modal dialog
 // takes the keyboard when it shows, so Enter and Escape answer it, and the
 // window that had the keyboard gets it back when the dialog ends, so typing
-// goes on where it was; a pop-up that had it hands it to its owner as it goes.
+// goes on where it was; a pop-up that had it hands it to its owner as it goes;
+// a pop-up shown without activation leaves it where it is.
 
 #include <gtk/gtk.h>
 
@@ -160,6 +161,30 @@ TEST_F(KeyboardFocusGui, APopUpThatHadTheKeyboardHandsItToItsOwnerWhenHiddenOrDe
       popup.ShowWindow(SW_HIDE);
     EXPECT_TRUE(guitest::PumpUntil([&] { return XFocus() == XidOf(owner.m_hWnd); }));
     EXPECT_TRUE(guitest::PumpUntil([&] { return ::GetForegroundWindow() == owner.m_hWnd; }));
+  }
+}
+
+TEST_F(KeyboardFocusGui, APopUpShownWithoutActivationLeavesTheKeyboardWhereItIs) {
+  Owner owner;
+  ASSERT_TRUE(owner.Create(kDialogPopupTemplate, nullptr));
+  owner.ShowWindow(SW_SHOW);
+  ::SetForegroundWindow(owner.m_hWnd);
+  ASSERT_TRUE(guitest::PumpUntil([&] { return XFocus() == XidOf(owner.m_hWnd); }));
+
+  for (const int cmd : {SW_SHOWNOACTIVATE, SW_SHOWNA}) {
+    SCOPED_TRACE(cmd);
+    Owner popup;
+    ASSERT_TRUE(popup.Create(kDialogPopupTemplate, &owner));
+    popup.ShowWindow(cmd);
+    GtkWindow* top = GTK_WINDOW(gtk_widget_get_toplevel(NativeLayoutOf(popup.m_hWnd)));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(top)); }));
+    guitest::PumpFor(300);  // time for a focus change to arrive, were one coming
+    EXPECT_EQ(XFocus(), XidOf(owner.m_hWnd));
+    EXPECT_EQ(::GetForegroundWindow(), owner.m_hWnd);
+    // Nor may a window manager hand it the keyboard as it maps.
+    EXPECT_FALSE(gtk_window_get_focus_on_map(top));
+    popup.DestroyWindow();
+    EXPECT_EQ(XFocus(), XidOf(owner.m_hWnd));
   }
 }
 
