@@ -65,6 +65,8 @@ PAGE_RECT = (0, 169, 320, 462)      # x, y, w, h of the page area
 TIP_BAR_RECT = (1, 149, 319, 20)    # where the tip bar sits
 TAB_BAR_RECT = (0, 95, 320, 54)     # the six tabs
 QUIT_BOX_QUIT = (175, 211)          # the quit box's quit button, in the box
+QUIT_BOX_SIZE = (296, 232)          # the quit box, told by its size from the pop-ups that
+                                    # may come up at the same moment (the information pop-up)
 TITLE_BUTTONS = {"close": (304, 18), "mini": (276, 18), "menu": (248, 18), "help": (220, 18)}
 
 # The main menu's entries in the order the program builds them, with every
@@ -698,11 +700,10 @@ class Program:
         """Closes the program with the title bar's close button and, when the
         quit box asks, its quit button; then checks that every process of the
         program ended (the double is stopped by stop())."""
-        before = {w[0] for w in self.windows()}
         self.click(*TITLE_BUTTONS["close"], settle=0.5)
         deadline = time.monotonic() + timeout
         while self.running() and time.monotonic() < deadline:
-            box = next((w for w in self.windows() if w[0] not in before and w[3] > 100), None)
+            box = self.quit_box()
             if box is not None:
                 self.answer_quit_box(box)
             time.sleep(0.3)
@@ -727,6 +728,10 @@ class Program:
             return ""
         start = text.rfind("\n", 0, min(starts)) + 1
         return text[start:start + 6000]
+
+    def quit_box(self):
+        """The quit box when it shows, else None."""
+        return next((w for w in self.windows() if w[0] != self.window and tuple(w[3:5]) == QUIT_BOX_SIZE), None)
 
     def answer_quit_box(self, box):
         """Clicks the quit box's quit button (its left-hand button)."""

@@ -8,6 +8,7 @@ import unittest
 from tarvo_program import MAIN_MENU, TABS, TITLE_BUTTONS, Program
 
 SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
+ABOUT_BOX_SIZE = (306, 227)  # told by its size from the information pop-up, which may come up too
 
 
 class Session(unittest.TestCase):
@@ -40,7 +41,7 @@ class Session(unittest.TestCase):
             before = {w[0] for w in p.windows()}
             p.open_main_menu()
             p.key(*(["Down"] * (MAIN_MENU.index("使用帮助") + 1)), "Right", "Down", "Down", "Return")
-            about = p.wait_until(lambda: [w for w in p.windows() if w[0] not in before and w[3] > 100],
+            about = p.wait_until(lambda: [w for w in p.windows() if w[0] not in before and w[3:5] == ABOUT_BOX_SIZE],
                                  what="the about box")
             self.assertTrue(about)
 
@@ -66,7 +67,7 @@ class Session(unittest.TestCase):
             before = {w[0] for w in p.windows()}
             p.open_main_menu()
             p.key(*(["Down"] * (MAIN_MENU.index("使用帮助") + 1)), "Right", "Down", "Down", "Return")
-            p.wait_until(lambda: [w for w in p.windows() if w[0] not in before and w[3] > 100],
+            p.wait_until(lambda: [w for w in p.windows() if w[0] not in before and w[3:5] == ABOUT_BOX_SIZE],
                          what="the about box")
             opened = [w for w in p.windows() if w[0] != p.window]
             self.assertTrue(opened)
@@ -79,10 +80,8 @@ class Session(unittest.TestCase):
 
             # Sign in again and quit through the quit box.
             p.sign_in()
-            before = {w[0] for w in p.windows()}
             p.click(*TITLE_BUTTONS["close"], settle=1.0)
-            box = p.wait_until(lambda: next((w for w in p.windows() if w[0] not in before and w[3] > 100), None),
-                               what="the quit box")
+            box = p.wait_until(p.quit_box, what="the quit box")
             _, bx, by, bw, bh, _ = box
             shot = p.screenshot_root("quit box").crop((bx, by, bw, bh))
             self.save(shot, "quit-box")
