@@ -175,14 +175,8 @@ TEST(PushTexts, JsonNestedTooDeepIsRefusedNotThrown)
         EXPECT_EQ(ParsePushLoginAnswer(text, reason), -1);
         EXPECT_EQ(reason.rfind("返回的不是json格式字符串", 0), 0u);
 
-        std::string packet(kPushHeaderSize, '\0');
-        packet[0] = 0x20;
-        packet[1] = 0x01;
-        packet[2] = static_cast<char>(kPushOriginPushed);
-        packet[3] = static_cast<char>(kPushTypeLogin);
-        packet[6] = static_cast<char>((text.size() >> 8) & 0xFF);
-        packet[7] = static_cast<char>(text.size() & 0xFF);
-        packet += text;
+        std::string packet = BuildPushPacket(kPushTypeLogin, text);
+        packet[2] = static_cast<char>(kPushOriginPushed);  // as the server sends it
         const TPushMsg before = gValue.mPushMsg.Get();
         OnPushPacket(static_cast<int>(packet.size()), reinterpret_cast<const unsigned char*>(packet.data()));
         EXPECT_EQ(gValue.mPushMsg.Get().title, before.title);
