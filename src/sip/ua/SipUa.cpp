@@ -3,15 +3,16 @@
 // and the header getters on events.
 //
 // The thread's loop:
-//   wait (socket, wake-up eventfd; at most 100 ms)
+//   wait (socket, wake-up eventfd; at most 100 ms, 10 ms while tidying waits)
 //   -> read the waiting datagrams, each taken through the state machines
-//      (and what it makes us send sent) before the next is read
+//      (and what it makes us send sent) before the next is read; a datagram
+//      that made us send ends the batch
 //   -> run queued commands
-//   -> transaction timers and state machines; answered client transactions
-//      set aside until their wait ends (UaFinished.cpp)
+//   -> transaction timers and state machines
 //   -> registration refreshes, 2xx retransmissions, keep-alive
-//   -> set aside the answered client transactions and free those that ended;
-//      after a turn that sent something this waits for a quiet moment
+//   -> tidying: answered client transactions set aside until their wait ends
+//      (UaFinished.cpp), those that ended freed; after a turn that sent
+//      something this waits for a quiet turn
 // Everything after the wait runs under the UA's lock. Owners waiting for
 // events are woken after the lock is let go, and the functions that queue a
 // command wake the thread after they let go of it (UaApiLock).
