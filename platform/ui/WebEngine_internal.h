@@ -1,8 +1,15 @@
-// Between the embedded browser (WebView.h) and the web engine, which lives
-// in a module of its own (webengine/), loaded when the first view is made.
-// Linked into the program, the engine and the hundred libraries under it
-// were loaded and relocated at every start, for windows that may never show
-// a page. Texts are UTF-8 on both sides of this interface; UI thread only.
+// Between the embedded browser (WebView.h) and the web engine, which runs in
+// a helper process of its own, the web view host (webengine/: the program
+// tarvo-webview), started when the first view is made. Loaded into the
+// program, the engine and the hundred libraries under it (the GL driver and
+// its compiler among them) took some 100 MB of the program's own memory for
+// a strip of adverts; in the host they are the host's. The host shows each
+// view in a GtkPlug that the program's GtkSocket embeds (XEmbed), and the two
+// talk in the frames of WebHostProtocol.h over a socket pair, which the host
+// finds as descriptor kHostFd. The host ends when the program's end closes.
+//
+// Inside the host a view is a View reporting to a Listener, as below. Texts
+// are UTF-8 on both sides of this interface; UI thread only.
 #pragma once
 
 typedef struct _GtkWidget GtkWidget;
@@ -36,10 +43,16 @@ public:
     virtual void AddStyleSheet(const char* css) = 0;
 };
 
-// The module's one entry point, by this name: a new view reporting to
-// listener, which must outlive it.
-using MakeViewFn = View* (*)(Listener& listener);
-inline constexpr char kMakeView[] = "tarvo_webengine_make_view";
-inline constexpr char kModuleFile[] = "libtarvo_webengine.so";
+// A new view reporting to listener, which must outlive it (WebEngine.cpp).
+View* MakeView(Listener& listener);
+
+// The host's program file, beside the program's (else where the build put it).
+inline constexpr char kHostProgram[] = "tarvo-webview";
+// The descriptor of the host's end of the socket pair.
+inline constexpr int kHostFd = 3;
+// How long the host waits for the program's answer to a page's request for
+// a new window before it acts as if nobody handled it (the engine wants the
+// answer before its signal returns).
+inline constexpr int kNewWindowAnswerMs = 2000;
 
 }  // namespace platform::ui::webengine

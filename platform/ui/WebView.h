@@ -1,10 +1,13 @@
 // The embedded browser. Stands in for the web browser control hosted by an
-// HTML view with a custom control site, over WebKitGTK 4.1 (a module loaded
-// with the first view: WebEngine_internal.h; without it a view stays an
-// empty area): one WebKitWebView
-// whose events reach a listener as the browser control's events did (before
-// navigation, document complete, navigation error, new window, download
-// begin and complete).
+// HTML view with a custom control site, over WebKitGTK 4.1, which runs in a
+// helper process of ours, the web view host (WebEngine_internal.h), started
+// with the first view: the program maps no engine, GL or compiler library.
+// A view is a GtkSocket in the program's window that embeds the host's view
+// (XEmbed); without the host program, or after the host ended, it stays an
+// empty area. Its events reach a listener as the browser control's events
+// did (before navigation, document complete, navigation error, new window,
+// download begin and complete), through the UI thread's main loop; the
+// program never waits on the host.
 //
 // The host's own answers (context menu, scroll bars) are applied by its
 // control site (ui/framework/ZQControlSite.h). Here: Shift+click on a link
@@ -24,10 +27,6 @@ typedef struct _GtkWidget GtkWidget;
 #include <memory>
 
 namespace platform::ui {
-
-namespace webengine {
-class View;
-}
 
 class WebViewEvents {
 public:
@@ -54,10 +53,13 @@ public:
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
+    // The widget to place, show, hide and size: a GtkSocket (an empty
+    // GtkFixed without the host program). Owned by the view.
     GtkWidget* Widget() const;
     // Loads address; the empty text loads an empty page.
     void Navigate(const std::string& address);
-    // The address shown, GBK.
+    // The address shown, GBK: the one last loaded, until the host reports
+    // where the page went.
     std::string Address() const;
     // Runs a script in the page, without waiting for its result (tests drive pages so).
     void RunScript(const std::string& script_utf8);
@@ -69,8 +71,6 @@ public:
 private:
     class Bridge;
     std::unique_ptr<Bridge> m_bridge;
-    std::unique_ptr<webengine::View> m_view;  // null without the engine module
-    GtkWidget* m_empty = nullptr;             // owned: stands in for the view without it
 };
 
 // True for addresses that the desktop's browser may be asked to open:

@@ -15,7 +15,9 @@ names a running X server, an Xvfb of its own. Then:
 2. One start with the demo account saved for automatic sign-in: once the log
    says the sign-in succeeded, the program is left idle for `idle-s` seconds
    and its resident memory is read: VmRSS and Pss of the program itself, and
-   apart from it those of its child processes (the web view's processes).
+   apart from it those of every process below it: the web view host
+   (tarvo-webview, which runs every web view) and the web engine's own
+   processes below the host.
 
 Runs itself under dbus-run-session when no session bus is set, as a desktop
 would have one. Needs xdotool, Xvfb (unless --display) and the built program
@@ -34,6 +36,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+WEB_HOST = "tarvo-webview"  # the web view host's program (platform/ui/webengine)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -238,10 +242,15 @@ def main():
     print("signed in, idle %.0f s: program VmRSS %.1f MB, Pss %.1f MB" % (args.idle_s, m["rss_kb"] / 1024,
                                                                           m["pss_kb"] / 1024))
     for c in m["children"]:
-        print("  child %s (%d): VmRSS %.1f MB, Pss %.1f MB" % (c["name"], c["pid"], c["rss_kb"] / 1024,
-                                                               c["pss_kb"] / 1024))
+        role = "web view host" if c["name"] == WEB_HOST else "child"
+        print("  %s %s (%d): VmRSS %.1f MB, Pss %.1f MB" % (role, c["name"], c["pid"], c["rss_kb"] / 1024,
+                                                            c["pss_kb"] / 1024))
     if not m["children"]:
         print("  no child processes (no web view open)")
+    else:
+        if not any(c["name"] == WEB_HOST for c in m["children"]):
+            print("  no web view host among them")
+        print("  below the program, together: Pss %.1f MB" % (sum(c["pss_kb"] for c in m["children"]) / 1024))
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=2)

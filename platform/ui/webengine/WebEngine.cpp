@@ -1,5 +1,5 @@
-// The web engine behind platform/ui/WebView.h, over WebKitGTK 4.1: built as
-// a module of its own and loaded at the first web view.
+// The web engine behind platform/ui/WebView.h, over WebKitGTK 4.1: part of
+// the web view host (WebHostMain.cpp), a program of its own.
 
 #include <webkit2/webkit2.h>
 
@@ -178,7 +178,6 @@ private:
 }  // namespace
 }  // namespace platform::ui::webengine
 
-extern "C" __attribute__((visibility("default"))) platform::ui::webengine::View* tarvo_webengine_make_view(
-    platform::ui::webengine::Listener& listener) {
-    return new platform::ui::webengine::WebKitView(listener);
+platform::ui::webengine::View* platform::ui::webengine::MakeView(Listener& listener) {
+    return new WebKitView(listener);
 }

@@ -1,9 +1,12 @@
 // The web view with a real browser under Xvfb, against pages served on
-// 127.0.0.1. The browser runs with compositing off and no sandbox, so the
-// test also runs as root in CI containers.
+// 127.0.0.1. The browser runs in the web view host (a process of its own)
+// with compositing off and no sandbox, so the test also runs as root in CI
+// containers. The test sees the page as the program does: through the
+// view's events, scripts it runs (a page reports what the test asks by
+// fetching an address of the page server), the X server's pixels, and
+// pointer and keys through XTest, on an X server of the test's own.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +15,14 @@
 
 #include "platform/ui/NativeHost.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/ui/framework/gui/OwnXServer.h"
 #include "tests/ui/framework/widgets/PageServer.h"
 #include "ui/framework/UIWeb.h"
+
+// X11's headers last: their macros (None, Bool, Status) clash with C++ names.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -26,17 +35,35 @@ struct Heard {
     std::string address;
 };
 
+// The view of the program's windows, which also notes every document the
+// browser finished, whatever the window announced.
+class NotingWeb : public UIWeb {
+public:
+    std::vector<std::string> finished;  // addresses whose load finished, in order
+    void OnDocumentComplete(const std::string& address) override {
+        finished.push_back(address);
+        UIWeb::OnDocumentComplete(address);
+    }
+};
+
+Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
 class UIWebGuiTest : public uitest::UiThreadTest {
 protected:
     static void SetUpTestSuite() {
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
         setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
         setenv("GDK_BACKEND", "x11", 0);
+        // The pointer and the keyboard of the display are this test's alone.
+        s_ownServer = guitest::StartOwnXServer();
     }
     void SetUp() override {
-        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+        if (!s_ownServer || !gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+        int event, error, major, minor;
+        if (!XTestQueryExtension(XDisplay(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest";
         UiThreadTest::SetUp();
-        top = gtk_offscreen_window_new();
+        top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_move(GTK_WINDOW(top), kLeft, kTop);
         gtk_window_set_default_size(GTK_WINDOW(top), 320, 240);
         fixed = gtk_fixed_new();
         gtk_container_add(GTK_CONTAINER(top), fixed);
@@ -44,18 +71,17 @@ protected:
         platform::ui::SetNativeContainer(parent.m_hWnd, fixed);
         parent.onMessage = [this](UINT m, WPARAM wp, LPARAM lp) {
             if (m == WM_UI_WEBNAVIGATE) {
-                EXPECT_EQ(lp, reinterpret_cast<LPARAM>(web.get()));
+                EXPECT_EQ(lp, reinterpret_cast<LPARAM>(static_cast<UIWeb*>(web.get())));
                 heard.push_back({m, platform::ui::MessageText(wp)});
             } else if (m == WM_UI_WEBCOMPLETE) {
                 heard.push_back({m, platform::ui::MessageText(wp)});
             }
         };
-        web = std::make_unique<UIWeb>();
+        web = std::make_unique<NotingWeb>();
         ASSERT_TRUE(web->Create(parent.m_hWnd, {0, 0, 300, 200}, 10004));
         web->RegisterWindow(parent.m_hWnd);
         ASSERT_NE(web->Browser(), nullptr);
         gtk_widget_show_all(top);
-        g_signal_connect_after(web->Browser()->Widget(), "load-changed", G_CALLBACK(OnLoadChanged), this);
         UIWeb::SetShellOpen([this](const std::string& a) {
             opened.push_back(a);
             return 0;
@@ -95,30 +121,46 @@ protected:
         }
         return true;
     }
-    // A real mouse click on the widget, as the display would deliver it.
-    static void Click(GtkWidget* w, int x, int y, guint state) {
-        GdkWindow* win = gtk_widget_get_window(w);
-        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-        for (GdkEventType t : {GDK_MOTION_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-            GdkEvent* ev = gdk_event_new(t);
-            if (t == GDK_MOTION_NOTIFY) {
-                ev->motion.window = GDK_WINDOW(g_object_ref(win));
-                ev->motion.x = x;
-                ev->motion.y = y;
-                ev->motion.state = state;
-                ev->motion.time = GDK_CURRENT_TIME;
-            } else {
-                ev->button.window = GDK_WINDOW(g_object_ref(win));
-                ev->button.x = x;
-                ev->button.y = y;
-                ev->button.button = 1;
-                ev->button.state = state | (t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-                ev->button.time = GDK_CURRENT_TIME;
-            }
-            gdk_event_set_device(ev, pointer);
-            gtk_widget_event(w, ev);
-            gdk_event_free(ev);
+    // The pointer to (x, y) of the view and a click of button there, through
+    // the X server, with shift held when asked.
+    void Click(int x, int y, unsigned button = 1, bool shift = false) {
+        Display* d = XDisplay();
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(web->Browser()->Widget()), &ox, &oy);
+        const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
+        XTestFakeMotionEvent(d, -1, ox + x, oy + y, CurrentTime);
+        XFlush(d);
+        Pump([] { return false; }, std::chrono::milliseconds(100));
+        if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
+        XFlush(d);
+        Pump([] { return false; }, std::chrono::milliseconds(100));
+    }
+    void Type(const std::string& ascii) {
+        Display* d = XDisplay();
+        for (char c : ascii) {
+            const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(c));
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
         }
+        XFlush(d);
+    }
+    // The view's pixels as the X server shows them (RGB, row by row).
+    std::vector<unsigned char> Pixels(int x, int y, int w, int h) {
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(gtk_widget_get_window(web->Browser()->Widget()), &ox, &oy);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox + x, oy + y, w, h);
+        std::vector<unsigned char> out;
+        if (!shot) return out;
+        const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+        const guchar* p = gdk_pixbuf_get_pixels(shot);
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col)
+                for (int c = 0; c < 3; ++c) out.push_back(p[row * stride + col * channels + c]);
+        g_object_unref(shot);
+        return out;
     }
     size_t Count(UINT m, const std::string& address) {
         size_t n = 0;
@@ -127,22 +169,31 @@ protected:
     }
     // True once the browser finished loading address (whatever the view announced).
     bool Completed(const std::string& address) {
-        return Pump([&] { return std::count(finished.begin(), finished.end(), address) > 0; });
+        return Pump([&] { return std::count(web->finished.begin(), web->finished.end(), address) > 0; });
     }
-    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-        if (event == WEBKIT_LOAD_FINISHED) {
-            static_cast<UIWebGuiTest*>(self)->finished.push_back(webkit_web_view_get_uri(view));
-        }
+    // The page's answer to expression (a script's string value): the page
+    // fetches /report?<answer> from the page server. True once the answer
+    // was want; the expression is asked again until then.
+    bool Reports(const std::string& expression, const std::string& want) {
+        const std::string path = "/report?" + want;
+        return Pump([&] {
+            const std::vector<std::string> requests = server.Requests();
+            if (std::count(requests.begin(), requests.end(), path) > 0) return true;
+            web->Browser()->RunScript("fetch('" + server.Url("/report?") + "' + (" + expression + "))");
+            Pump([] { return false; }, std::chrono::milliseconds(100));
+            return false;
+        }, std::chrono::seconds(20));
     }
 
+    static constexpr int kLeft = 100, kTop = 100;  // the test window on the screen
+    static inline bool s_ownServer = false;
     PageServer server;
     GtkWidget* top = nullptr;
     GtkWidget* fixed = nullptr;
     uitest::RecordingWindow parent;
-    std::unique_ptr<UIWeb> web;
+    std::unique_ptr<NotingWeb> web;
     std::vector<Heard> heard;
     std::vector<std::string> opened;
-    std::vector<std::string> finished;  // addresses whose load finished, in order
 };
 
 TEST_F(UIWebGuiTest, AnnouncesHttpNavigationsAndCompletions) {
@@ -254,9 +305,9 @@ TEST_F(UIWebGuiTest, NewWindowsOpenInTheDesktopBrowserAndShiftClickDoesNothing) 
 
     // Shift+click on an ordinary link: no navigation. A plain click after it
     // is the first navigation the window hears of.
-    Click(web->Browser()->Widget(), 20, 20, GDK_SHIFT_MASK);
+    Click(20, 20, 1, true);
     Pump([] { return false; }, std::chrono::milliseconds(300));
-    Click(web->Browser()->Widget(), 20, 20, 0);
+    Click(20, 20);
     ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, b) == 1; }));
     EXPECT_EQ(Count(WM_UI_WEBNAVIGATE, b), 1u);
     EXPECT_EQ(opened.size(), 2u);  // nothing else reached the desktop's browser
@@ -268,20 +319,41 @@ TEST_F(UIWebGuiTest, PagesGetNoScrollBarsNoContextMenuAndNoScriptErrorPrompt) {
     const std::string page = server.Url("/style.html");
     web->Navigate(page);
     ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, page) == 1; }));
-    ASSERT_TRUE(Pump([&] {
-        const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web->Browser()->Widget()));
-        return t && std::string(t) == "hidden";
-    }));
+    EXPECT_TRUE(Reports("document.title", "hidden"));
+
+    // A right click shows no menu: the pixels around it stay as they were.
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    const std::vector<unsigned char> before = Pixels(100, 50, 150, 140);
+    ASSERT_FALSE(before.empty());
+    Click(100, 50, 3);
+    Pump([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_TRUE(Pixels(100, 50, 150, 140) == before) << "a context menu showed";
+    Display* d = XDisplay();
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
+    XFlush(d);
+
     // A script error neither stops the page's other scripts nor asks anything.
     const std::string broken = server.Url("/scripterror.html");
     web->Navigate(broken);
     ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, broken) == 1; }));
-    ASSERT_TRUE(Pump([&] {
-        const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web->Browser()->Widget()));
-        return t && std::string(t) == "still running";
-    }));
-    EXPECT_TRUE(g_signal_has_handler_pending(web->Browser()->Widget(), g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW),
-                                             0, FALSE));
+    EXPECT_TRUE(Reports("encodeURIComponent(document.title)", "still%20running"));
+}
+
+// Keys and clicks reach the page through the program's window, as a user
+// gives them: a click in a form field, typing, and the field holds the text.
+TEST_F(UIWebGuiTest, TheKeyboardAndThePointerReachThePage) {
+    server.Page("/form.html",
+                "<html><body style='margin:0'>"
+                "<input id='f' style='position:absolute;left:0;top:0;width:200px;height:40px'>"
+                "</body></html>");
+    const std::string page = server.Url("/form.html");
+    web->Navigate(page);
+    ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, page) == 1; }));
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    Click(20, 20);
+    Type("tarvo42");
+    EXPECT_TRUE(Reports("document.getElementById('f').value", "tarvo42"));
 }
 
 // The advertisement strip's page points its picture at whatever the
@@ -300,17 +372,9 @@ TEST_F(UIWebGuiTest, PicturesThatFailToLoadShowNothing) {
     const std::string page = server.Url("/pictures.html");
     web->Navigate(page);
     ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, page) == 1; }));
-    const auto title = [&] {
-        const char* t = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web->Browser()->Widget()));
-        return std::string(t ? t : "");
-    };
-    const std::string expected = "page:hidden missing:hidden empty:hidden good:visible";
-    EXPECT_TRUE(Pump([&] {
-        web->Browser()->RunScript(
-            "document.title = Array.prototype.map.call(document.images, function (i) {"
-            "  return i.id + ':' + getComputedStyle(i).visibility; }).join(' ')");
-        return title() == expected;
-    })) << title();
+    EXPECT_TRUE(Reports("encodeURIComponent(Array.prototype.map.call(document.images, function (i) {"
+                        "  return i.id + ':' + getComputedStyle(i).visibility; }).join(' '))",
+                        "page%3Ahidden%20missing%3Ahidden%20empty%3Ahidden%20good%3Avisible"));
 }
 
 }  // namespace

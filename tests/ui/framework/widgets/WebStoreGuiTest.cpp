@@ -1,11 +1,13 @@
 // The web views keep nothing on disk: the operator's pages carry the session
 // key in their addresses, and a page may leave a cache entry, cookies and
-// local storage behind. A real browser under Xvfb loads such a page with the
-// user's cache and data folders pointed at empty folders of the test's own.
+// local storage behind. A real browser under Xvfb (in the web view host,
+// which inherits the environment) loads such a page with the user's cache and
+// data folders pointed at empty folders of the test's own. Pages tell the
+// test what they hold by fetching an address of the page server.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
-#include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,13 @@ bool Pump(const std::function<bool()>& pred, std::chrono::seconds bound = std::c
     return true;
 }
 
+// True once the page server was asked for path.
+bool Asked(PageServer& server, const std::string& path)
+{
+    const std::vector<std::string> requests = server.Requests();
+    return std::find(requests.begin(), requests.end(), path) != requests.end();
+}
+
 // Every file below folder, with a mark when it holds the secret.
 std::vector<std::string> FilesBelow(const std::string& folder)
 {
@@ -90,7 +99,7 @@ TEST(WebStore, APageWithTheSessionKeyLeavesNothingOnDisk)
                                   "localStorage.setItem('k', '" + kSecret + "');"
                                   "document.title = 'stored';"
                                   "</script>page</body></html>");
-    GtkWidget* top = gtk_offscreen_window_new();
+    GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     NoEvents events;
     {
         platform::ui::WebView view(events);
@@ -99,26 +108,24 @@ TEST(WebStore, APageWithTheSessionKeyLeavesNothingOnDisk)
         view.Navigate(server.Url(path));
         ASSERT_TRUE(Pump([&] { return !events.complete.empty(); }));
         ASSERT_TRUE(Pump([&] {
-            const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view.Widget()));
-            return title && std::string(title) == "stored";
+            view.RunScript("fetch('/report?' + document.title)");
+            return Pump([&] { return Asked(server, "/report?stored"); }, std::chrono::seconds(1));
         }));
         // The second view of the run shares the first one's cookies.
         NoEvents moreEvents;
         platform::ui::WebView second(moreEvents);
-        server.Page("/cookie.html", "<html><body><script>document.title = document.cookie;</script></body></html>");
+        server.Page("/cookie.html", "<html><body><script>"
+                                    "fetch('/cookie?' + document.cookie);</script></body></html>");
         second.Navigate(server.Url("/cookie.html"));
-        ASSERT_TRUE(Pump([&] {
-            const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(second.Widget()));
-            return title && std::string(title).find(kSecret) != std::string::npos;
-        }));
+        ASSERT_TRUE(Pump([&] { return Asked(server, std::string("/cookie?k=") + kSecret); }));
     }
     gtk_widget_destroy(top);
     // What a browser writes, it writes within a moment of the load.
     Pump([] { return false; }, std::chrono::seconds(2));
-    // The browser's own folders (named after the program) stay empty, and no
-    // file anywhere holds the key (the toolkit's settings and shader cache
-    // may live beside them).
-    const std::string program = g_get_prgname();
+    // The browser's own folders (named after the program it runs in, the web
+    // view host) stay empty, and no file anywhere holds the key (the
+    // toolkit's settings and shader cache may live beside them).
+    const std::string program = "tarvo-webview";
     EXPECT_EQ(FilesBelow(kCacheHome + "/" + program), std::vector<std::string>{});
     EXPECT_EQ(FilesBelow(kDataHome + "/" + program), std::vector<std::string>{});
     for (const std::string& folder : {kCacheHome, kDataHome})
