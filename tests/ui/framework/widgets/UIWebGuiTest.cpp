@@ -8,8 +8,13 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
+#include <gtk/gtkx.h>
 
 namespace {
 
@@ -47,6 +53,29 @@ public:
 };
 
 Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+// The processes whose parent is parent and whose command is name.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string command = line.substr(open + 1, close - open - 1);
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+        if (ppid == parent && command == name && state != 'Z') found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
 
 class UIWebGuiTest : public uitest::UiThreadTest {
 protected:
@@ -354,6 +383,44 @@ TEST_F(UIWebGuiTest, TheKeyboardAndThePointerReachThePage) {
     Click(20, 20);
     Type("tarvo42");
     EXPECT_TRUE(Reports("document.getElementById('f').value", "tarvo42"));
+}
+
+// The host process ending under the program (killed, crashed) costs the
+// program nothing but its pages: each view stays in its place as an empty
+// area, and a view made later starts another host.
+TEST_F(UIWebGuiTest, ViewsOutliveTheirHostAndALaterViewStartsAnother) {
+    const std::string a = server.Url("/a.html");
+    web->Navigate(a);
+    ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, a) == 1; }));
+    const std::vector<pid_t> hosts = ChildrenNamed(getpid(), "tarvo-webview");
+    ASSERT_EQ(hosts.size(), 1u);
+    GtkWidget* socket = web->Browser()->Widget();
+    ASSERT_TRUE(GTK_IS_SOCKET(socket));
+    ASSERT_NE(gtk_socket_get_plug_window(GTK_SOCKET(socket)), nullptr);
+
+    ASSERT_EQ(kill(hosts[0], SIGKILL), 0);
+    ASSERT_TRUE(Pump([&] { return gtk_socket_get_plug_window(GTK_SOCKET(socket)) == nullptr; }));
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(web->Browser()->Widget(), socket);
+    EXPECT_EQ(gtk_widget_get_parent(socket), fixed) << "the view keeps its place";
+    EXPECT_TRUE(gtk_widget_get_visible(socket));
+    web->Navigate(server.Url("/b.html"));  // goes nowhere
+    web->Browser()->RunScript("1");
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Count(WM_UI_WEBNAVIGATE, server.Url("/b.html")), 0u);
+    const std::string hostEntry = "/proc/" + std::to_string(hosts[0]);
+    EXPECT_TRUE(Pump([&] { return access(hostEntry.c_str(), F_OK) != 0; }, std::chrono::seconds(5)))
+        << "the host that ended was reaped";
+
+    NotingWeb later;
+    ASSERT_TRUE(later.Create(parent.m_hWnd, {0, 200, 300, 240}, 10007));
+    ASSERT_NE(later.Browser(), nullptr);
+    gtk_widget_show(later.Browser()->Widget());
+    later.Navigate(a);
+    ASSERT_TRUE(Pump([&] { return std::count(later.finished.begin(), later.finished.end(), a) == 1; }));
+    const std::vector<pid_t> next = ChildrenNamed(getpid(), "tarvo-webview");
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NE(next[0], hosts[0]);
 }
 
 // The advertisement strip's page points its picture at whatever the
