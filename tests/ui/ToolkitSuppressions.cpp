@@ -22,7 +22,11 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libgtk-3.so\n"
            "race:libgdk-3.so\n"
            "race:libdbus\n"
-           "race:libpulse\n";
+           "race:libpulse\n"
+           // The web view host: the engine's own threads (its allocator, its
+           // IPC, its string tables) against the host's main thread.
+           "race:libjavascriptcoregtk-4.1.so\n"
+           "race:libwebkit2gtk-4.1.so\n";
 }
 
 // LeakSanitizer: the toolkit's, the fonts' and the browser's one-time
@@ -53,8 +57,8 @@ extern "C" const char* __lsan_default_suppressions()
 }
 
 // AddressSanitizer: its record of each thread's dynamic TLS (kept by
-// intercepting __tls_get_addr) goes wrong for the blocks of the libraries the
-// web engine module brings in with dlopen on this C library: the exit-time
+// intercepting __tls_get_addr) goes wrong for the blocks of the web engine's
+// libraries on this C library (seen when they came in with dlopen): the exit-time
 // leak check then reads a made-up range and stops with "Tracer caught signal
 // 11" after every test that showed a web page. Without the interception the
 // check scans threads' static TLS and stacks as before, and no leak reports
