@@ -29,8 +29,9 @@ constexpr const char* kCss =
 // desktop's browser) get the environment as it was.
 class StartOnlyEnv {
 public:
-  StartOnlyEnv(const char* name, bool wanted) : m_name(name), m_set(wanted && std::getenv(name) == nullptr) {
-    if (m_set) setenv(m_name, "1", 1);
+  StartOnlyEnv(const char* name, bool wanted, const char* value = "1")
+      : m_name(name), m_set(wanted && std::getenv(name) == nullptr) {
+    if (m_set) setenv(m_name, value, 1);
   }
   ~StartOnlyEnv() {
     if (m_set) unsetenv(m_name);
@@ -59,6 +60,9 @@ bool OpenDisplay() {
   // time), though no window of the program ever draws with GL. Answered by
   // the X server instead (indirect), the question costs a round trip.
   StartOnlyEnv indirectGl("LIBGL_ALWAYS_INDIRECT", true);
+  // No window of the program draws with GL (the web views, which do, live in
+  // the web view host): with GL off, GDK does not load the GL library at all.
+  StartOnlyEnv noGl("GDK_GL", true, "disable");
   // Without a session bus the accessibility bridge would start a bus of its
   // own through the X server and wait for it, on every start; no assistive
   // program can reach the windows through such a bus anyway.
