@@ -1,19 +1,48 @@
 """UDP datagrams on the loopback interface with the kernel's receive times.
 
 A packet socket on "lo" (needs root or CAP_NET_RAW) sees every datagram twice,
-once leaving and once arriving; only the arriving copy is kept. The time of
-each datagram is the kernel's (SO_TIMESTAMPNS), so a slow reader does not
-stretch the intervals measured between datagrams.
+once leaving and once arriving; only the arriving copy is kept, and a socket
+filter leaves in the kernel whatever is not a UDP datagram of the watched
+ports, so that the reader wakes only for what it keeps. The time of each
+datagram is the kernel's (SO_TIMESTAMPNS), so a slow reader does not stretch
+the intervals measured between datagrams.
 """
 
+import ctypes
 import socket
 import struct
 import threading
 
 ETH_P_ALL = 0x0003
 PACKET_OUTGOING = 4
+SOL_PACKET = 263
+PACKET_IGNORE_OUTGOING = 23
+SO_ATTACH_FILTER = 26
 SO_TIMESTAMPNS = 35
 ETH_HEADER = 14  # the loopback device carries an Ethernet-shaped header
+
+
+def port_filter(ports):
+    """A socket filter (classic BPF) that passes only unfragmented IPv4 UDP
+    datagrams from or to one of `ports`, as struct sock_fprog's instructions."""
+    ports = sorted(ports)
+    n = len(ports)
+    # (code, jt, jf, k); jumps count the instructions that follow.
+    prog = [(0x28, 0, 0, 12),                 # ldh [12]: EtherType
+            (0x15, 0, 7 + 2 * n, 0x0800),     # IPv4, else drop
+            (0x30, 0, 0, 23),                 # ldb [23]: protocol
+            (0x15, 0, 5 + 2 * n, 17),         # UDP, else drop
+            (0x28, 0, 0, 20),                 # ldh [20]: flags and fragment offset
+            (0x45, 3 + 2 * n, 0, 0x1fff),     # a later fragment: drop
+            (0xb1, 0, 0, 14)]                 # ldxb 4*([14]&0xf): IP header length
+    for offset in (14, 16):                   # source port, then destination port
+        prog.append((0x48, 0, 0, offset))     # ldh [x+offset]
+        for i, port in enumerate(ports):
+            left = n - 1 - i + (n + 1 if offset == 14 else 0)
+            prog.append((0x15, left + 1, 0, port))   # a port of ours: accept
+    prog += [(0x06, 0, 0, 0),                 # drop
+             (0x06, 0, 0, 0x40000)]           # accept the whole frame
+    return prog
 
 
 class Datagram:
@@ -53,6 +82,18 @@ class LoopbackCapture:
         self._sock = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
         self._sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
         self._sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+        # The kernel keeps back what would only be thrown away here (every
+        # datagram's leaving copy, the rest of the loopback traffic): each of
+        # those woke this thread, on the CPUs the user agents and the server
+        # are pinned to, while they were timed.
+        try:
+            self._sock.setsockopt(SOL_PACKET, PACKET_IGNORE_OUTGOING, 1)
+        except OSError:
+            pass  # older kernels: the copies are dropped below
+        code = b"".join(struct.pack("HBBI", *insn) for insn in port_filter(self.ports))
+        buf = ctypes.create_string_buffer(code)
+        prog = struct.pack("HL", len(code) // 8, ctypes.addressof(buf))
+        self._sock.setsockopt(socket.SOL_SOCKET, SO_ATTACH_FILTER, prog)
         self._sock.bind(("lo", 0))
         self._sock.settimeout(0.2)
         self._thread = threading.Thread(target=self._run, daemon=True)

@@ -2,8 +2,8 @@
 """Our SIP user agent and baresip against the same registrar and proxy, in one run.
 
     tools/bench/sip_side_by_side.py [--build build] [--rounds 200] [--warmup 10]
-                                    [--gap-ms 20] [--first tarvo|baresip] [--json FILE]
-                                    [--keep DIR] [--check]
+                                    [--gap-ms 20] [--first tarvo|baresip] [--pairs 1]
+                                    [--json FILE] [--keep DIR] [--check]
 
 For each user agent in turn (--first: which one starts) it starts kamailio
 with the operator double's configuration (digest on REGISTER, 401, and on
@@ -26,6 +26,14 @@ capture rights only those are shown.
 Below the table, each round's steps on the wire, median per step (which of
 them are the user agent's and which the server's or the callee's: the step's
 name gives the messages at its ends).
+
+--pairs N: N runs of both, the user agent that starts changing from one pair
+to the next; each one's rounds of all its runs (less each run's warm-up) are
+counted together. The machine's load moves from one half minute to the next
+(the CPUs the bench is pinned to are shared): with our user agent in both
+places, the medians of the server's steps of the two runs differed by up to
+70 us. One pair of runs cannot tell differences of that size, and always
+starting with the same user agent gives it the same place each time.
 
 --check: exit 1 unless every round of both user agents was seen (for the test
 that keeps this script working).
@@ -241,10 +249,15 @@ def main():
     ap.add_argument("--keep", help="folder for configurations, logs and the captured datagrams (kept)")
     ap.add_argument("--first", choices=("tarvo", "baresip"), default="tarvo",
                     help="the user agent that runs first")
+    ap.add_argument("--pairs", type=int, default=1,
+                    help="runs of both user agents, the one that starts changing from pair to pair; "
+                         "each one's rounds of all its runs are counted together")
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     if args.warmup >= args.rounds:
         ap.error("--warmup must be below --rounds")
+    if args.pairs < 1:
+        ap.error("--pairs must be at least 1")
     binary = os.path.join(args.build, "tools", "bench", "sip_round_trips")
     if not os.access(binary, os.X_OK):
         ap.error("%s is missing: build the target sip_round_trips first" % binary)
@@ -254,40 +267,55 @@ def main():
 
     folder = args.keep or tempfile.mkdtemp(prefix="sip-bench-")
     os.makedirs(folder, exist_ok=True)
-    ports, program, servers, datagrams, wire_rights = {}, {}, {}, {}, True
+    # Per user agent, what each of its runs gave after its warm-up rounds.
+    program = {ua: {m: [] for m in MEASURES} for ua in ("tarvo", "baresip")}
+    wire = {ua: {m: [] for m in MEASURES} for ua in ("tarvo", "baresip")}
+    complete, wire_rights, last = True, True, {}
+    other = {"tarvo": "baresip", "baresip": "tarvo"}
     try:
-        for ua in sorted(("tarvo", "baresip"), key=lambda ua: ua != args.first):
-            ports[ua], program[ua], servers[ua], datagrams[ua], captured = run_against_fresh_server(
-                ua, os.path.join(folder, ua), binary, args)
-            wire_rights &= captured
+        for pair in range(args.pairs):
+            first = args.first if pair % 2 == 0 else other[args.first]
+            for ua in (first, other[first]):
+                sub = os.path.join(folder, ua if args.pairs == 1 else "%s-%d" % (ua, pair + 1))
+                port, seen, server, datagrams, captured = run_against_fresh_server(ua, sub, binary, args)
+                last[ua] = (port, server)
+                wire_rights &= captured
+                for m in MEASURES:
+                    complete &= len(seen[m]) == args.rounds
+                    program[ua][m] += seen[m][args.warmup:]
+                if captured:
+                    rounds = sip_rounds.rounds(datagrams, port, server)
+                    for m in MEASURES:
+                        complete &= len(rounds[m]) == args.rounds
+                        wire[ua][m] += rounds[m][args.warmup:]
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
 
-    results, complete = {}, True
+    results = {}
     for ua in ("tarvo", "baresip"):
-        wire = sip_rounds.rounds(datagrams[ua], ports[ua], servers[ua]) if wire_rights else None
-        results[ua] = {"program": {}, "wire": {}, "own": {}, "challenges": {}, "steps": {}, "port": ports[ua]}
+        results[ua] = {"program": {}, "wire": {}, "own": {}, "challenges": {}, "steps": {}, "port": last[ua][0]}
         for m in MEASURES:
-            results[ua]["program"][m] = summary(program[ua][m], args.warmup)
-            complete &= len(program[ua][m]) == args.rounds
-            if wire is not None:
-                us = [r.us for r in wire[m]]
-                results[ua]["wire"][m] = summary(us, args.warmup)
-                results[ua]["own"][m] = summary([r.own_us for r in wire[m]], args.warmup)
-                results[ua]["steps"][m] = step_summary(wire[m], args.warmup)
-                results[ua]["challenges"][m] = (sum(r.challenges for r in wire[m]) / len(wire[m])
-                                                if wire[m] else 0)
-                complete &= len(wire[m]) == args.rounds
-    print("kamailio on 127.0.0.1:%d (ours) and :%d (baresip); %d rounds each, first %d left out; "
-          "%d ms between rounds" % (servers["tarvo"], servers["baresip"], args.rounds, args.warmup, args.gap_ms))
+            results[ua]["program"][m] = summary(program[ua][m], 0)
+            if wire_rights:
+                counted = wire[ua][m]
+                results[ua]["wire"][m] = summary([r.us for r in counted], 0)
+                results[ua]["own"][m] = summary([r.own_us for r in counted], 0)
+                results[ua]["steps"][m] = step_summary(counted, 0)
+                results[ua]["challenges"][m] = (sum(r.challenges for r in counted) / len(counted)
+                                                if counted else 0)
+    print("kamailio on 127.0.0.1:%d (ours) and :%d (baresip)%s; %d rounds each, first %d left out; "
+          "%d ms between rounds" % (last["tarvo"][1], last["baresip"][1],
+                                    "" if args.pairs == 1 else " in the last of %d pairs of runs, each "
+                                    "user agent first in every other pair" % args.pairs,
+                                    args.rounds, args.warmup, args.gap_ms))
     print_table(results, wire_rights)
     if wire_rights:
         print("steps on the wire, median us (ours/baresip):")
         print_steps(results)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"rounds": args.rounds, "warmup": args.warmup, "gap_ms": args.gap_ms,
+            json.dump({"rounds": args.rounds, "warmup": args.warmup, "gap_ms": args.gap_ms, "pairs": args.pairs,
                        "wire": wire_rights, "results": results}, f, indent=2)
     if args.check and not complete:
         print("some rounds were not seen", file=sys.stderr)
