@@ -91,11 +91,19 @@ bool UaHostPortOf(const std::string& uriText, std::string* host, int* port)
     return ok;
 }
 
-std::string UaRequestText(SipUa* ua, const std::string& method, const std::string& requestUri,
-                          const std::string& headers, const std::string& contentType, const std::string& body)
+namespace {
+
+// A request's text around its Via line ("Via: ...\r\n").
+std::string RequestText(SipUa* ua, const std::string& via, const std::string& method, const std::string& requestUri,
+                        const std::string& headers, const std::string& contentType, const std::string& body)
 {
-    std::string t = method + " " + requestUri + " SIP/2.0\r\n";
-    t += UaViaLine(ua);
+    std::string t;
+    t.reserve(method.size() + requestUri.size() + via.size() + headers.size() + body.size() + 128);
+    t += method;
+    t += ' ';
+    t += requestUri;
+    t += " SIP/2.0\r\n";
+    t += via;
     t += "Max-Forwards: 70\r\n";
     t += headers;
     if (!ua->options.userAgent.empty())
@@ -105,6 +113,14 @@ std::string UaRequestText(SipUa* ua, const std::string& method, const std::strin
     t += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     t += body;
     return t;
+}
+
+}  // namespace
+
+std::string UaRequestText(SipUa* ua, const std::string& method, const std::string& requestUri,
+                          const std::string& headers, const std::string& contentType, const std::string& body)
+{
+    return RequestText(ua, UaViaLine(ua), method, requestUri, headers, contentType, body);
 }
 
 OsipMessagePtr UaBuildRequest(SipUa* ua, const std::string& method, const std::string& requestUri,
@@ -156,6 +172,20 @@ OsipMessagePtr UaBuildRequest(SipUa* ua, const std::string& method, const std::s
             return nullptr;
     }
     osip_message_set_content_length(m, std::to_string(body.size()).c_str());
+    // The same request as text, handed to the library as the message's built
+    // form: the first send copies it instead of writing the message out again
+    // (what the library does for a retransmission). Its setters drop that form
+    // when they change the message; nothing changes a request's fields behind
+    // them between here and its transaction's start.
+    const std::string text = RequestText(ua, via, method, requestUri, headers, contentType, body);
+    char* built = static_cast<char*>(osip_malloc(text.size() + 1));
+    if (built) {
+        std::memcpy(built, text.data(), text.size() + 1);
+        osip_free(m->message);
+        m->message = built;
+        m->message_length = text.size();
+        m->message_property = 1;
+    }
     return request;
 }
 

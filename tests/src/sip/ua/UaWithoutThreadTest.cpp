@@ -2,11 +2,13 @@
 // what a received message makes it do is done when UaInjectMessage returns,
 // and what the owner queues leaves at the next UaRunTurn.
 #include "src/sip/ua/SipUa.h"
+#include "src/sip/ua/SipUa_internal.h"
 #include "tests/src/sip/ua/UaTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -98,4 +100,104 @@ TEST_F(ThreadlessUa, RequestsAreTakenInAndAnsweredOnTheCallersThread)
 
     for (std::thread::id id : senders)
         EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+namespace {
+
+// The line of header `name` in a message's text, without its line end.
+std::string HeaderLine(const std::string& text, const std::string& name)
+{
+    size_t at = text.find("\r\n" + name + ":");
+    if (at == std::string::npos)
+        return {};
+    at += 2;
+    return text.substr(at, text.find("\r\n", at) - at);
+}
+
+// An answer made only from the request's text, as a server would make it.
+std::string AnswerTo(const std::string& request, const std::string& statusLine, const std::string& extra)
+{
+    return "SIP/2.0 " + statusLine + "\r\n" + HeaderLine(request, "Via") + "\r\n" + HeaderLine(request, "From") +
+           "\r\n" + HeaderLine(request, "To") + ";tag=srv1\r\n" + HeaderLine(request, "Call-ID") + "\r\n" +
+           HeaderLine(request, "CSeq") + "\r\n" + extra + "Content-Length: 0\r\n\r\n";
+}
+
+} // namespace
+
+// The UA hands the library each request's text as built: what goes on the
+// wire is that text, an answer made from it finds its transaction, and a
+// retransmission repeats it byte for byte.
+TEST_F(ThreadlessUa, ARequestLeavesAsBuiltAndAnAnswerMadeFromItsTextFindsIt)
+{
+    ASSERT_EQ(UaAddCredentials(ua, {"10001", "", "pw", "bench"}), kUaOk);
+    UaRegisterParams p;
+    p.registrar = "sip:127.0.0.1:5080";
+    p.aor = "sip:10001@127.0.0.1";
+    const int rid = UaRegister(ua, p);
+    ASSERT_GT(rid, 0);
+    UaRunTurn(ua);
+    ASSERT_EQ(sent.size(), 1u);
+    const std::string first = sent[0];
+    ASSERT_EQ(first.rfind("REGISTER sip:127.0.0.1:5080 SIP/2.0\r\nVia: SIP/2.0/UDP ", 0), 0u) << first;
+    EXPECT_NE(HeaderLine(first, "Via").find(";branch=z9hG4bK"), std::string::npos);
+    EXPECT_EQ(HeaderLine(first, "CSeq"), "CSeq: 1 REGISTER");
+    EXPECT_EQ(first.size() - first.find("\r\n\r\n"), 4u) << "nothing after the head";
+
+    ASSERT_EQ(UaInjectMessage(ua, AnswerTo(first, "401 Unauthorized",
+                                           "WWW-Authenticate: Digest realm=\"bench\", nonce=\"n1\"\r\n"),
+                              "127.0.0.1", 5080),
+              kUaOk);
+    UaEvent e;
+    ASSERT_TRUE(UaEventWait(ua, 0, &e));
+    ASSERT_EQ(e.type, UaEventType::RegistrationFailure) << "the answer found the REGISTER's transaction";
+    ASSERT_EQ(UaRegisterRetryAuth(ua, rid), kUaOk);
+    UaRunTurn(ua);
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string second = sent[1];
+    EXPECT_EQ(HeaderLine(second, "CSeq"), "CSeq: 2 REGISTER");
+    EXPECT_EQ(HeaderLine(second, "Call-ID"), HeaderLine(first, "Call-ID"));
+    EXPECT_NE(HeaderLine(second, "Authorization").find("nonce=\"n1\""), std::string::npos) << second;
+    EXPECT_NE(HeaderLine(second, "Via"), HeaderLine(first, "Via")) << "a new transaction, a new branch";
+
+    // Unanswered, the REGISTER is sent again after half a second, unchanged.
+    for (int i = 0; i < 40 && sent.size() == 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        UaRunTurn(ua);
+    }
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[2], second);
+
+    ASSERT_EQ(UaInjectMessage(ua, AnswerTo(second, "200 OK", "Contact: <sip:10001@127.0.0.1:5070>;expires=3600\r\n"),
+                              "127.0.0.1", 5080),
+              kUaOk);
+    bool registered = false;
+    while (UaEventWait(ua, 0, &e))
+        registered = registered || e.type == UaEventType::RegistrationSuccess;
+    EXPECT_TRUE(registered);
+}
+
+// The built text stands for the message only while nothing changes it: a
+// library setter used after building drops it, and the message is written
+// out afresh with the change.
+TEST_F(ThreadlessUa, ChangingABuiltRequestDropsItsBuiltText)
+{
+    const std::string headers = "From: <sip:10001@127.0.0.1>;tag=a1\r\nTo: <sip:20002@127.0.0.1>\r\n"
+                                "Call-ID: k1@127.0.0.1\r\nCSeq: 7 OPTIONS\r\n";
+    OsipMessagePtr m = UaBuildRequest(ua, "OPTIONS", "sip:20002@127.0.0.1:5080", headers, "", "");
+    ASSERT_TRUE(m);
+    auto text = [&] {
+        char* s = nullptr;
+        size_t n = 0;
+        EXPECT_EQ(osip_message_to_str(m.get(), &s, &n), 0);
+        std::string out(s ? s : "", n);
+        osip_free(s);
+        return out;
+    };
+    const std::string built = text();
+    EXPECT_EQ(built.rfind("OPTIONS sip:20002@127.0.0.1:5080 SIP/2.0\r\nVia: ", 0), 0u) << built;
+    EXPECT_NE(built.find("\r\nCSeq: 7 OPTIONS\r\n"), std::string::npos);
+    ASSERT_EQ(osip_message_set_header(m.get(), "Subject", "changed"), 0);
+    const std::string changed = text();
+    EXPECT_NE(changed.find("\r\nSubject: changed\r\n"), std::string::npos) << changed;
+    EXPECT_NE(changed.find("\r\nCSeq: 7 OPTIONS\r\n"), std::string::npos);
 }
