@@ -71,16 +71,17 @@ std::filesystem::path FsPath(std::string_view gbk)
     return std::filesystem::path(GbkToUtf8(gbk));
 }
 
+std::filesystem::path ExecutableFolder()
+{
+    return std::filesystem::path(ExePathUtf8()).parent_path();
+}
+
 std::string AppFolder()
 {
     std::string env = EnvGbk("TARVO_APP_DIR");
     if (!env.empty())
         return StripTrailingSlash(env);
-    std::string exe = ExePathUtf8();
-    auto slash = exe.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return Utf8ToGbk(exe.substr(0, slash));
+    return Utf8ToGbk(ExecutableFolder().string());
 }
 
 std::string AppFileName()

@@ -23,6 +23,11 @@ std::filesystem::path FsPath(std::string_view gbk);
 // The program folder without a trailing '/' (GBK).
 std::string AppFolder();
 
+// The folder of the running executable (a system path; empty when unknown).
+// Unlike AppFolder, never moved by TARVO_APP_DIR: for files built beside
+// the program, such as its helper programs.
+std::filesystem::path ExecutableFolder();
+
 // The program file's name, e.g. "tarvo" (GBK).
 std::string AppFileName();
 

@@ -3,36 +3,29 @@
 namespace platform::ui::webhost {
 namespace {
 
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+// Appends v little-endian, in sizeof(T) bytes.
+template <typename T>
+void PutLe(std::string& out, T v) {
+    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-void PutU64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+// Reads a little-endian T off the front of bytes (which hold at least sizeof(T)).
+template <typename T>
+T GetLe(std::string_view bytes) {
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    return v;
 }
 
 // Reads fixed-size fields off the front of a frame body.
 class Cursor {
 public:
     explicit Cursor(std::string_view body) : m_rest(body) {}
-    bool U8(uint8_t& v) {
-        if (m_rest.empty()) return false;
-        v = static_cast<uint8_t>(m_rest[0]);
-        m_rest.remove_prefix(1);
-        return true;
-    }
-    bool U32(uint32_t& v) {
-        if (m_rest.size() < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(m_rest[i])) << (8 * i);
-        m_rest.remove_prefix(4);
-        return true;
-    }
-    bool U64(uint64_t& v) {
-        if (m_rest.size() < 8) return false;
-        v = 0;
-        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(m_rest[i])) << (8 * i);
-        m_rest.remove_prefix(8);
+    template <typename T>
+    bool Le(T& v) {
+        if (m_rest.size() < sizeof(T)) return false;
+        v = GetLe<T>(m_rest);
+        m_rest.remove_prefix(sizeof(T));
         return true;
     }
     bool Bytes(size_t n, std::string& out) {
@@ -52,16 +45,16 @@ private:
 std::string EncodeFrame(const Frame& frame) {
     std::string body;
     body.push_back(static_cast<char>(frame.type));
-    PutU32(body, frame.view);
+    PutLe<uint32_t>(body, frame.view);
     body.push_back(static_cast<char>(frame.numbers.size()));
-    for (int64_t n : frame.numbers) PutU64(body, static_cast<uint64_t>(n));
+    for (int64_t n : frame.numbers) PutLe<uint64_t>(body, static_cast<uint64_t>(n));
     body.push_back(static_cast<char>(frame.texts.size()));
     for (const std::string& text : frame.texts) {
-        PutU32(body, static_cast<uint32_t>(text.size()));
+        PutLe<uint32_t>(body, static_cast<uint32_t>(text.size()));
         body += text;
     }
     std::string out;
-    PutU32(out, static_cast<uint32_t>(body.size()));
+    PutLe<uint32_t>(out, static_cast<uint32_t>(body.size()));
     return out + body;
 }
 
@@ -69,18 +62,18 @@ bool DecodeFrameBody(std::string_view body, Frame& frame) {
     Cursor in(body);
     uint8_t type = 0, count = 0;
     frame = Frame{};
-    if (!in.U8(type) || !in.U32(frame.view) || !in.U8(count)) return false;
+    if (!in.Le(type) || !in.Le(frame.view) || !in.Le(count)) return false;
     frame.type = static_cast<FrameType>(type);
     for (uint8_t i = 0; i < count; ++i) {
         uint64_t n = 0;
-        if (!in.U64(n)) return false;
+        if (!in.Le(n)) return false;
         frame.numbers.push_back(static_cast<int64_t>(n));
     }
-    if (!in.U8(count)) return false;
+    if (!in.Le(count)) return false;
     for (uint8_t i = 0; i < count; ++i) {
         uint32_t size = 0;
         std::string text;
-        if (!in.U32(size) || !in.Bytes(size, text)) return false;
+        if (!in.Le(size) || !in.Bytes(size, text)) return false;
         frame.texts.push_back(std::move(text));
     }
     return in.AtEnd();
@@ -90,8 +83,7 @@ FrameReader::Result FrameReader::Next(Frame& frame) {
     if (m_bad) return Result::kBad;
     const std::string_view rest(m_buffer.data() + m_start, m_buffer.size() - m_start);
     if (rest.size() < 4) return Result::kNeedMore;
-    uint32_t size = 0;
-    for (int i = 0; i < 4; ++i) size |= static_cast<uint32_t>(static_cast<uint8_t>(rest[i])) << (8 * i);
+    const uint32_t size = GetLe<uint32_t>(rest);
     if (size > kMaxFrameBytes) {
         m_bad = true;
         return Result::kBad;

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "platform/ui/WebEngine_internal.h"
@@ -35,13 +35,8 @@ std::string ToGbk(const std::string& utf8) { return platform::Utf8ToGbk(utf8); }
 const std::string& HostProgram() {
     static const std::string path = [] {
         std::vector<std::string> candidates;
-        char exe[PATH_MAX];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) {
-            std::string folder(exe, static_cast<size_t>(n));
-            folder.resize(folder.rfind('/') + 1);
-            candidates.push_back(folder + webengine::kHostProgram);
-        }
+        if (const std::filesystem::path folder = platform::ExecutableFolder(); !folder.empty())
+            candidates.push_back((folder / webengine::kHostProgram).string());
 #ifdef TARVO_WEBHOST_PROGRAM
         candidates.push_back(TARVO_WEBHOST_PROGRAM);
 #endif

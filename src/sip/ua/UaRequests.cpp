@@ -157,12 +157,13 @@ int UaSendTransactionMessage(SipUa* ua, osip_transaction_t* tr, osip_message_t* 
 {
     if (!ua || !message || !host)
         return -1;
-    if (ua->holdFailureAcks && tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
+    const bool failureAck = tr && tr->ctx_type == ICT && MSG_IS_ACK(message);
+    if (failureAck && ua->holdFailureAcks) {
         // The transaction keeps its ACK until it is freed, after this turn.
         ua->heldAcks.push_back({tr, message, host, port});
         return 0;
     }
-    if (tr && tr->ctx_type == ICT && MSG_IS_ACK(message)) {
+    if (failureAck) {
         osip_header_t* h = nullptr;
         if (osip_message_get_max_forwards(message, 0, &h) < 0)
             osip_message_set_max_forwards(message, "70");
