@@ -1,29 +1,10 @@
 #include "src/sip/ua/UaDigest.h"
 
-#include <openssl/evp.h>
+#include "store/md5.h"
 
 #include <cctype>
 #include <cstdio>
 #include <strings.h>
-
-std::string UaMd5Hex(const std::string& data)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    // Fetched once: OpenSSL 3 looks the algorithm up again on every digest
-    // made with EVP_md5(), which doubled the cost of hashing these short texts.
-    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    if (!md5 || EVP_Digest(data.data(), data.size(), digest, &len, md5, nullptr) != 1)
-        return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 15]);
-    }
-    return out;
-}
 
 namespace {
 
@@ -125,11 +106,11 @@ std::string UaDigestResponse(const UaChallenge& c, const std::string& username, 
                              const std::string& method, const std::string& uri, const std::string& nc,
                              const std::string& cnonce)
 {
-    std::string ha1 = UaMd5Hex(username + ":" + c.realm + ":" + password);
-    std::string ha2 = UaMd5Hex(method + ":" + uri);
+    std::string ha1 = Md5Hex(username + ":" + c.realm + ":" + password);
+    std::string ha2 = Md5Hex(method + ":" + uri);
     if (c.qop.empty())
-        return UaMd5Hex(ha1 + ":" + c.nonce + ":" + ha2);
-    return UaMd5Hex(ha1 + ":" + c.nonce + ":" + nc + ":" + cnonce + ":" + c.qop + ":" + ha2);
+        return Md5Hex(ha1 + ":" + c.nonce + ":" + ha2);
+    return Md5Hex(ha1 + ":" + c.nonce + ":" + nc + ":" + cnonce + ":" + c.qop + ":" + ha2);
 }
 
 std::string UaAuthorizationValue(const UaChallenge& c, const std::string& username, const std::string& password,

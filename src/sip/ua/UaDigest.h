@@ -12,9 +12,6 @@ struct UaChallenge {
     bool stale = false;
 };
 
-// Lower-case hex MD5 of `data`.
-std::string UaMd5Hex(const std::string& data);
-
 // Parses the value of a WWW-Authenticate or Proxy-Authenticate header.
 // false for anything but a Digest challenge with realm and nonce.
 bool UaParseChallenge(const std::string& value, UaChallenge* out);

@@ -2,6 +2,7 @@
 #include "UaTestSupport.h"
 
 #include "src/sip/ua/UaDigest.h"
+#include "store/md5.h"
 
 namespace {
 
@@ -57,11 +58,11 @@ TEST(UaDigest, KnownAnswers)
               "6629fae49393a05397450978507c4ef1");
     // Without qop: MD5(HA1:nonce:HA2).
     c.qop.clear();
-    std::string ha1 = UaMd5Hex("Mufasa:testrealm@host.com:Circle Of Life");
-    std::string ha2 = UaMd5Hex("GET:/dir/index.html");
+    std::string ha1 = Md5Hex("Mufasa:testrealm@host.com:Circle Of Life");
+    std::string ha2 = Md5Hex("GET:/dir/index.html");
     EXPECT_EQ(UaDigestResponse(c, "Mufasa", "Circle Of Life", "GET", "/dir/index.html", "", ""),
-              UaMd5Hex(ha1 + ":dcd98b7102dd2f0e8b11d0f600bfb0c093:" + ha2));
-    EXPECT_EQ(UaMd5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+              Md5Hex(ha1 + ":dcd98b7102dd2f0e8b11d0f600bfb0c093:" + ha2));
+    EXPECT_EQ(Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_FALSE(UaParseChallenge("Basic realm=\"x\"", &c));
     EXPECT_FALSE(UaParseChallenge("Digest realm=\"x\", nonce=\"n\", algorithm=SHA-256", &c));
 }
@@ -92,10 +93,10 @@ TEST_F(RegisterFixture, ChallengeAnsweredWithCredentialsThenRefreshAndUnregister
     EXPECT_EQ(SipTestPeer::Header(reg2, "CSeq"), "2 REGISTER");
     // The registrar's own check of the digest.
     std::string uri = Field(auth, "uri");
-    std::string ha1 = UaMd5Hex("10001:tarvo:s3cret");
-    std::string ha2 = UaMd5Hex("REGISTER:" + uri);
+    std::string ha1 = Md5Hex("10001:tarvo:s3cret");
+    std::string ha2 = Md5Hex("REGISTER:" + uri);
     EXPECT_EQ(Field(auth, "response"),
-              UaMd5Hex(ha1 + ":abc123:" + Field(auth, "nc") + ":" + Field(auth, "cnonce") + ":auth:" + ha2));
+              Md5Hex(ha1 + ":abc123:" + Field(auth, "nc") + ":" + Field(auth, "cnonce") + ":auth:" + ha2));
     EXPECT_EQ(Field(auth, "username"), "10001");
     EXPECT_EQ(auth.find("s3cret"), std::string::npos);
     registrar.Reply(SipTestPeer::Answer(reg2, 200, "OK", "srv", "Expires: 3600\r\n"));
@@ -139,9 +140,9 @@ TEST_F(RegisterFixture, AutomaticAnswerWithoutQopStopsAtItsLimit)
         if (i > 0) {
             std::string auth = SipTestPeer::Header(reg, "Authorization");
             EXPECT_EQ(Field(auth, "qop"), "");
-            std::string ha1 = UaMd5Hex("10001:r1:pw");
-            std::string ha2 = UaMd5Hex("REGISTER:" + Field(auth, "uri"));
-            EXPECT_EQ(Field(auth, "response"), UaMd5Hex(ha1 + ":n" + std::to_string(i - 1) + ":" + ha2));
+            std::string ha1 = Md5Hex("10001:r1:pw");
+            std::string ha2 = Md5Hex("REGISTER:" + Field(auth, "uri"));
+            EXPECT_EQ(Field(auth, "response"), Md5Hex(ha1 + ":n" + std::to_string(i - 1) + ":" + ha2));
         }
         registrar.Reply(SipTestPeer::Answer(
             reg, 401, "Unauthorized", "", "WWW-Authenticate: Digest realm=\"r1\", nonce=\"n" + std::to_string(i) + "\"\r\n"));
