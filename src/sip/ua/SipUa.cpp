@@ -13,9 +13,10 @@
 //   -> tidying: answered client transactions set aside until their wait ends
 //      (UaFinished.cpp), those that ended freed; after a turn that sent
 //      something this waits for a quiet turn
-// Everything after the wait runs under the UA's lock. Owners waiting for
-// events are woken after the lock is let go, and the functions that queue a
-// command wake the thread after they let go of it (UaApiLock).
+// Everything after the wait runs under the UA's lock. The event queue has a
+// lock of its own, so that an owner waiting for events never waits for a turn;
+// owners are woken after the turn lets go of the UA's lock, and the functions
+// that queue a command wake the thread after they let go of it (UaApiLock).
 #include "src/sip/ua/SipUa_internal.h"
 
 #include "app/zqlog.h"
@@ -106,9 +107,13 @@ UaEvent UaMakeEvent(UaEventType type, const osip_message_t* message)
 
 void UaPostEvent(SipUa* ua, UaEvent event)
 {
-    ua->events.push_back(std::move(event));
+    {
+        std::lock_guard<std::mutex> g(ua->eventsLock);
+        ua->events.push_back(std::move(event));
+    }
     // The thread wakes the owners when it lets go of the lock: woken now,
-    // they would wait for it on the lock.
+    // they would take the event and then wait for the lock with their next
+    // call into the UA.
     if (OnUaThread(ua))
         ua->notifyPending = true;
     else
@@ -433,11 +438,11 @@ int UaInjectMessage(SipUa* ua, const std::string& text, const std::string& host,
     UaPost(ua, [ua, text, host, port, done] {
         UaIntake(ua, text, host, port);
         *done = true;
-        ua->notifyPending = true;
+        ua->commandCv.notify_all();
     });
     ua->wakePending = false;
     WriteWake(ua);
-    if (!ua->eventCv.wait_for(g, std::chrono::seconds(2), [done] { return *done; }))
+    if (!ua->commandCv.wait_for(g, std::chrono::seconds(2), [done] { return *done; }))
         return kUaErrState;
     return kUaOk;
 }
@@ -467,7 +472,7 @@ void UaClearCredentials(SipUa* ua)
 
 bool UaEventWait(SipUa* ua, int timeoutMs, UaEvent* out)
 {
-    std::unique_lock<std::mutex> g(ua->lock);
+    std::unique_lock<std::mutex> g(ua->eventsLock);
     // No wait asked: a look at the queue, without a timed sleep in the kernel.
     if (timeoutMs <= 0 ? ua->events.empty()
                        : !ua->eventCv.wait_for(g, std::chrono::milliseconds(timeoutMs),

@@ -127,9 +127,15 @@ struct UaHeldAck {
 };
 
 struct SipUa {
-    std::mutex lock;  // the UA's one lock: every field below
-    std::condition_variable eventCv;
-    std::deque<UaEvent> events;
+    // The event queue has a lock of its own, taken alone or inside `lock`:
+    // owners that wait for or look at events never wait for a turn of the
+    // thread, which holds `lock` while it reads, sends and runs timers.
+    std::mutex eventsLock;
+    std::condition_variable eventCv;  // with eventsLock: an event was queued
+    std::deque<UaEvent> events;       // guarded by eventsLock
+
+    std::mutex lock;  // the UA's lock: every field below
+    std::condition_variable commandCv;  // with lock: a command run for an owner that waits
     std::deque<std::function<void()>> commands;  // run on the UA thread
 
     UaOptions options;
