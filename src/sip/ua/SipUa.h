@@ -6,8 +6,9 @@
 // waits on the transport's socket and on a wake-up descriptor, feeds received
 // messages to the transaction state machines, runs their timers, sends the
 // registration refreshes and keep-alives and queues events. The functions
-// below take the UA's one lock, record what is asked and wake the thread,
-// which does the work; results arrive as events (UaEventWait).
+// below take the UA's lock, record what is asked and wake the thread, which
+// does the work; results arrive as events (UaEventWait), whose queue has a
+// lock of its own: waiting for events never waits for the thread's work.
 //
 // Ids: registrations (rid), calls (cid) and received requests (tid) are small
 // positive integers, never reused within one UA. Functions return 0 or a
