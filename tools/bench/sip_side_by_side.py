@@ -33,7 +33,10 @@ counted together. The machine's load moves from one half minute to the next
 (the CPUs the bench is pinned to are shared): with our user agent in both
 places, the medians of the server's steps of the two runs differed by up to
 70 us. One pair of runs cannot tell differences of that size, and always
-starting with the same user agent gives it the same place each time.
+starting with the same user agent gives it the same place each time. Even
+pooled, the server's steps move by 20-60 us from one run to the next on a
+shared virtual machine: compare with --pairs 20 at 30 rounds and --pairs 8 at
+200 rounds, and repeat a run before reading a difference of that size.
 
 --check: exit 1 unless every round of both user agents was seen (for the test
 that keeps this script working).
