@@ -201,8 +201,12 @@ public:
     GtkWidget* Widget() const { return m_widget; }
     const std::string& Uri() const { return m_uri; }
 
+    void Load(std::string utf8) {
+        if (!m_host) return;
+        m_uri = utf8;  // the address as the engine reports it at once
+        Send(FrameType::kLoad, std::move(utf8));
+    }
     void Send(FrameType type, std::string text) {
-        if (type == FrameType::kLoad && m_host) m_uri = text;  // as the engine reports it at once
         if (m_host) m_host->Send(Frame{type, m_id, {}, {std::move(text)}});
     }
     void Send(FrameType type) {
@@ -282,7 +286,7 @@ WebView::~WebView() = default;
 GtkWidget* WebView::Widget() const { return m_bridge->Widget(); }
 
 void WebView::Navigate(const std::string& address) {
-    m_bridge->Send(FrameType::kLoad, address.empty() ? std::string("about:blank") : platform::GbkToUtf8(address));
+    m_bridge->Load(address.empty() ? std::string("about:blank") : platform::GbkToUtf8(address));
 }
 
 std::string WebView::Address() const { return ToGbk(m_bridge->Uri()); }
