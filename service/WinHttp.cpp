@@ -9,6 +9,7 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +23,16 @@ void GlobalInit()
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// Notes the blank line that ends an answer's head: a connection closed
+// before it has delivered no answer, though the library may call it done.
+size_t OnHeadLine(char* data, size_t size, size_t count, void* user)
+{
+    const std::string_view line(data, size * count);
+    if (line == "\r\n" || line == "\n")
+        *static_cast<bool*>(user) = true;
     return size * count;
 }
 
@@ -40,6 +51,12 @@ bool HasHttpScheme(const std::string& url)
         return s;
     };
     return lower(7) == "http://" || lower(8) == "https://";
+}
+
+bool IsCertificateRefusal(CURLcode rc)
+{
+    return rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_CERTPROBLEM ||
+           rc == CURLE_SSL_ISSUER_ERROR || rc == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
 }
 
 struct CurlDeleter {
@@ -113,12 +130,17 @@ int WinHttp::Request(const std::string& url, bool post)
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &m_answer);
+    bool headEnded = false;
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeadLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &headEnded);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &m_stop);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode rc = curl_easy_perform(c);
     zqlog_write("WinHttp:%s\n", object.c_str());
+    if (rc == CURLE_OK && !headEnded)
+        rc = CURLE_GOT_NOTHING;
     if (rc == CURLE_OK) {
         zqlog_write("WinHttp: mHandle close !\n");
         return kHttpsOk;
@@ -135,9 +157,13 @@ int WinHttp::Request(const std::string& url, bool post)
             return kHttpsTimeout;
         }
     }
-    // A refused certificate or connection ends the exchange with no answer,
-    // which the caller reads as "not JSON" (101) and does not retry.
     zqlog_write("WinHttp: HttpsRequest exception:%s\n", m_error.c_str());
     m_answer.clear();
-    return kHttpsOk;
+    // A refused certificate ends the exchange with no answer, which the caller
+    // reads as "not JSON" (101): asking again would be refused the same way.
+    if (IsCertificateRefusal(rc))
+        return kHttpsOk;
+    // A connection refused, cut or closed before a whole answer came is a
+    // failed attempt, retried like any other: the next one may well get through.
+    return kHttpsException;
 }

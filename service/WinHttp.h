@@ -14,13 +14,14 @@
 
 // Results of WinHttp::Request.
 enum WinHttpResult {
-    kHttpsOk = 0,          // the exchange ran to its end (the answer may be empty: refused
-                           // certificate, refused connection, the server closed)
+    kHttpsOk = 0,          // the exchange ran to its end (the answer is empty when the
+                           // server's certificate was refused)
     kHttpsBadAddress = 1,  // the text is no http:// or https:// address
     kHttpsFlagsRead = 2,   // kept for its number
     kHttpsFlagsWrite = 3,  // kept for its number
     kHttpsTimeout = 4,     // the exchange did not finish within the overall limit
-    kHttpsException = -1,  // the client library could not set the request up
+    kHttpsException = -1,  // the client library could not set the request up, or the
+                           // connection was refused, cut or closed before a whole answer
 };
 
 class WinHttp {

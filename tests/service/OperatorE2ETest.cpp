@@ -174,6 +174,16 @@ TEST_F(OperatorE2E, AttemptCounts)
     ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/user/credits": {"mode": "close_before_head"}}})"));
     EXPECT_EQ(RunTask("Quertinter"), 101);
     EXPECT_EQ(m_double.Requests("/user/credits").size(), 11u);
+    // An HTTPS connection closed before its answer once, then answered: the
+    // sign-in succeeds on the second attempt, still over HTTPS.
+    ASSERT_TRUE(m_double.Knobs(
+        R"({"api_faults": {"/account/login": {"mode": "close_before_head", "count": 1, "scheme": "https"}}})"));
+    const size_t loginsBefore = m_double.Requests("/account/login").size();
+    EXPECT_EQ(RunTask("Login"), 0);
+    Json::Value logins = m_double.Requests("/account/login");
+    ASSERT_EQ(logins.size(), loginsBefore + 2);
+    EXPECT_EQ(logins[Json::ArrayIndex(loginsBefore + 1)]["scheme"].asString(), "https");
+    EXPECT_EQ(logins[Json::ArrayIndex(loginsBefore + 1)]["outcome"].asString(), "ok");
     // HTTPS that times out is retried too: eleven attempts.
     ServiceTiming t = GetServiceTiming();
     t.httpsTotalTimeoutMs = 300;
@@ -181,7 +191,7 @@ TEST_F(OperatorE2E, AttemptCounts)
     ASSERT_TRUE(m_double.Knobs(
         R"({"api_faults": {"/account/login": {"mode": "no_answer", "delay_ms": 1000, "scheme": "https"}}})"));
     EXPECT_EQ(RunTask("Login"), 101);
-    EXPECT_EQ(m_double.Requests("/account/login").size(), 1u + 11u);
+    EXPECT_EQ(m_double.Requests("/account/login").size(), loginsBefore + 2 + 11u);
 }
 
 TEST_F(OperatorE2E, AnUntrustedCertificateIsRefused)

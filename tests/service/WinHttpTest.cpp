@@ -76,11 +76,29 @@ TEST_F(WinHttpTest, ResultCodes)
         EXPECT_EQ(http.Request(server.Base(), false), kHttpsTimeout);
         EXPECT_EQ(http.Answer(), "");
     }
+    // A connection lost before a whole answer is a failed attempt, never an
+    // exchange that ran to its end: the caller retries it.
+    struct Lost {
+        const char* what;
+        Reply reply;
+    };
+    for (const Lost& c : {Lost {"closed without a byte", Reply::Close()},
+                          Lost {"closed inside the head", Reply::Raw("HTTP/1.0 200 OK\r\nContent-Le")},
+                          Lost {"closed inside the body",
+                                Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n{\"result\":0")}}) {
+        LoopbackServer server({c.reply});
+        EXPECT_EQ(http.Request(server.Base(), false), kHttpsException) << c.what;
+        EXPECT_EQ(http.Answer(), "") << c.what;
+        EXPECT_NE(http.ErrorText(), "") << c.what;
+    }
     {
-        // The server closes without an answer: the exchange ended, empty.
-        LoopbackServer server({Reply::Close()});
-        EXPECT_EQ(http.Request(server.Base(), false), kHttpsOk);
-        EXPECT_EQ(http.Answer(), "");
+        // Nobody listens on the port any more.
+        int port;
+        {
+            LoopbackServer gone({Reply::Close()});
+            port = gone.Port();
+        }
+        EXPECT_EQ(http.Request("http://127.0.0.1:" + std::to_string(port) + "/", false), kHttpsException);
     }
 }
 
