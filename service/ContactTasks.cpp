@@ -72,8 +72,10 @@ int StoreDownloadedContacts(const Json::Value& answer)
     // lands between them.
     ContactTransaction transaction;
     std::vector<TContact> local;
-    zqcontact_query(contact_sql::kAllContacts, local);
+    if (!transaction.Active() || zqcontact_query(contact_sql::kAllContacts, local) != 0)
+        return kContactsNotStored;
     int inserted = 0;
+    int failed = 0;
     for (const Json::Value& item : *list) {
         if (!item.isObject())
             break;
@@ -101,9 +103,13 @@ int StoreDownloadedContacts(const Json::Value& answer)
             c.usergroup = "normal";
         if (zqcontact_insert(c) == 0)
             ++inserted;
+        else
+            ++failed;
     }
-    if (transaction.Active() && transaction.Commit() != 0)
-        return 0;
+    // A contact whose text cannot be stored is skipped; a store that took
+    // none of them, or cannot commit, has failed.
+    if ((failed > 0 && inserted == 0) || transaction.Commit() != 0)
+        return kContactsNotStored;
     return inserted;
 }
 
@@ -117,8 +123,11 @@ int TaskDownloadContact(TaskRun& run)
         zqlog_write("DownloadContact PraseJsonHead return!\n ");
         return head;
     }
-    // A closed store fails every statement quietly; the download still succeeded.
-    StoreDownloadedContacts(answer);
+    // Contacts that could not be stored are not downloaded: the caller hears it.
+    if (StoreDownloadedContacts(answer) == kContactsNotStored) {
+        zqlog_write("DownloadContact: the contacts could not be stored\n");
+        return kDownloadNotStored;
+    }
     return 0;
 }
 

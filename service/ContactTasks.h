@@ -17,8 +17,14 @@ int TaskCheckFamilyNumber(TaskRun& run);  // "CheckFamilyNumber": mFamilyNumberL
 int TaskAddFamilyNumber(TaskRun& run);    // "AddFamilyNumber": mFamilyNumberList
 int TaskModifyFamilyNumber(TaskRun& run); // "ModifyFamilyNumber": mFamilyNumberList
 
+// The result of "DownloadContact" when the answer came but its contacts
+// could not be stored (store closed, damaged or not writable).
+inline constexpr int kDownloadNotStored = 102;
+
 // Writes the "contactlist" of a download answer into the open contact store
-// (one transaction); the number of contacts inserted.
+// (one transaction); the number of contacts inserted, or
+// kContactsNotStored when the store could not take them.
+inline constexpr int kContactsNotStored = -1;
 int StoreDownloadedContacts(const Json::Value& answer);
 // Brings the Family table in line with the service's number (one
 // transaction); the number is "" when the account has none.

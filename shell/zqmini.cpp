@@ -4,6 +4,7 @@
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
 #include "platform/Paths.h"
+#include "store/StoreTrouble.h"
 #include "store/zqrecordkey.h"
 
 #include <string>
@@ -52,6 +53,11 @@ int zqmini_init(const ShellSteps& steps)
     SetRecordKey(recordKey);
 
     std::string data = platform::DocumentsFolder() + "/" + gValue.mDataFolder;
+    // Nothing of this run could be kept: the user hears it once the main
+    // window is up, and the program runs on.
+    platform::CreateFolderPath(data);
+    if (!store_folder_writable(data))
+        store_trouble_report({StoreTrouble::kUnwritable, data, {}});
     int ret = Call(steps.zqaction_load, data + "action.dat");
     zqlog_write("zqmini:ret=%d, zqaction_load", ret);
 

@@ -10,6 +10,7 @@
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
 #include "store/SearchColumns_internal.h"
+#include "store/StoreTrouble.h"
 #include "store/rc4.h"
 #include "store/zqcontact_internal.h"
 
@@ -57,6 +58,10 @@ int ExecLocked(const std::string& sql, ContactRowSink* sink, std::string* error 
     if (error && message)
         *error = message;
     sqlite3_free(message);
+    if (store_rc_is_unwritable(rc)) {
+        const char* file = sqlite3_db_filename(s.db, "main");
+        store_trouble_report({StoreTrouble::kUnwritable, platform::Utf8ToGbk(file ? file : ""), {}});
+    }
     return rc == SQLITE_OK ? 0 : 1;
 }
 
@@ -366,12 +371,28 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
         zqlog_write("zqcontact: open 'contact.db' error, ret = %d", SQLITE_CANTOPEN);
         return kContactOpenFailed;
     }
-    std::string path = platform::GbkToUtf8(folder + "contact.db");
-    int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        zqlog_write("zqcontact: open 'contact.db' error, ret = %d", rc);
+    const std::string gbkPath = folder + "contact.db";
+    const std::string path = platform::GbkToUtf8(gbkPath);
+    // A damaged file is kept aside under a name that says so and a new one
+    // made in its place, so the calls and contacts from now on are kept.
+    for (bool setAside = false;; setAside = true) {
+        int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            zqlog_write("zqcontact: open 'contact.db' error, ret = %d", rc);
+            if (store_rc_is_unwritable(rc) && platform::FolderExists(folder))
+                store_trouble_report({StoreTrouble::kUnwritable, gbkPath, {}});
+            CloseLocked();
+            return kContactOpenFailed;
+        }
+        if (!store_file_damaged(Store().db))
+            break;
         CloseLocked();
-        return kContactOpenFailed;
+        if (setAside)
+            return kContactOpenFailed; // the new file is no better: something else is wrong
+        const std::string aside = store_set_aside(gbkPath);
+        store_trouble_report({StoreTrouble::kDamaged, gbkPath, aside});
+        if (aside.empty())
+            return kContactOpenFailed;
     }
     ContactSearchColumns().Attach(s.db);
 

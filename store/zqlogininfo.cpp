@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "store/SqlQuote.h"
+#include "store/StoreTrouble.h"
 
 #include <cerrno>
 #include <climits>
@@ -97,6 +98,10 @@ int QueryLocked(std::vector<TLoginInfo>* list, const std::string& sql)
     if (rc != SQLITE_OK) {
         std::string text = message ? RedactSqlMessage(message) : std::string(sqlite3_errstr(rc));
         zqlog_write("zqlogininfo: select error, %s", text.c_str());
+        if (store_rc_is_unwritable(rc)) {
+            const char* file = sqlite3_db_filename(gDb, "main");
+            store_trouble_report({StoreTrouble::kUnwritable, platform::Utf8ToGbk(file ? file : ""), {}});
+        }
     }
     sqlite3_free(message);
     return rc == SQLITE_OK ? 0 : 1;
@@ -110,17 +115,32 @@ int zqlogininfo_open(const std::string& folder)
     CloseLocked();
     platform::CreateFolderPath(folder);
     std::string gbkPath = folder + "logininfo.db";
-    RestrictAccess(folder, gbkPath);
     std::string path = platform::GbkToUtf8(gbkPath);
-    int rc = sqlite3_open_v2(path.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        zqlog_write("zqlogininfo: filepath=%s", gbkPath.c_str());
-        zqlog_write("zqlogininfo: open 'logininfo.db' error, ret = %d", rc);
+    // A damaged file is kept aside under a name that says so and a new one
+    // made in its place, so that the next sign-in is remembered again.
+    for (bool setAside = false;; setAside = true) {
+        RestrictAccess(folder, gbkPath);
+        int rc = sqlite3_open_v2(path.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            zqlog_write("zqlogininfo: filepath=%s", gbkPath.c_str());
+            zqlog_write("zqlogininfo: open 'logininfo.db' error, ret = %d", rc);
+            if (store_rc_is_unwritable(rc) && platform::FolderExists(folder))
+                store_trouble_report({StoreTrouble::kUnwritable, gbkPath, {}});
+            CloseLocked();
+            return 1;
+        }
+        if (!store_file_damaged(gDb))
+            break;
         CloseLocked();
-        return 1;
+        if (setAside)
+            return 1; // the new file is no better: something else is wrong
+        const std::string aside = store_set_aside(gbkPath);
+        store_trouble_report({StoreTrouble::kDamaged, gbkPath, aside});
+        if (aside.empty())
+            return 1;
     }
     char* message = nullptr;
-    rc = sqlite3_exec(gDb, logininfo_sql::kCreate, nullptr, nullptr, &message);
+    int rc = sqlite3_exec(gDb, logininfo_sql::kCreate, nullptr, nullptr, &message);
     if (rc != SQLITE_OK && !(message && std::string(message).find("already exists") != std::string::npos)) {
         zqlog_write("zqlogininfo: create table error, %s, ret = %d", RedactSqlMessage(message).c_str(), rc);
         sqlite3_free(message);

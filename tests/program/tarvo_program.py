@@ -337,8 +337,11 @@ def input_focus():
 class Program:
     """One run of the double and the program, in a folder of its own."""
 
-    def __init__(self, name, keep_dir=None, account=None):
+    def __init__(self, name, keep_dir=None, account=None, before_start=None):
+        """before_start(program), when given, runs once the double is up and
+        before the program starts: to leave files in its documents folder."""
         self.name = name
+        self.before_start = before_start
         self.dir = tempfile.mkdtemp(prefix="tarvo-program-%s-" % name)
         os.chmod(self.dir, 0o700)
         self.double_dir = os.path.join(self.dir, "double")
@@ -422,6 +425,8 @@ class Program:
         else:
             os.environ["DISPLAY"] = os.environ["TARVO_PROGRAM_DISPLAY"]
         self.start_double()
+        if self.before_start:
+            self.before_start(self)
         self.start_program()
 
     def second_start(self, *args, timeout=30):
@@ -625,6 +630,12 @@ class Program:
 
     def sip(self, since=0):
         return self.control.get("/sip?since=%d" % since)
+
+    def data_folder(self):
+        """The brand's data folder under the documents folder (the login store,
+        the logs, a folder per user holding its contact store)."""
+        brand = self.state["brand"]
+        return os.path.join(self.documents, "My " + brand, brand)
 
     def documents_files(self, pattern="**/*"):
         """Files under the program's documents folder matching a glob pattern."""

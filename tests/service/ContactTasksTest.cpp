@@ -8,6 +8,8 @@
 #include "service/TaskTable.h"
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
+#include "store/StoreTrouble.h"
+#include "tests/ReadOnlyFolder.h"
 #include "tests/service/LoopbackServer.h"
 #include "tests/service/ServiceTestEnv.h"
 
@@ -107,6 +109,35 @@ TEST_F(ContactTasksTest, DownloadInsertsNewContactsOnce)
     // The same list again: every contact is known now.
     ASSERT_EQ(Run(TaskDownloadContact, answer), 0);
     EXPECT_EQ(Contacts().size(), all.size());
+}
+
+// The answer came but the store could not take it: the task says so, and a
+// later download into a working store takes the same contacts.
+TEST_F(ContactTasksTest, ADownloadThatCannotBeStoredFails)
+{
+    const std::string answer = R"({"result":0,"contactlist":[{"nickname":"A","mobileGeneral":["13800000011"]}]})";
+    store_trouble_reset();
+    {
+        tarvo_test::TempDir dir;
+        ASSERT_EQ(zqcontact_open(dir.Path() + "/", ZQContactOptions {}), 0);
+        bool foreign = false;
+        ASSERT_TRUE(tarvo_test::MakeFolderReadOnly(dir.Path(), &foreign));
+        {
+            tarvo_test::WithoutOverride asUser;
+            EXPECT_EQ(Run(TaskDownloadContact, answer), kDownloadNotStored) << "read-only folder";
+        }
+        zqcontact_close();
+        tarvo_test::MakeFolderWritable(dir.Path());
+    }
+    store_trouble_reset();
+    EXPECT_EQ(Run(TaskDownloadContact, answer), kDownloadNotStored) << "store closed";
+
+    ASSERT_EQ(zqcontact_open(m_dir.Path() + "/", ZQContactOptions {}), 0);
+    EXPECT_EQ(Run(TaskDownloadContact, answer), 0);
+    EXPECT_EQ(Contacts().size(), m_seeded + 1);
+    // Nothing new to store is no failure.
+    EXPECT_EQ(Run(TaskDownloadContact, answer), 0);
+    EXPECT_EQ(Run(TaskDownloadContact, R"({"result":0,"contactlist":[]})"), 0);
 }
 
 TEST_F(ContactTasksTest, RefusalsLeaveTheStoreAndValuesAlone)

@@ -293,10 +293,12 @@ TEST_F(ContactStore, OpenFailures)
     EXPECT_EQ(zqcontact_open(m_folder + "missing/", Options(false)), 1);
     EXPECT_FALSE(zqcontact_is_open());
     EXPECT_EQ(zqcontact_open(m_folder + "../", Options(false)), 1);
-    // A file that is no database: the tables cannot be created.
+    // A file that is no database is set aside and a new store made
+    // (StoreDamageTest.cpp); the store is open on the new file.
     std::ofstream(m_folder + "contact.db", std::ios::binary) << std::string(4096, 'j');
-    EXPECT_EQ(zqcontact_open(m_folder, Options(false)), 2);
-    EXPECT_FALSE(zqcontact_is_open());
+    EXPECT_EQ(zqcontact_open(m_folder, Options(false)), 0);
+    EXPECT_TRUE(zqcontact_is_open());
+    EXPECT_EQ(Contacts().size(), 1u);
 }
 
 TEST(ContactUserFolder, RefusesIdsThatAreNotOneFolderName)

@@ -26,6 +26,8 @@
 #include "ui/main/SNMain.h"
 #include "ui/main/SNPhone.h"
 #include "ui/main/PhoneWiring.h"
+#include "ui/main/StoreTroubleNotice.h"
+#include "ui/popups/UIMsgbox.h"
 
 
 #include <cstdlib>
@@ -82,6 +84,7 @@ const MessageMap* UIMain::ClassMessageMap()
         OnMessage<&UIMain::OnWebComplete>(WM_UI_WEBCOMPLETE),
         OnMessage<&UIMain::OnMouseWheel>(WM_MOUSEWHEEL),
         OnMessage<&UIMain::OnFocusSignIn>(kMsgFocusSignIn),
+        OnMessage<&UIMain::OnStoreTrouble>(kMsgStoreTrouble),
         OnMessage<&UIMain::OnCopyData>(WM_COPYDATA),
     };
     static const MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
@@ -105,6 +108,8 @@ UIMain::~UIMain()
     // reaching them before they are taken down.
     zqphone_stop_events();
     // Workers first: none may post to a window that is going.
+    if (m_hWnd != nullptr)
+        ListenForStoreTrouble(nullptr);
     m_detect.reset();
     m_tasks.clear();
     // No hook may reach this window once it starts going.
@@ -128,6 +133,8 @@ BOOL UIMain::OnInitDialog()
 {
     UIDialog::OnInitDialog();
     SetWindowText(gValue.mSoftwareName);
+    // Before the pages: the sign-in page opens the login store.
+    ListenForStoreTrouble(m_hWnd);
     CreateSkinButton(m_close, this, gSkin[kSkin_uimain_uiclose], kIdMainClose, 1);
     CreateSkinButton(m_mini, this, gSkin[kSkin_uimain_uimini], kIdMainMini, 1);
     CreateSkinButton(m_menu, this, gSkin[kSkin_uimain_menu], kIdMainMenu, 1);
@@ -401,6 +408,9 @@ void UIMain::OnShowWindow(WPARAM show, LPARAM)
     // keyboard in the account box, once it is on screen.
     if (show && gValue.mLoginState != "loginOK")
         PostMessage(kMsgFocusSignIn);
+    // After the focus: the box comes up above the window.
+    if (show && !m_storeTrouble.empty())
+        PostMessage(kMsgStoreTrouble);
     if (!show) {
         m_tipBarWasVisible = MainHooks().tipBarVisible && MainHooks().tipBarVisible();
         if (MainHooks().tipBarShow)
@@ -410,11 +420,37 @@ void UIMain::OnShowWindow(WPARAM show, LPARAM)
     }
 }
 
+LRESULT UIMain::OnStoreTrouble(WPARAM wParam, LPARAM)
+{
+    if (*MessageText(wParam))
+        m_storeTrouble.push_back(MessageText(wParam));
+    // A box shown before the window is on screen would open beneath it; one
+    // box at a time, the next once the user has read the one before.
+    if (!::IsWindowVisible(m_hWnd) || m_showingStoreTrouble)
+        return 0;
+    m_showingStoreTrouble = true;
+    while (!m_storeTrouble.empty()) {
+        const std::string text = m_storeTrouble.front();
+        m_storeTrouble.erase(m_storeTrouble.begin());
+        UIMsgbox::Show(0, text);
+    }
+    m_showingStoreTrouble = false;
+    // The keyboard back in the sign-in form, which the box kept from it.
+    if (gValue.mLoginState != "loginOK")
+        PostMessage(kMsgFocusSignIn);
+    return 0;
+}
+
 LRESULT UIMain::OnFocusSignIn(WPARAM, LPARAM)
 {
     CWnd* login = Scene(SCENE_LOGIN);
     if (login == nullptr || login->m_hWnd == nullptr || !::IsWindowVisible(login->m_hWnd))
         return 0;
+    // A message box waiting for its answer stays in front of the window.
+    if (UIMsgbox* box = UIMsgbox::Current(); box != nullptr && box->m_hWnd != nullptr) {
+        ::SetForegroundWindow(box->m_hWnd);
+        return 0;
+    }
     ::SetForegroundWindow(m_hWnd);
     if (gSNLogin != nullptr)
         gSNLogin->FocusForm();

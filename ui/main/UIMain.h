@@ -107,6 +107,8 @@ public:
     int m_wheelPage = 0;              // 0 history, 1000 contacts, else nobody
     bool m_downloadingContact = false; // "DownloadContact" runs
     bool m_checkContactAsked = false;  // the running "CheckContact" was asked for by the user
+    std::vector<std::string> m_storeTrouble; // store messages not shown yet (GBK)
+    bool m_showingStoreTrouble = false;      // a store message box is up
 
     // Tests: no web views (strip, news page) are made.
     static bool& WebViewsEnabled();
@@ -159,6 +161,8 @@ private:
     void OnShowWindow(WPARAM show, LPARAM);
     LRESULT OnMouseWheel(WPARAM, LPARAM);
     LRESULT OnFocusSignIn(WPARAM, LPARAM);
+    // A store is damaged or the data folder cannot be written: the text says so.
+    LRESULT OnStoreTrouble(WPARAM wParam, LPARAM);
     void OnTitleButton(UINT id);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnTrayNotify(WPARAM, LPARAM);

@@ -1,0 +1,159 @@
+#include "store/StoreTrouble.h"
+
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Trouble {
+    std::mutex mu;
+    StoreTroubleListener listener;
+    std::vector<StoreTroubleReport> waiting;
+    bool unwritableTold = false;
+};
+
+Trouble& State()
+{
+    static Trouble t;
+    return t;
+}
+
+// Moves from to to unless to exists; true when moved.
+bool MoveNoReplace(const std::string& from, const std::string& to)
+{
+    const std::string f = platform::FsPath(from).string();
+    const std::string t = platform::FsPath(to).string();
+    if (link(f.c_str(), t.c_str()) == 0)
+        return unlink(f.c_str()) == 0 || errno == ENOENT;
+    if (errno == EEXIST)
+        return false;
+    // A file system without hard links: check, then rename.
+    if (platform::FileExists(to))
+        return false;
+    return std::rename(f.c_str(), t.c_str()) == 0;
+}
+
+} // namespace
+
+void store_trouble_report(const StoreTroubleReport& report)
+{
+    if (report.kind == StoreTrouble::kDamaged)
+        zqlog_write("store: '%s' is damaged, kept as '%s'", report.file.c_str(),
+                    report.aside.empty() ? "(could not be moved)" : report.aside.c_str());
+    else
+        zqlog_write("store: '%s' cannot be written", report.file.c_str());
+
+    StoreTroubleListener listener;
+    {
+        std::lock_guard lock(State().mu);
+        Trouble& t = State();
+        if (report.kind == StoreTrouble::kUnwritable) {
+            if (t.unwritableTold)
+                return;
+            t.unwritableTold = true;
+        }
+        if (!t.listener) {
+            t.waiting.push_back(report);
+            return;
+        }
+        listener = t.listener;
+    }
+    listener(report);
+}
+
+void store_trouble_listen(StoreTroubleListener listener)
+{
+    std::vector<StoreTroubleReport> waiting;
+    {
+        std::lock_guard lock(State().mu);
+        State().listener = listener;
+        if (listener)
+            waiting.swap(State().waiting);
+    }
+    for (const StoreTroubleReport& r : waiting)
+        listener(r);
+}
+
+void store_trouble_reset()
+{
+    std::lock_guard lock(State().mu);
+    State().listener = nullptr;
+    State().waiting.clear();
+    State().unwritableTold = false;
+}
+
+bool store_file_damaged(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    bool damaged = store_rc_is_damage(rc);
+    if (rc == SQLITE_OK && st) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            damaged = !verdict || std::string(verdict) != "ok";
+        } else {
+            damaged = store_rc_is_damage(rc);
+        }
+    }
+    sqlite3_finalize(st);
+    return damaged;
+}
+
+bool store_rc_is_damage(int rc)
+{
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+bool store_rc_is_unwritable(int rc)
+{
+    rc &= 0xff;
+    return rc == SQLITE_READONLY || rc == SQLITE_FULL || rc == SQLITE_IOERR || rc == SQLITE_CANTOPEN ||
+           rc == SQLITE_PERM;
+}
+
+std::string store_set_aside(const std::string& path)
+{
+    std::string aside;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string suffix = n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+        // The journals' names must be free too, or a later store's journal
+        // could meet an old one.
+        if (platform::FileExists(path + suffix + "-journal") || platform::FileExists(path + suffix + "-wal"))
+            continue;
+        if (MoveNoReplace(path, path + suffix)) {
+            aside = path + suffix;
+            break;
+        }
+        if (!platform::FileExists(path + suffix))
+            return {}; // the move failed for another reason than the name
+    }
+    if (aside.empty())
+        return {};
+    for (const char* journal : {"-journal", "-wal", "-shm"}) {
+        if (platform::FileExists(path + journal))
+            MoveNoReplace(path + journal, aside + journal);
+    }
+    return aside;
+}
+
+bool store_folder_writable(const std::string& folder)
+{
+    const std::string probe = platform::FsPath(folder + ".write-check").string();
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, "x", 1) == 1 && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    unlink(probe.c_str());
+    return written && closed;
+}
