@@ -59,21 +59,31 @@ TEST(EngineStart, DeviceIsOpenOnlyWhileAChannelExists)
     CountingDevice* device = dev.get();
     auto engine = voe::VoiceEngine::Create({std::move(dev)});
     ASSERT_EQ(0, engine->Base().Init());
+    // Choosing devices (the Conductor does at every device change) opens nothing.
+    EXPECT_EQ(0, engine->Hardware().SetRecordingDevice(-1, 0));
+    EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
     EXPECT_EQ(0, device->starts) << "no call, no device";
     EXPECT_EQ(0, device->Pump(1)) << "no frames run without a channel";
-    for (int call = 1; call <= 2; ++call) {
+    for (int call = 0; call < 2; ++call) {
+        int startsBefore = device->starts, stopsBefore = device->stops;
         int a = engine->Base().CreateChannel();
         int b = engine->Base().CreateChannel();
         ASSERT_GE(a, 0);
         ASSERT_GE(b, 0);
-        EXPECT_EQ(call, device->starts);
+        EXPECT_EQ(startsBefore + 1, device->starts);
+        EXPECT_EQ(1, device->Pump(1));
+        // During a call a device change reopens the device at once.
+        EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
+        EXPECT_EQ(startsBefore + 2, device->starts);
         EXPECT_EQ(1, device->Pump(1));
         EXPECT_EQ(0, engine->Base().DeleteChannel(a));
-        EXPECT_EQ(call - 1, device->stops) << "a channel is left";
+        EXPECT_EQ(stopsBefore + 1, device->stops) << "a channel is left: only the reopening closed it";
         EXPECT_EQ(0, engine->Base().DeleteChannel(b));
-        EXPECT_EQ(call, device->stops);
+        EXPECT_EQ(stopsBefore + 2, device->stops);
         EXPECT_EQ(0, device->Pump(1));
     }
+    EXPECT_EQ(0, engine->Hardware().SetRecordingDevice(-1, 0));
+    EXPECT_EQ(0, device->Pump(1)) << "still closed after the calls";
     EXPECT_EQ(0, engine->Base().Terminate());
 }
 
