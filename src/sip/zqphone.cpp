@@ -210,10 +210,9 @@ int zqphone_register(const char* server, const char* uid, const char* password, 
         return 0;
     }
     StopProbe();  // one probe at a time
-    std::vector<std::string> ips = gValue.mSipIp;
-    std::vector<int> ports = gValue.mSipPort;
+    const TSipServers servers = gValue.mSipServers.Get();
     std::lock_guard<std::mutex> g(F().lock);
-    F().probe = std::jthread(ProbeVps, ips, ports, std::string(uid), hex, timing);
+    F().probe = std::jthread(ProbeVps, servers.mSipIp, servers.mSipPort, std::string(uid), hex, timing);
     return 0;
 }
 

@@ -203,8 +203,7 @@ void UIMain::LoginSucceed()
 
     const TBestServer best = gValue.mBest.Get();
     if (!best.mBestIp.empty() && best.mBestPort != 0) {
-        zqphone_register(best.mBestIp.c_str(), gValue.mUid.c_str(), gValue.mPassword.c_str(), PhoneCallback,
-                         &gValue.mSipPort);
+        zqphone_register(best.mBestIp.c_str(), gValue.mUid.c_str(), gValue.mPassword.c_str(), PhoneCallback);
     } else {
         // The detector takes the servers of the static configuration itself,
         // waiting for them when that answer has not arrived yet.
