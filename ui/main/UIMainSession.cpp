@@ -471,6 +471,9 @@ void UIMain::OnSysNotice()
 
 LRESULT UIMain::OnDetectResult(WPARAM, LPARAM)
 {
+    // Posted before a sign-out stopped the detection: nobody to register.
+    if (!IsLoginOK())
+        return 0;
     const TBestServer best = gValue.mBest.Get();
     if (best.mBestIp.empty() || best.mBestPort == 0) {
         zqlog_write("没有最优服务器!\n");
@@ -519,13 +522,12 @@ int UIMain::Logout(bool toLogin)
     if (MainHooks().tipBarShow)
         MainHooks().tipBarShow(false);
 
-    if (zqphone_state != 0) {
-        m_detect->Stop();
-        if (zqphone_unregister() == 0) {
-            zqlog_write_vps("zqphone_unregister:注销成功!");
-            zqphone_state = 0;
-        }
-    }
+    // Whatever the phone's state: a detection, a probe or a REGISTER not yet
+    // answered ends with the session, so the signed-out account never
+    // registers afterwards.
+    m_detect->Stop();
+    if (zqphone_unregister() == 0)
+        zqphone_state = 0;
     zqcontact_close();
     if (toLogin) {
         if (gSNLogin != nullptr)
