@@ -156,7 +156,10 @@ int EngineImpl::CreateChannel()
         return Error(kVoeNoMemory);
     }
     std::lock_guard table(m_tableLock);
-    m_channels.emplace(id, std::move(ch));
+    if (!m_channels.emplace(id, std::move(ch)).second) {
+        m_trace.Write(kTraceFailure, kTraceVoice, -1, "voice create channel fail:failed to associate engine and channel");
+        return Error(kVoeNoMemory);
+    }
     return id;
 }
 
