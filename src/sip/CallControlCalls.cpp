@@ -6,6 +6,10 @@
 //           3/4/5 -> CONNECTED(6) -> STREAMS_RUNNING(7) [CallAccepted]
 //           2..7 -> ERROR(12)                          [CallFailure; INVITE not sent]
 //           -> END(13)                                 [TerminateCall; CallTerminated; 603]
+// Re-INVITE from the far end (connected): 7 -> UPDATED_BY_REMOTE(15) -> 7 [CallUpdating];
+//           one without SDP gets our offer in the 200 and the stream waits for the
+//           answer in the ACK: 7 -> UPDATED(17) -> 7, or ERROR(12) with no
+//           usable codec (BYE sent)                    [CallAck]
 // Incoming: INCOMING_RECEIVED(1) -> INCOMING_EARLY_MEDIA(16) [CallReceived: 183 with SDP]
 //           16 -> END(13)                              [caller cancels; user hangs up]
 // Any -> RELEASED(18)                                  [CallReleased: the UA dropped the dialog]
@@ -348,9 +352,22 @@ void CallCore::CallAccepted(SipOp* op)
 void CallCore::CallAck(SipOp* op)
 {
     PhoneCall* call = CallOf(op);
-    if (!call || !call->inList || call->outgoing)
+    if (!call || !call->inList || !call->mediaWaitsAck)
         return;
-    // Incoming calls are never answered here, so no ACK of ours carries an answer.
+    call->mediaWaitsAck = false;
+    if (!op->haveResult || !SipHasUsableAudio(op->result)) {
+        sip_log("Incompatible SDP response received in ACK, need to abort the call\n");
+        AbortCall(call, "No codec intersection");
+        return;
+    }
+    if (call->state == kCallStreamsRunning)
+        SetState(call, kCallUpdated, "Call updated");
+    StopMedia(call);
+    StartMedia(call);
+    // The restarted stream is only "started": tell the engine the call is still connected.
+    if (m_engine && call->mediaStarted)
+        m_engine->SetState(4);
+    SetState(call, kCallStreamsRunning, "Connected (streams running)");
 }
 
 void CallCore::CallUpdating(SipOp* op)
@@ -358,6 +375,15 @@ void CallCore::CallUpdating(SipOp* op)
     PhoneCall* call = CallOf(op);
     if (!call || !call->inList)
         return;
+    if (op->answerInAck) {
+        // No offer to read: our 200 offers, and the media waits for the answer in the ACK.
+        Status("Call is updated by remote.", 0);
+        SetState(call, kCallUpdatedByRemote, "Call updated by remote");
+        call->mediaWaitsAck = true;
+        m_sal->CallAcceptUpdate(op);
+        SetState(call, kCallStreamsRunning, "Connected (streams running)");
+        return;
+    }
     SdpDirection dir = SdpDirection::SendRecv;
     for (const SdpStream& s : op->remote.streams)
         if (s.type == "audio")
@@ -441,6 +467,17 @@ void CallCore::TerminateCall(PhoneCall* call)
     StopMedia(call);
     Status("Call ended", 200);
     SetState(call, kCallEnd, "Call terminated");
+}
+
+// Ends a call whose media cannot go on. The screens learn it as from a hang-up
+// here: the call is over, and nothing they could do would save it.
+void CallCore::AbortCall(PhoneCall* call, const std::string& reason)
+{
+    if (call->op)
+        m_sal->CallTerminate(call->op);
+    StopMedia(call);
+    Status("Call ended", 200);
+    SetState(call, kCallError, reason);
 }
 
 int CallCore::TerminateAll()

@@ -232,6 +232,10 @@ int SipSignalling::CallAcceptUpdate(SipOp* op)
     std::lock_guard<std::recursive_mutex> g(m_lock);
     if (!op || op->cid < 0)
         return kUaErrState;
+    if (op->answerInAck) {
+        op->sdpSent = SdpWrite(op->local);
+        return UaCallAnswer(m_ua, op->cid, 200, op->sdpSent);
+    }
     bool offerer = op->offerer;
     op->offerer = false;  // the re-INVITE carried the far end's offer
     RunOfferAnswer(op);
@@ -349,6 +353,8 @@ void SipSignalling::Handle(UaEvent& e)
     case UaEventType::CallReinvite:
         if (!op)
             return;
+        // Without SDP the far end asks for our offer; its answer comes with the ACK.
+        op->answerInAck = e.body.empty();
         ReadRemoteSdp(op, e);
         m_handlers->CallUpdating(op);
         return;
@@ -416,8 +422,24 @@ void SipSignalling::Handle(UaEvent& e)
         CallFailureFrom(op, e);
         return;
     case UaEventType::CallAck:
-        if (op)
-            m_handlers->CallAck(op);
+        if (!op)
+            return;
+        if (op->answerInAck) {
+            // The answer to the offer of our 200. An ACK without one, or with one
+            // that cannot be read, leaves the call with no description at all.
+            op->answerInAck = false;
+            MediaDescription answer;
+            if (!e.body.empty() && SdpRead(e.body, &answer) == 0) {
+                op->remote = answer;
+                op->haveRemote = true;
+                op->result = SipReadAnswer(op->local, op->remote);
+                op->haveResult = true;
+            } else {
+                op->result = MediaDescription();
+                op->haveResult = false;
+            }
+        }
+        m_handlers->CallAck(op);
         return;
     case UaEventType::CallClosed:
     case UaEventType::CallCancelled:
