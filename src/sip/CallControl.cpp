@@ -333,16 +333,12 @@ void CallCore::RegisterFailure(SipOp* op, SipErrorKind kind, int reason, const s
 void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::string& username)
 {
     sip_log("auth_requested() for realm=%s, username=%s\n", realm.c_str(), username.c_str());
+    // Credentials are the server's own: a challenge for any other realm is an
+    // authentication failure, never answered with the account's password.
     AuthInfo* info = nullptr;
     for (auto& a : m_auth)
         if (a->username == username && UnquoteRealm(a->realm) == realm)
             info = a.get();
-    if (!info) {
-        // The server's realm need not be its host name: the account's credentials still apply.
-        for (auto& a : m_auth)
-            if (a->username == username)
-                info = a.get();
-    }
     int64_t now = Now();
     if (info && !info->works && info->uses > 2 && now - info->lastUseMs > 30000)
         info->uses = 0;
