@@ -44,7 +44,9 @@ class SoundServer:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="tarvo-pulse-")
         self.socket = os.path.join(self.dir, "native")
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        # Off the session bus: a second sound server there (another test's,
+        # run at the same time) finds the bus name taken and ends at start.
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(XDG_RUNTIME_DIR=self.dir, HOME=self.dir)
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
