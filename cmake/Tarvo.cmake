@@ -99,11 +99,11 @@ function(tarvo_toolkit_suppressions target)
   target_sources(${target} PRIVATE ${TARVO_TOOLKIT_SUPPRESSIONS})
 endfunction()
 
-# tarvo_test(name LABEL unit|e2e|gui [DEPS lib...] [SOURCES f...] [TIMEOUT s])
+# tarvo_test(name LABEL unit|e2e|gui [LOCK resource] [DEPS lib...] [SOURCES f...] [TIMEOUT s])
 # One GoogleTest program; every TEST in it becomes a CTest test with the label.
 # Without SOURCES it builds every *Test.cpp of the calling folder.
 function(tarvo_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS;SOURCES;PKG" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;LOCK" "DEPS;SOURCES;PKG" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   endif()
@@ -146,6 +146,9 @@ function(tarvo_test name)
   set(extra)
   if(ARG_LABEL STREQUAL "gui")
     set(extra RESOURCE_LOCK x_display)
+  elseif(ARG_LOCK)
+    # Tests that share a resource of the machine (LOCK name) run one at a time.
+    set(extra RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${extra}

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,7 +39,13 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        // Off the session bus: a second sound server there (another test's, run
+        // at the same time) finds the bus name taken and ends after its start.
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0) env.push_back(*e);
+        env.push_back(nullptr);
+        if (posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), env.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         // Wait up to 5 s for the socket.
         for (int i = 0; i < 100 && m_pid > 0 && access(m_socket.c_str(), F_OK) != 0; ++i)
