@@ -16,7 +16,8 @@ MediaEventQueue::~MediaEventQueue()
 
 int MediaEventQueue::Init()
 {
-    int slot = m_timers.Create([this](int s) { Deliver(s); });
+    // The delivery timer sleeps while the queue is empty; Push wakes it.
+    int slot = m_timers.Create([this](int s) { Deliver(s); }, 10, false, [this] { return Pending() > 0; });
     if (slot < 0)
         return -1;
     {
@@ -48,8 +49,15 @@ void MediaEventQueue::Push(int category, int code, const char* text)
     e.category = category;
     e.code = code;
     std::snprintf(e.text, sizeof e.text, "%s", text ? text : "");
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_events.push_back(e);
+    int slot;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(e);
+        slot = m_slot;
+    }
+    // Outside the queue's lock: the timer's thread asks for work under it.
+    if (slot >= 0)
+        m_timers.Wake(slot);
 }
 
 void MediaEventQueue::Deliver(int slot)

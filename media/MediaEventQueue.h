@@ -1,7 +1,8 @@
 // The media event queue: reports from any thread are appended in arrival
 // order; the delivery timer takes one every 100 ms and hands it to the
 // callback that call control registered, on the timer's thread, without the
-// queue's lock held. A burst therefore drains at ten events a second.
+// queue's lock held. A burst therefore drains at ten events a second; an
+// empty queue leaves the timer asleep until the next push.
 #pragma once
 
 #include "media/MediaEvent.h"

@@ -1,6 +1,7 @@
-// Timer thread of one slot:
-//   n = steps; until stop: wait 10 ms and count n down; at 0 call back with the
-//   slot index; one-shot timers end there, periodic ones start n again.
+// Timer thread of one slot, until stop:
+//   [with a work test] sleep until woken;
+//   wait steps x 10 ms; call back with the slot index; one-shot timers end
+//   there; [with a work test] work left: wake itself for the next period.
 #include "media/MediaTimers.h"
 
 #include <chrono>
@@ -17,7 +18,30 @@ struct MediaTimerTable::Timer {
     bool configured = false;
     std::atomic<bool> running{false};
     Callback callback;
+    WorkFn hasWork;          // empty: the timer never sleeps
+    std::mutex wakeLock;
+    std::condition_variable_any wakeCv;
+    bool woken = true;       // with wakeLock: work came since the timer last slept
     std::jthread thread;
+
+    // Sleeps until woken or stopped; false when stopped.
+    bool AwaitWork(std::stop_token stop)
+    {
+        std::unique_lock<std::mutex> lock(wakeLock);
+        if (!wakeCv.wait(lock, stop, [this] { return woken; }))
+            return false;
+        woken = false;
+        return true;
+    }
+
+    void Poke()
+    {
+        {
+            std::lock_guard<std::mutex> lock(wakeLock);
+            woken = true;
+        }
+        wakeCv.notify_all();
+    }
 };
 
 namespace {
@@ -59,7 +83,7 @@ void MediaTimerTable::Log(const char* line) const
         m_log(line);
 }
 
-int MediaTimerTable::Create(Callback callback, int steps, bool oneShot)
+int MediaTimerTable::Create(Callback callback, int steps, bool oneShot, WorkFn hasWork)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     for (int i = 0; i < kSlots; ++i) {
@@ -70,6 +94,7 @@ int MediaTimerTable::Create(Callback callback, int steps, bool oneShot)
         t->steps = steps;
         t->oneShot = oneShot;
         t->callback = std::move(callback);
+        t->hasWork = std::move(hasWork);
         t->configured = true;
         m_slots[i] = std::move(t);
         return i;
@@ -89,16 +114,20 @@ int MediaTimerTable::Start(int slot)
     if (t->thread.joinable())
         t->thread.join(); // a one-shot timer that already ended
     t->running = true;
+    {
+        // The first period looks for work that came before the start.
+        std::lock_guard<std::mutex> lock(t->wakeLock);
+        t->woken = true;
+    }
     WaitFn wait = m_wait;
     t->thread = std::jthread([t, wait](std::stop_token stop) {
-        int n = t->steps > 0 ? t->steps : 1;
+        const int periodMs = (t->steps > 0 ? t->steps : 1) * kStepMs;
         while (!stop.stop_requested()) {
-            while (n > 0 && !stop.stop_requested()) {
-                if (!wait(stop, kStepMs)) {
-                    t->running = false;
-                    return;
-                }
-                --n;
+            if (t->hasWork && !t->AwaitWork(stop))
+                break;
+            if (!wait(stop, periodMs)) {
+                t->running = false;
+                return;
             }
             if (stop.stop_requested())
                 break;
@@ -107,11 +136,25 @@ int MediaTimerTable::Start(int slot)
                 t->running = false;
                 return;
             }
-            n = t->steps > 0 ? t->steps : 1;
+            // Work that comes after this look wakes the timer through Wake.
+            if (t->hasWork && t->hasWork())
+                t->Poke();
         }
         t->running = false;
     });
     return 0;
+}
+
+void MediaTimerTable::Wake(int slot)
+{
+    std::shared_ptr<Timer> t;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (slot < 0 || slot >= kSlots || !m_slots[slot])
+            return;
+        t = m_slots[slot];
+    }
+    t->Poke();
 }
 
 void MediaTimerTable::Stop(int slot)

@@ -9,6 +9,7 @@
 #include "store/zqerrlog.h"
 #include "store/zqlocation.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/ui/FolderPicker.h"
 #include "platform/ui/GtkHost.h"
 #include "platform/ui/MessageQueue.h"
@@ -18,6 +19,8 @@
 #include "ui/popups/UIUpdate.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/UIMain.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -76,7 +79,14 @@ ShellSteps WiredShellSteps()
         SetBrowseFolderHook(nullptr);
         SetActivateWindowHook(nullptr);
     };
-    steps.ShowMessage = [](const std::string& text) { UIMsgbox::Show(0, text); };
+    steps.ShowMessage = [](const std::string& text) {
+        // The one message shown before the main window is the start-up
+        // failure; without a display no box can carry it, so it goes to
+        // stderr too, where whoever started the program sees it.
+        std::fprintf(stderr, "%s\n", platform::GbkToUtf8(text).c_str());
+        if (platform::ui::GtkReady())
+            UIMsgbox::Show(0, text);
+    };
     steps.zqskin_load = [] {
         LoadSkin();
         return 0;

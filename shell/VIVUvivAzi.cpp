@@ -43,6 +43,7 @@ bool VIVUvivAzi::InitInstance(int argc, const char* const* argv)
     if (m_steps.StartPlatformServices && m_steps.StartPlatformServices() != 0) {
         if (m_steps.ShowMessage)
             m_steps.ShowMessage(kPlatformStartFailed);
+        m_startFailed = true;
         return false;
     }
     m_servicesStarted = true;
@@ -68,6 +69,8 @@ int VIVUvivAzi::ExitInstance()
 {
     if (!mMutex)
         return 0; // a second start: nothing was started
+    // A program that could not start ends as a failure, for whoever started it.
+    const int exitCode = m_startFailed ? 1 : 0;
     // No later start may reach a window that is gone.
     mMutex->StopListening();
     if (m_miniRan) {
@@ -80,5 +83,5 @@ int VIVUvivAzi::ExitInstance()
         m_servicesStarted = false;
     }
     mMutex.reset();
-    return 0;
+    return exitCode;
 }

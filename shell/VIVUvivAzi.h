@@ -7,6 +7,9 @@
 // the forced-update dialog when system.ini says update=force and the brand
 // switch pc_update is "1", else the main window. ExitInstance: zqmini_uninit,
 // the platform services, the lock - only in the instance that started up.
+// When the platform services cannot start (no display), the start-up failure
+// text is shown (on stderr, and in a box where one can appear) and the
+// program ends with a failure code.
 //
 // Everything here runs on the UI thread; later starts are delivered on the
 // single-instance listener thread to ShellSteps::OnSecondStart.
@@ -33,7 +36,8 @@ public:
     // argv as main received it. Returns false in every case: the program's
     // main loop is the modal loop of the window it ran, not a loop of its own.
     bool InitInstance(int argc, const char* const* argv);
-    // Shuts down what InitInstance started; returns the process exit code (0).
+    // Shuts down what InitInstance started; returns the process exit code:
+    // 0, or 1 when the platform services could not start.
     int ExitInstance();
 
     // True when this process took the brand's lock (or ran unguarded because no
@@ -48,4 +52,5 @@ private:
     bool m_first = false;
     bool m_servicesStarted = false; // stands in for the GDI+ token
     bool m_miniRan = false;         // zqmini_init ran: zqmini_uninit is due
+    bool m_startFailed = false;     // the platform services could not start
 };

@@ -1,6 +1,7 @@
 // Audio devices: the engine's one clock. A device calls its sink once per
 // 10 ms with the captured frame and a frame to fill for playout; channels,
-// mixer and processing are passive and run inside that call.
+// mixer and processing are passive and run inside that call. Init only looks
+// at what the machine has; Start opens the device, Stop closes it.
 #pragma once
 
 #include <cstdint>

@@ -112,14 +112,37 @@ int EngineImpl::Init()
         m_ticks = 0;
         ApplyProcessingLocked();
     }
-    if (m_device->Start(this) != 0) {
-        m_device->Terminate();
-        return Error(kVoeAudioDeviceError, "audio device could not start");
-    }
-    m_deviceStarted = true;
+    // The device is opened by the first channel and closed with the last:
+    // an engine without a call holds no stream on the sound server.
     m_initialised = true;
     m_trace.Write(kTraceStateInfo, kTraceVoice, -1, "engine initialised on the %s device (status %d)", m_device->Kind(), status);
     return status;
+}
+
+int EngineImpl::StartClockLocked()
+{
+    if (m_clock) return 0;
+    if (m_device->Start(this) == 0) {
+        m_clock = m_device.get();
+        return 0;
+    }
+    // The sound server went away since Init: the call still runs (its RTP
+    // needs the frame clock), on the null device, silent both ways.
+    m_trace.Write(kTraceWarning, kTraceVoice, -1, "the %s device could not start, using the null audio device", m_device->Kind());
+    if (!m_standIn) {
+        m_standIn = CreateNullAudioDevice();
+        m_standIn->Init();
+    }
+    if (m_standIn->Start(this) != 0) return -1;
+    m_clock = m_standIn.get();
+    return 0;
+}
+
+void EngineImpl::StopClockLocked()
+{
+    if (!m_clock) return;
+    m_clock->Stop();
+    m_clock = nullptr;
 }
 
 int EngineImpl::Terminate()
@@ -127,9 +150,9 @@ int EngineImpl::Terminate()
     std::lock_guard lock(m_apiLock);
     if (!m_initialised) return 0;
     // The clock stops first, so no frame runs while channels go.
-    if (m_deviceStarted) m_device->Stop();
-    m_deviceStarted = false;
+    StopClockLocked();
     m_device->Terminate();
+    if (m_standIn) m_standIn->Terminate();
     {
         std::lock_guard table(m_tableLock);
         m_channels.clear();
@@ -155,21 +178,35 @@ int EngineImpl::CreateChannel()
         m_trace.Write(kTraceFailure, kTraceVoice, -1, "voice create channel fail:failed to allocate memory for channel");
         return Error(kVoeNoMemory);
     }
-    std::lock_guard table(m_tableLock);
-    m_channels.emplace(id, std::move(ch));
+    {
+        std::lock_guard table(m_tableLock);
+        m_channels.emplace(id, std::move(ch));
+    }
+    if (StartClockLocked() != 0) {
+        std::lock_guard table(m_tableLock);
+        m_channels.erase(id);
+        return Error(kVoeAudioDeviceError, "audio device could not start");
+    }
     return id;
 }
 
 int EngineImpl::DeleteChannel(int channel)
 {
+    std::lock_guard lock(m_apiLock);
     std::shared_ptr<Channel> ch = Find(channel, "DeleteChannel() failed to locate channel");
     if (!ch) return -1;
+    bool last;
     {
         std::lock_guard table(m_tableLock);
         m_channels.erase(channel);
+        last = m_channels.empty();
     }
-    std::lock_guard audio(m_audioLock);
-    m_fileInputs.erase(channel);
+    {
+        std::lock_guard audio(m_audioLock);
+        m_fileInputs.erase(channel);
+    }
+    // The last call's channel closes the device (and its streams on the sound server).
+    if (last) StopClockLocked();
     return 0;
 }
 

@@ -169,14 +169,16 @@ int EngineImpl::GetPlayoutDeviceName(int index, std::string& name)
     return name.empty() ? Error(kVoeInvalidArgument) : 0;
 }
 
-// Selecting a device restarts the device's clock on it.
+// Selecting a device during a call restarts the device's clock on it;
+// without a call it only takes effect when the next call opens the device.
 int EngineImpl::SetRecordingDevice(int index, int)
 {
     std::lock_guard lock(m_apiLock);
     if (!m_initialised) return Error(kVoeNotInitialized);
-    m_device->Stop();
+    const bool running = m_clock != nullptr;
+    StopClockLocked();
     int r = m_device->SelectRecordingDevice(index);
-    m_device->Start(this);
+    if (running) StartClockLocked();
     return r == 0 ? 0 : Error(kVoeInvalidArgument, "SetRecordingDevice() invalid index");
 }
 
@@ -184,9 +186,10 @@ int EngineImpl::SetPlayoutDevice(int index)
 {
     std::lock_guard lock(m_apiLock);
     if (!m_initialised) return Error(kVoeNotInitialized);
-    m_device->Stop();
+    const bool running = m_clock != nullptr;
+    StopClockLocked();
     int r = m_device->SelectPlayoutDevice(index);
-    m_device->Start(this);
+    if (running) StartClockLocked();
     return r == 0 ? 0 : Error(kVoeInvalidArgument, "SetPlayoutDevice() invalid index");
 }
 

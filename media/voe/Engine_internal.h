@@ -7,6 +7,10 @@
 //   per channel: sockets -> jitter buffer -> decode or conceal -> playout recording
 //     -> mix -> speaker volume -> device, and back into echo cancellation
 //
+// The device runs the frames only while a channel exists: the first channel
+// starts its clock (and opens its streams), deleting the last stops it. An
+// engine without a call holds no device open and runs no thread.
+//
 // Locks, in the order they may be taken: m_apiLock (API calls that change
 // the channel table), m_audioLock (processing, volumes, files; held for the
 // frame), then one channel's lock. Observer notices are delivered after all
@@ -175,6 +179,10 @@ private:
     std::shared_ptr<Channel> Find(int channel, const char* missing_text = nullptr);
     std::vector<std::shared_ptr<Channel>> Snapshot();
     int ApplyProcessingLocked();
+    // Under m_apiLock: starts the frame clock on the device (the null device
+    // when it cannot start); stops it. The clock runs while a channel exists.
+    int StartClockLocked();
+    void StopClockLocked();
 
     EngineOptions m_options;
     CodecRegistry m_codecs;
@@ -185,8 +193,9 @@ private:
 
     std::mutex m_apiLock;
     std::unique_ptr<AudioDevice> m_device;
+    std::unique_ptr<AudioDevice> m_standIn; // null device for a call whose device would not start
+    AudioDevice* m_clock = nullptr;         // the device whose clock runs: m_device, m_standIn or none
     std::atomic<bool> m_initialised{false}; // read without m_apiLock by channel look-ups
-    bool m_deviceStarted = false;
     int m_nextChannel = 0;
     std::mutex m_tableLock; // guards m_channels for the audio thread
     std::map<int, std::shared_ptr<Channel>> m_channels;

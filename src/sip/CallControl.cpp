@@ -15,8 +15,10 @@
 
 #include "app/zqlog.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <random>
@@ -190,6 +192,45 @@ void CallCore::Iterate()
     }
 }
 
+int CallCore::NextStepMs() const
+{
+    std::lock_guard<std::recursive_mutex> g(m_mutex);
+    if (m_removed.empty())
+        return -1;
+    int64_t now = Now();
+    int64_t next = INT64_MAX;
+    for (const auto& r : m_removed)
+        next = std::min(next, r->removedAtMs + 5001 - now);
+    return int(std::clamp<int64_t>(next, 0, 5001));
+}
+
+void CallCore::WaitForWork(int maxMs)
+{
+    // m_ua is set before the idle loop starts and cleared after it ends.
+    if (m_ua) {
+        UaEventReady(m_ua, maxMs);
+        return;
+    }
+    std::unique_lock<std::mutex> l(m_idleLock);
+    auto woken = [this] { return m_idleWoken; };
+    if (maxMs < 0)
+        m_idleCv.wait(l, woken);
+    else
+        m_idleCv.wait_for(l, std::chrono::milliseconds(maxMs), woken);
+    m_idleWoken = false;
+}
+
+void CallCore::WakeIdle()
+{
+    if (m_ua)
+        UaEventWake(m_ua);
+    {
+        std::lock_guard<std::mutex> l(m_idleLock);
+        m_idleWoken = true;
+    }
+    m_idleCv.notify_all();
+}
+
 void CallCore::SendRegistration(ProxyConfig* proxy)
 {
     if (!proxy->op) {
@@ -254,6 +295,8 @@ int CallCore::SetupRegistration(const std::string& proxyText, const std::string&
     proxy->commit = true;
     m_default = proxy.get();
     m_proxies.push_back(std::move(proxy));
+    // The idle loop sends it, and clears the replaced ones when their time comes.
+    WakeIdle();
     return 0;
 }
 

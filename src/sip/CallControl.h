@@ -16,6 +16,7 @@
 #include "src/sip/SipMessageChanges.h"
 #include "src/sip/SipSignalling.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -59,6 +60,15 @@ public:
     int Init(const SipClientInfo& client);
     // One step: pending SIP events, committed registrations, removed proxies.
     void Iterate();
+    // The idle loop's sleep between steps: returns when there may be work (an
+    // event of the SIP stack, a registration to send, WakeIdle) or after
+    // maxMs (-1: no limit). Takes no lock of the core.
+    void WaitForWork(int maxMs);
+    // Ms until the next step that is due by time (a removed registration to
+    // clear); -1 when none is.
+    int NextStepMs() const;
+    // Ends the idle loop's sleep (any thread; a wake before the sleep is kept).
+    void WakeIdle();
     // Ends every call, unregisters, lets the unREGISTERs go out, frees everything.
     void Uninit();
 
@@ -111,6 +121,10 @@ private:
     int64_t Now() const;
 
     mutable std::recursive_mutex m_mutex;  // the call mutex: call list, call states, proxies
+    // The idle loop's sleep while the UA is missing (its transport would not start).
+    std::mutex m_idleLock;
+    std::condition_variable m_idleCv;
+    bool m_idleWoken = false;  // with m_idleLock
     PhoneMediaEngine* m_engine;
     CallCoreListener* m_listener;
     CallCoreConfig m_config;

@@ -1,10 +1,12 @@
 // The phone API's state: the core, its event queue and its two threads.
 //
-// Threads: the "idlecall thread" runs CallCore::Iterate every 10 ms; the
-// "event thread" takes one event at a time from the queue and hands it to the
-// sink (state callback, flow record, log callback). Producers (the idlecall
-// thread through the core's listener, callers of Zuv_* through the core, the
-// engine's event thread) append under the queue lock. Both threads are
+// Threads: the "idlecall thread" runs CallCore::Iterate whenever call control
+// has work (events of the SIP stack, a registration to send, a removed one to
+// clear) and sleeps in between; the "event thread" takes one event at a time
+// from the queue, sleeping while it is empty, and hands it to the sink (state
+// callback, flow record, log callback). Producers (the idlecall thread through
+// the core's listener, callers of Zuv_* through the core, the engine's event
+// thread) append under the queue lock. Both threads are
 // std::jthreads owned by ZuvPhone, stopped by their stop tokens and joined in
 // Terminate before the core is freed.
 #include "src/sip/Zuv.h"
@@ -27,8 +29,6 @@
 #include <thread>
 
 namespace {
-
-constexpr auto kTick = std::chrono::milliseconds(10);  // idlecall period
 
 class ZuvPhone : public CallCoreListener {
 public:
@@ -166,12 +166,15 @@ private:
 
     void IdleLoop(std::stop_token st)
     {
-        std::mutex m;
-        std::condition_variable_any cv;
+        // Call control runs when there is work: an event of the SIP stack, a
+        // registration to send, a removed one to clear at its time. Between
+        // them the thread sleeps; the stop wakes it.
+        std::stop_callback wake(st, [this] { m_core->WakeIdle(); });
         while (!st.stop_requested()) {
             m_core->Iterate();
-            std::unique_lock<std::mutex> l(m);
-            cv.wait_for(l, st, kTick, [] { return false; });
+            if (st.stop_requested())
+                break;
+            m_core->WaitForWork(m_core->NextStepMs());
         }
         if (m_engine && m_engine->GetState() != 0)
             m_engine->Uninit();

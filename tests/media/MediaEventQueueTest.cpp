@@ -18,10 +18,10 @@ namespace {
 struct Delivered {
     int category, code;
     std::string text;
-    int waitsBefore; // 10 ms waits since the previous delivery
+    int waitsBefore; // ms waited since the previous delivery
 };
 
-// Collects deliveries; the fake wait counts 10 ms steps instead of sleeping.
+// Collects deliveries; the fake wait counts the ms it was asked to wait instead of sleeping.
 struct Recorder {
     std::mutex m;
     std::condition_variable cv;
@@ -49,14 +49,13 @@ Recorder* Recorder::current = nullptr;
 
 } // namespace
 
-TEST(MediaEventQueue, DeliversOneEventPerTenStepsInArrivalOrder)
+TEST(MediaEventQueue, DeliversOneEventPer100MsInArrivalOrder)
 {
     Recorder rec;
     Recorder::current = &rec;
     MediaTimerTable timers;
     timers.SetWait([&](std::stop_token, int ms) {
-        EXPECT_EQ(ms, 10);
-        ++rec.waits;
+        rec.waits += ms;
         std::this_thread::yield();
         return true;
     });
@@ -75,7 +74,50 @@ TEST(MediaEventQueue, DeliversOneEventPerTenStepsInArrivalOrder)
     EXPECT_EQ(rec.got[1].code, 9);
     EXPECT_EQ(rec.got[2].category, 4);
     for (const auto& d : rec.got)
-        EXPECT_EQ(d.waitsBefore, 10) << "100 ms between two deliveries";
+        EXPECT_EQ(d.waitsBefore, 100) << "100 ms between two deliveries";
+}
+
+// At rest the delivery timer does not wake: it waits only while events are
+// queued, and a push wakes it for the next delivery one period later.
+TEST(MediaEventQueue, DeliveryTimerSleepsWhileTheQueueIsEmpty)
+{
+    Recorder rec;
+    Recorder::current = &rec;
+    MediaTimerTable timers;
+    timers.SetWait([&](std::stop_token, int ms) {
+        rec.waits += ms;
+        std::this_thread::yield();
+        return true;
+    });
+    MediaEventQueue q(timers);
+    MediaEventCallback cb;
+    cb.fn = &Recorder::Fn;
+    q.SetCallback(cb);
+    ASSERT_EQ(q.Init(), 0);
+    auto settled = [&] {
+        // Waits that keep growing for 50 ms are a timer running without work.
+        int before = rec.waits.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return rec.waits.load() == before;
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!settled() && std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_LE(rec.waits.load(), 100) << "at most the one look at start";
+    EXPECT_TRUE(settled());
+    for (int round = 0; round < 3; ++round) {
+        int before = rec.waits.load();
+        q.Push(3, 1, "uplink_Lostrate=0 dnlink_Lostrate=0 rttMs=20");
+        q.Push(3, 1, "second");
+        ASSERT_TRUE(rec.WaitFor(size_t(2 * round + 2)));
+        EXPECT_TRUE(settled());
+        // One period before each delivery; a wake that came between the two
+        // pushes may add one look that finds the queue empty.
+        int waited = rec.waits.load() - before;
+        EXPECT_GE(waited, 200) << "round " << round;
+        EXPECT_LE(waited, 300) << "round " << round;
+    }
+    q.Uninit();
 }
 
 TEST(MediaEventQueue, CutsLongTextsAndDropsEventsWithoutCallback)

@@ -200,7 +200,7 @@ TEST(Shell, PlatformServiceFailureEndsWithNeitherStepList)
     steps.StartPlatformServices = [&rec] { return rec.Note("StartPlatformServices", 1); };
     VIVUvivAzi app(steps);
     EXPECT_FALSE(app.InitInstance(1, kArgv0));
-    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(app.ExitInstance(), 1) << "a start that failed ends as a failure";
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"StartPlatformServices",
                                                    std::string("ShowMessage ") + "初始化COM组件失败!程序退出!"}));
     EXPECT_FALSE(platform::FileExists(env.DataFolder() + "log/log.log"));

@@ -483,6 +483,27 @@ bool UaEventWait(SipUa* ua, int timeoutMs, UaEvent* out)
     return true;
 }
 
+bool UaEventReady(SipUa* ua, int timeoutMs)
+{
+    std::unique_lock<std::mutex> g(ua->eventsLock);
+    auto ready = [ua] { return !ua->events.empty() || ua->ownerWoken; };
+    if (timeoutMs < 0)
+        ua->eventCv.wait(g, ready);
+    else
+        ua->eventCv.wait_for(g, std::chrono::milliseconds(timeoutMs), ready);
+    ua->ownerWoken = false;
+    return !ua->events.empty();
+}
+
+void UaEventWake(SipUa* ua)
+{
+    {
+        std::lock_guard<std::mutex> g(ua->eventsLock);
+        ua->ownerWoken = true;
+    }
+    ua->eventCv.notify_all();
+}
+
 // ---- getters ----
 
 std::string UaEventHeader(const UaEvent& event, const char* name, int pos)

@@ -209,6 +209,13 @@ struct UaEvent {
 
 // Waits up to timeoutMs (0: no wait) for the next event; false when none came.
 bool UaEventWait(SipUa* ua, int timeoutMs, UaEvent* out);
+// For an owner whose loop sleeps until there is work: waits up to timeoutMs
+// (-1: no limit) until an event is queued or UaEventWake is called, and
+// leaves the event queued; true when an event is queued.
+bool UaEventReady(SipUa* ua, int timeoutMs);
+// Ends the UaEventReady wait under way, or the next one when none is: the
+// owner has work of its own (or is stopping). Any thread.
+void UaEventWake(SipUa* ua);
 
 // Header getters on an event's message; "" (or false) when absent.
 std::string UaEventHeader(const UaEvent& event, const char* name, int pos = 0);  // raw value

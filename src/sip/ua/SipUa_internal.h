@@ -133,6 +133,7 @@ struct SipUa {
     std::mutex eventsLock;
     std::condition_variable eventCv;  // with eventsLock: an event was queued
     std::deque<UaEvent> events;       // guarded by eventsLock
+    bool ownerWoken = false;          // guarded by eventsLock: UaEventWake since the last UaEventReady
 
     std::mutex lock;  // the UA's lock: every field below
     std::condition_variable commandCv;  // with lock: a command run for an owner that waits

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace voe_test;
 
@@ -30,6 +31,85 @@ TEST(EngineStart, WithoutASoundServerRunsOnTheNullDevice)
     EXPECT_EQ(0, engine->Base().Terminate());
     if (old) setenv("PULSE_SERVER", saved.c_str(), 1);
     else unsetenv("PULSE_SERVER");
+}
+
+// A device that counts how often it was opened and closed; its Start may fail.
+struct CountingDevice : voe::FileAudioDevice {
+    int starts = 0, stops = 0;
+    bool refuse = false;
+    CountingDevice() : voe::FileAudioDevice("", "") {}
+    int Start(voe::AudioSink* sink) override
+    {
+        if (refuse) return -1;
+        ++starts;
+        return voe::FileAudioDevice::Start(sink);
+    }
+    void Stop() override
+    {
+        ++stops;
+        voe::FileAudioDevice::Stop();
+    }
+};
+
+// The device is open only while a call's channel exists: Init opens nothing,
+// the first channel opens it, the last one's deletion closes it.
+TEST(EngineStart, DeviceIsOpenOnlyWhileAChannelExists)
+{
+    auto dev = std::make_unique<CountingDevice>();
+    CountingDevice* device = dev.get();
+    auto engine = voe::VoiceEngine::Create({std::move(dev)});
+    ASSERT_EQ(0, engine->Base().Init());
+    // Choosing devices (the Conductor does at every device change) opens nothing.
+    EXPECT_EQ(0, engine->Hardware().SetRecordingDevice(-1, 0));
+    EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
+    EXPECT_EQ(0, device->starts) << "no call, no device";
+    EXPECT_EQ(0, device->Pump(1)) << "no frames run without a channel";
+    for (int call = 0; call < 2; ++call) {
+        int startsBefore = device->starts, stopsBefore = device->stops;
+        int a = engine->Base().CreateChannel();
+        int b = engine->Base().CreateChannel();
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        EXPECT_EQ(startsBefore + 1, device->starts);
+        EXPECT_EQ(1, device->Pump(1));
+        // During a call a device change reopens the device at once.
+        EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
+        EXPECT_EQ(startsBefore + 2, device->starts);
+        EXPECT_EQ(1, device->Pump(1));
+        EXPECT_EQ(0, engine->Base().DeleteChannel(a));
+        EXPECT_EQ(stopsBefore + 1, device->stops) << "a channel is left: only the reopening closed it";
+        EXPECT_EQ(0, engine->Base().DeleteChannel(b));
+        EXPECT_EQ(stopsBefore + 2, device->stops);
+        EXPECT_EQ(0, device->Pump(1));
+    }
+    EXPECT_EQ(0, engine->Hardware().SetRecordingDevice(-1, 0));
+    EXPECT_EQ(0, device->Pump(1)) << "still closed after the calls";
+    EXPECT_EQ(0, engine->Base().Terminate());
+}
+
+// A device that will not open at the call (the sound server went away since
+// Init) does not stop the call: its channel runs on the null device's clock.
+TEST(EngineStart, ACallWhoseDeviceWillNotOpenRunsOnTheNullDevice)
+{
+    Side far;
+    auto dev = std::make_unique<CountingDevice>();
+    dev->refuse = true;
+    auto engine = voe::VoiceEngine::Create({std::move(dev)});
+    ASSERT_EQ(0, engine->Base().Init());
+    int ch = engine->Base().CreateChannel();
+    ASSERT_GE(ch, 0);
+    ASSERT_EQ(0, engine->Base().SetLocalReceiver(ch, 0, -1, "127.0.0.1"));
+    ASSERT_EQ(0, engine->Base().SetSendDestination(ch, far.port, "127.0.0.1"));
+    ASSERT_EQ(0, engine->Codec().SetSendCodec(ch, Row(0)));
+    ASSERT_EQ(0, engine->Base().StartSend(ch));
+    voe::CallStatistics stats;
+    for (int i = 0; i < 100 && stats.packets_sent == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine->RtpRtcp().GetRTCPStatistics(ch, stats);
+    }
+    EXPECT_GT(stats.packets_sent, 0u) << "the null device's clock sends the call's packets";
+    EXPECT_EQ(0, engine->Base().DeleteChannel(ch));
+    EXPECT_EQ(0, engine->Base().Terminate());
 }
 
 TEST(EngineStart, OperationsBeforeInitFailWithNotInitialised)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,6 +99,56 @@ TEST(PulseDevice, RunsTheEngineOnTheServersDevices)
     EXPECT_GE(sent, 40u);
     EXPECT_LE(sent, 250u);
     EXPECT_EQ(0, engine->Hardware().SetPlayoutDevice(-1));
+    EXPECT_EQ(0, engine->Base().Terminate());
+}
+
+// The streams of this process on the server, by kind: "source-outputs"
+// (capture) or "sink-inputs" (playback).
+int Streams(const char* kind)
+{
+    std::string command = std::string("pactl list short ") + kind + " 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return -1;
+    int lines = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) ++lines;
+    return pclose(out) == 0 ? lines : -1;
+}
+
+// Waits up to 2 s for both counts: the server drops a stream a moment after
+// its client lets go.
+bool StreamsBecome(int capture, int playback)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (Streams("source-outputs") == capture && Streams("sink-inputs") == playback) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// An engine without a call holds nothing open on the server (the desktop
+// shows no microphone in use); a call's channel opens one capture and one
+// playback stream, and deleting the last channel closes them, again and again.
+TEST(PulseDevice, StreamsExistOnlyWhileAChannelDoes)
+{
+    PrivateSoundServer server;
+    if (!server.Running()) GTEST_SKIP() << "pulseaudio could not start";
+    auto engine = voe::VoiceEngine::Create({});
+    ASSERT_EQ(0, engine->Base().Init());
+    ASSERT_STREQ("pulse", engine->Hardware().DeviceKind());
+    EXPECT_TRUE(StreamsBecome(0, 0)) << "after Init: " << Streams("source-outputs") << " capture, "
+                                     << Streams("sink-inputs") << " playback";
+    for (int call = 0; call < 2; ++call) {
+        int first = engine->Base().CreateChannel();
+        int second = engine->Base().CreateChannel();
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        EXPECT_TRUE(StreamsBecome(1, 1)) << "call " << call << ": one of each for every channel together";
+        EXPECT_EQ(0, engine->Base().DeleteChannel(first));
+        EXPECT_TRUE(StreamsBecome(1, 1)) << "call " << call << ": a channel is left";
+        EXPECT_EQ(0, engine->Base().DeleteChannel(second));
+        EXPECT_TRUE(StreamsBecome(0, 0)) << "call " << call << ": the last channel went";
+    }
     EXPECT_EQ(0, engine->Base().Terminate());
 }
 

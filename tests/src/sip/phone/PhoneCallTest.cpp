@@ -6,12 +6,59 @@
 
 #include <algorithm>
 #include <atomic>
+#include <dirent.h>
+#include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 namespace {
 
 using PhoneCall = PhoneFixture;
+
+// Voluntary context switches of every thread of this process, by thread id:
+// how often each has gone to sleep, that is woken up, so far.
+std::map<int, long> SleepsByThread()
+{
+    std::map<int, long> out;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    while (dirent* e = readdir(dir)) {
+        int tid = std::atoi(e->d_name);
+        if (tid <= 0)
+            continue;
+        std::ifstream status("/proc/self/task/" + std::string(e->d_name) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                out[tid] = std::atol(line.c_str() + line.find(':') + 1);
+    }
+    closedir(dir);
+    return out;
+}
+
+// Registered and without a call, the phone's threads sleep until there is
+// work: none of them wakes every few ms to find nothing to do. A dial after
+// the rest still goes out at once.
+TEST_F(PhoneCall, RegisteredPhoneSleepsAtRestAndWakesForADial)
+{
+    Register();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto before = SleepsByThread();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto after = SleepsByThread();
+    for (const auto& [tid, count] : after) {
+        auto it = before.find(tid);
+        if (it != before.end() && tid != gettid())
+            EXPECT_LE(count - it->second, 10) << "thread " << tid << " woke " << count - it->second << " times in 1 s";
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string invite = Dial("13800000001");
+    EXPECT_FALSE(invite.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(Zuv_hangup_call(), 0);
+}
 
 TEST_F(PhoneCall, CallToNumberRingsAnswersAndHangsUpHere)
 {
