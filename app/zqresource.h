@@ -11,3 +11,7 @@
 // *size to its length in bytes, and returns true; else returns false and
 // leaves both alone. Type words match without regard to ASCII case.
 bool FindResource(const char* type, int id, const unsigned char** data, size_t* size);
+
+// The program's icon: an "ICON" resource (the picture the tray shows while
+// signed in), given to the windows that carry the program's icon.
+inline constexpr int kProgramIconId = 130;

@@ -16,8 +16,8 @@ struct WebPopupSpec {
     int width = 0;             // pixels, the page size
     int height = 0;            // pixels
     UINT templateId = 102;     // dialog template the pop-up is created from
-    bool newsLayout = true;    // the template's news layout (the share pop-up turns it off)
-    bool secondOption = true;  // the template's second display option (the share pop-up turns it off)
+    bool newsLayout = false;   // the template's news layout (off by default, as the template's)
+    bool secondOption = true;  // show the page before it completes (the share pop-up turns it off)
     bool closeAtLogout = false; // add it to the main window's pop-ups that a sign-out closes
 };
 

@@ -23,10 +23,6 @@ int ComboArrowRow(bool disabled, bool dropped, bool hover) {
   return 0;
 }
 
-bool ComboShowsEditPart(std::string_view text, std::string_view cue, bool focused) {
-  return !text.empty() || cue.empty() || focused;
-}
-
 RECT ComboArrowRect(const RECT& c, const RECT& b) { return RECT{b.left - 1, c.top + 1, b.right + 1, c.bottom - 1}; }
 
 struct UIComboSignals {

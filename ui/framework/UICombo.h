@@ -3,7 +3,9 @@
 // unfocused, and an image arrow button painted from a four-row strip
 // (normal, hover, dropped, disabled). Built over the native CComboBox: the
 // cue is the edit part's placeholder and the strip row is painted over the
-// toolkit's own arrow, on the right, as wide as the combo is high.
+// toolkit's own arrow, on the right, as wide as the combo is high. The
+// toolkit shows the placeholder while the edit part is empty and unfocused,
+// which is when the cue is to be drawn in place of the edit part.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,6 @@ class Image;
 // Row of the arrow strip: 3 disabled, else 2 while the list is down, else 1
 // while hovered, else 0.
 int ComboArrowRow(bool disabled, bool dropped, bool hover);
-// The edit part shows when it has text, when there is no cue, or when it
-// has the focus; otherwise the cue is drawn instead.
-bool ComboShowsEditPart(std::string_view text, std::string_view cue, bool focused);
 // Arrow rectangle from the client rectangle and the toolkit's button
 // rectangle: (B.left - 1, C.top + 1, B.right + 1, C.bottom - 1).
 RECT ComboArrowRect(const RECT& client, const RECT& button);

@@ -25,6 +25,10 @@ namespace {
 constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;  // 0x52000000
 constexpr COLORREF kThumbColor = 0xC8C8C8;
 constexpr int kThumbWidth = 6;  // pixels
+constexpr int kMinThumb = 8;    // pixels
+// The strip that takes the bar's presses: the thumb and two pixels beside
+// it, so the thin bar is not a one-pixel target.
+constexpr int kBarHitWidth = kThumbWidth + 2;  // pixels
 }  // namespace
 
 ListRowSpan ListRowPosition(int i, const ListMetrics& m, int clientTop) {
@@ -56,6 +60,18 @@ std::optional<int> ListScrollStep(int position, int code, int trackPos, int page
     default:
       return std::nullopt;
   }
+}
+
+ListRowSpan ListThumbSpan(int scroll, int height, int content, int clientTop) {
+  if (height <= 0 || content <= 0) return {clientTop, clientTop};
+  const int top = clientTop + static_cast<int>(static_cast<long long>(scroll) * height / content);
+  const int size = std::max(kMinThumb, static_cast<int>(static_cast<long long>(height) * height / content));
+  return {top, std::min(clientTop + height, top + size)};
+}
+
+int ListScrollForThumb(int thumbTop, int height, int content, int clientTop) {
+  if (height <= 0) return 0;
+  return static_cast<int>(static_cast<long long>(thumbTop - clientTop) * content / height);
 }
 
 LPARAM ListForwardedPosition(LPARAM lParam, int itemHeight, int hoverIndex, int scroll) {
@@ -142,10 +158,8 @@ void UIList::PaintRows(platform::DC& dc, const RECT& R, std::optional<POINT> cur
   m_scrollPage = height;
   m_scrollMax = content;
   if (m_scrollShown && content > 0) {
-    const int thumbTop = R.top + static_cast<int>(static_cast<long long>(m_nScrollPos) * height / content);
-    const int thumbHeight = std::max(8, static_cast<int>(static_cast<long long>(height) * height / content));
-    dc.FillSolidRect(RECT{R.right - kThumbWidth, thumbTop, R.right, std::min(R.bottom, thumbTop + thumbHeight)},
-                     kThumbColor);
+    const ListRowSpan thumb = ListThumbSpan(m_nScrollPos, height, content, R.top);
+    dc.FillSolidRect(RECT{R.right - kThumbWidth, thumb.top, R.right, thumb.bottom}, kThumbColor);
   }
 }
 
@@ -209,7 +223,45 @@ void UIList::OnMouseLeave() {
   Invalidate(1);
 }
 
+bool UIList::ScrollBarMouse(UINT message, LPARAM lParam) {
+  RECT R;
+  GetClientRect(&R);
+  const int height = R.bottom - R.top;
+  const int y = GET_Y_LPARAM(lParam);
+  if (m_dragging) {
+    if (message == WM_MOUSEMOVE) {
+      OnVScroll(SB_THUMBTRACK, ListScrollForThumb(y - m_dragGrab, height, m_scrollMax, R.top));
+      return true;
+    }
+    if (message == WM_LBUTTONUP) {
+      m_dragging = false;
+      if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+      OnVScroll(SB_ENDSCROLL);
+      return true;
+    }
+    return message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
+  }
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return false;
+  if (!m_scrollShown || GET_X_LPARAM(lParam) < R.right - kBarHitWidth) return false;
+  const ListRowSpan thumb = ListThumbSpan(m_nScrollPos, height, m_scrollMax, R.top);
+  if (y < thumb.top) {
+    OnVScroll(SB_PAGEUP);
+  } else if (y >= thumb.bottom) {
+    OnVScroll(SB_PAGEDOWN);
+  } else {
+    m_dragging = true;
+    m_dragGrab = y - thumb.top;
+    ::SetCapture(m_hWnd);
+  }
+  return true;
+}
+
 LRESULT UIList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CAPTURECHANGED) m_dragging = false;
+  if ((message == WM_MOUSEMOVE || (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK)) &&
+      ScrollBarMouse(message, lParam)) {
+    return 0;
+  }
   const bool button = message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
   const bool hover = m_forwardHover && message == WM_MOUSEHOVER;
   if (button || hover) {

@@ -10,7 +10,9 @@
 //
 // The scroll bar is the list's own: a thin thumb painted at the right edge
 // while the rows do not fit (WS_VSCROLL is set then, as the wheel handler
-// asks); it is moved by the wheel and by OnVScroll, not dragged.
+// asks). The wheel and OnVScroll move it; in the bar's strip the thumb can
+// be dragged and a press above or below it pages up or down. Presses in the
+// strip belong to the bar and never reach the parent as row clicks.
 #pragma once
 
 #include <functional>
@@ -61,6 +63,13 @@ int ListMaxScroll(const ListMetrics& m, int rows, int clientHeight);
 // nullopt for requests that change nothing (SB_THUMBPOSITION, SB_ENDSCROLL).
 // A line request moves a whole page. Never below 0.
 std::optional<int> ListScrollStep(int position, int code, int trackPos, int page, int max);
+// The scroll bar's thumb in client pixels, for a client area of `height`
+// pixels starting at clientTop that shows `content` pixels of rows.
+ListRowSpan ListThumbSpan(int scroll, int height, int content, int clientTop);
+// The scroll position that puts the thumb's top at thumbTop (the inverse of
+// ListThumbSpan, not yet clamped: OnVScroll's SB_THUMBTRACK clamps it).
+int ListScrollForThumb(int thumbTop, int height, int content, int clientTop);
+
 // The position a forwarded click carries: x kept, y made relative to the
 // start of the hovered row k in content coordinates (y - h x k + scroll);
 // with no hovered row (-1) that is y + h + scroll. Packed as 16-bit values.
@@ -120,6 +129,10 @@ class UIList : public CWnd {
   void OnMouseLeave();
   DECLARE_MESSAGE_MAP()
 
+  // The scroll bar's share of the mouse: true when the message was the bar's
+  // (a press in its strip, or a move or release while the thumb is dragged).
+  bool ScrollBarMouse(UINT message, LPARAM lParam);
+
  private:
   std::shared_ptr<platform::Font> m_font;  // height -12, weight 400, "微软雅黑"
   POINT m_mouse{};         // last pointer position seen, client pixels
@@ -127,6 +140,8 @@ class UIList : public CWnd {
   bool m_scrollShown = false;
   int m_scrollPage = 0;    // pixels, the client height at the last paint
   int m_scrollMax = 0;     // pixels, the content height at the last paint
+  bool m_dragging = false; // the thumb is being dragged (the list has the capture)
+  int m_dragGrab = 0;      // pixels from the thumb's top to where it was taken
 };
 
 class UIListCtrl : public UIList {

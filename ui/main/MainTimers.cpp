@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kInfoCloseImage = 295;      // PNG resource drawn behind the information page
 constexpr int kDefaultInfoShowTime = 20;  // s, when the configuration gives none
-constexpr char kNewUserPage[] = "/commercial/xingyonghu.htm";
 
 // Escapes a value for a single- or double-quoted HTML attribute.
 std::string AttributeText(const std::string& value)
@@ -235,7 +234,7 @@ void MainTimers::ResetAdverts()
         list.items.clear();
         list.index = 0;
     }
-    NavigateStrip(gValue.mOfficialWeb + kNewUserPage);
+    NavigateStrip(gValue.mOfficialWeb + kNewUserAdvertPage);
     if (m_links.countdownEnded)
         m_links.countdownEnded();
     if (gValue.mAdShowing && m_links.restoreIconLayout)
@@ -255,7 +254,7 @@ void MainTimers::AdvertStep()
         return;
     TAdvertList& list = gValue.mAdverts[static_cast<size_t>(listIndex)];
     if (list.items.empty()) {
-        NavigateStrip(gValue.mOfficialWeb + kNewUserPage);
+        NavigateStrip(gValue.mOfficialWeb + kNewUserAdvertPage);
         return;
     }
     list.index = PreviousAdvertIndex(list.index, static_cast<int>(list.items.size()));

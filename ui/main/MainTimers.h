@@ -40,6 +40,9 @@ enum MainTimerId : UINT_PTR {
     kTimerStripTarget = 133,
 };
 
+// The strip's page while no advertisement is shown (after mOfficialWeb).
+inline constexpr char kNewUserAdvertPage[] = "/commercial/xingyonghu.htm";
+
 inline constexpr UINT kAdvertStepMs = 10000;   // ms between advertisement steps
 inline constexpr UINT kPushBubbleMs = 25000;   // ms from a pushed message to its bubble
 inline constexpr UINT kStripTargetMs = 10000;  // ms from sign-in to clicked links opening themselves

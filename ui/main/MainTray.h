@@ -11,13 +11,14 @@
 // UI thread only.
 #pragma once
 
+#include "app/zqresource.h"
 #include "platform/ui/TrayIcon.h"
 
 class MainTray {
 public:
     static constexpr UINT kIconId = 10005;       // the icon's id, echoed in WM_TRAY_NOTIFY's wParam
     static constexpr int kIconSignedOut = 129;   // icon resource while signed out
-    static constexpr int kIconSignedIn = 130;    // icon resource while signed in
+    static constexpr int kIconSignedIn = kProgramIconId; // icon resource while signed in: the program's icon
     static constexpr UINT_PTR kBlinkTimer = 106; // main-window timer of the blink
     static constexpr UINT kBlinkMs = 800;        // ms between the two pictures while signing in
 

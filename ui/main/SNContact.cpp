@@ -64,20 +64,6 @@ void DrawStripRow(platform::DC& dc, const platform::Image& image, int x, int y, 
     dc.DrawImage(image, x, y, w, h, 0, strip ? h * row : 0, w, h);
 }
 
-// The skin's tab buttons carry no place of their own (they sit at the
-// group's origin, over the search box): the page lays them out in a strip
-// under its header and moves the lists down by the strip's height.
-constexpr int kTabStrip = 36; // pixels
-bool TabsUnplaced() { return gSkin[kSkin_sncontact_UICfgsncontactcallall].X == 0 && gSkin[kSkin_sncontact_UICfgsncontactcallall].Y == 0; }
-
-// The rectangle moved down by dy; keepHeight false keeps its bottom instead.
-RECT Below(RECT rc, int dy, bool keepHeight)
-{
-    rc.top += dy;
-    if (keepHeight)
-        rc.bottom += dy;
-    return rc;
-}
 
 void CallbackTo(const std::string& number)
 {
@@ -155,16 +141,14 @@ BOOL SNContact::OnInitDialog()
             m_search.MoveWindow(rc.left + 4, rc.top + 2, rc.Width() - 8, rc.Height() - 4);
     }
 
-    const bool tabsUnplaced = TabsUnplaced();
-    const int shift = tabsUnplaced ? kTabStrip : 0;
     m_list.m_painting = &m_painting;
     m_familyList.m_painting = &m_painting;
-    UIList::CreateList(&m_list, this, Below(listEl.rect, shift, false), kIdList);
+    UIList::CreateList(&m_list, this, listEl.rect, kIdList);
     m_list.m_nItemHeight = kRowHeight;
     m_list.m_nSelectedExtra = 0;
     m_list.m_nSelected = -1;
     m_list.m_clrBack = kRowNormal;
-    UIList::CreateList(&m_familyList, this, Below(gSkin[kSkin_sncontact_sncontactfamilyrect].rect, shift, true),
+    UIList::CreateList(&m_familyList, this, gSkin[kSkin_sncontact_sncontactfamilyrect].rect,
                        kIdFamilyList);
     m_familyList.m_nItemHeight = kRowHeight;
     m_familyList.m_nSelectedExtra = 0;
@@ -174,12 +158,6 @@ BOOL SNContact::OnInitDialog()
 
     CreateSkinButton(m_tabAll, this, gSkin[kSkin_sncontact_UICfgsncontactcallall], kIdTabAll, 1);
     CreateSkinButton(m_tabFamily, this, gSkin[kSkin_sncontact_UICfgsncontactcallfamilybumber], kIdTabFamily, 1);
-    if (tabsUnplaced) {
-        const TSkinElement& t = gSkin[kSkin_sncontact_UICfgsncontactcallall];
-        const int top = listEl.Y + (kTabStrip - t.Higth) / 2;
-        m_tabAll.MoveWindow(12, top, t.Width, t.Higth);
-        m_tabFamily.MoveWindow(12 + t.Width + 8, top, t.Width, t.Higth);
-    }
     CreateSkinButton(m_addFamily, this, gSkin[kSkin_sncontact_sncontactaddfn], kIdAddFamily, 0);
     m_addFamily.ShowWindow(SW_HIDE);
 

@@ -141,7 +141,7 @@ BOOL UIMain::OnInitDialog()
     CreateSkinButton(m_help, this, gSkin[kSkin_uimain_help], kIdMainHelp, 1);
     if (WebViewsEnabled()) {
         m_adStrip = std::make_unique<UIWeb>();
-        const std::string first = gValue.mOfficialWeb + "/commercial/xingyonghu.htm";
+        const std::string first = gValue.mOfficialWeb + kNewUserAdvertPage;
         // Hidden until signed in: the browser is made when the strip first
         // loads a page or shows, not at start.
         m_adStrip->CreateDeferred(m_hWnd, gSkin[kSkin_uimain_bottomadver].rect, kIdMainAdStrip, first);

@@ -34,6 +34,7 @@
 #include "ui/host/DesktopOpen.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/MainRules.h"
+#include "ui/main/MainTimers.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
 #include "ui/main/SNNews.h"
@@ -237,8 +238,13 @@ void UIMain::LoginSucceed()
     if (gSNLogin != nullptr)
         gSNLogin->SaveLoginInfo();
 
-    if (m_adStrip)
+    if (m_adStrip) {
         m_adStrip->SetNewWindowTarget(gValue.GetWebLink("/free/index.htm"), 0);
+        // The strip shows the new-user page from sign-in on, and its page
+        // complete shows the strip: it is not left empty until the first
+        // advertisement step ten seconds later.
+        m_adStrip->Navigate(gValue.mOfficialWeb + kNewUserAdvertPage);
+    }
     ApplyPersonSettings();
     StartLoginTasks();
 

@@ -86,9 +86,9 @@ std::unique_ptr<CWnd> MakeBubbleTemplatePopup(CWnd* parent, const WebPopupSpec& 
     auto popup = std::make_unique<UIBubbleTemplate>();
     popup->SetPageSize(spec.width, spec.height);
     popup->m_nTop = 0;
-    // The request's two display options are the template's two styles that
-    // default on: the frame and showing the page before it completes.
-    popup->m_bFramed = spec.newsLayout ? 1 : 0;
+    // The request's two display options: the news layout and showing the
+    // page before it completes. The frame stays, as the template's default.
+    popup->m_bNews = spec.newsLayout ? 1 : 0;
     popup->m_bShowAtOnce = spec.secondOption ? 1 : 0;
     popup->SetPage(spec.address, "", false);
     if (!popup->Create(spec.templateId, parent))

@@ -8,6 +8,7 @@
 //   6 done --close--> updater started: IDOK; any other state --close--> IDCANCEL
 #include "ui/popups/UIUpdate.h"
 
+#include "app/zqresource.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/WindowIcon.h"
 #include "service/UpdateDownloader.h"
 #include "service/ZQmobrv.h"
 #include "ui/popups/PopupControls.h"
@@ -155,6 +157,13 @@ void UIUpdate::SetState(int state)
 BOOL UIUpdate::OnInitDialog()
 {
     UIDialog::OnInitDialog();
+    const unsigned char* icon = nullptr;
+    size_t iconSize = 0;
+    if (FindResource("ICON", kProgramIconId, &icon, &iconSize)) {
+        const std::string_view bytes(reinterpret_cast<const char*>(icon), iconSize);
+        SetWindowIcon(m_hWnd, ICON_BIG, bytes);
+        SetWindowIcon(m_hWnd, ICON_SMALL, bytes);
+    }
     SetWindowText("软件升级");
     RECT rc;
     GetWindowRect(&rc);

@@ -28,7 +28,7 @@ TEST(EditCue, ShownOnlyWhenEmptyUnfocusedAndSet) {
   EXPECT_EQ(EditCueRect(RECT{0, 0, 200, 30}, true, 17), (RECT{4, 0, 183, 30}));
 }
 
-TEST(ComboRules, ArrowRowAndEditPart) {
+TEST(ComboRules, ArrowRowAndRectangle) {
   struct Case {
     bool disabled, dropped, hover;
     int row;
@@ -37,10 +37,6 @@ TEST(ComboRules, ArrowRowAndEditPart) {
       {true, true, true, 3},    {true, false, false, 3},
   };
   for (const Case& c : rows) EXPECT_EQ(ComboArrowRow(c.disabled, c.dropped, c.hover), c.row);
-  EXPECT_FALSE(ComboShowsEditPart("", "提示", false));
-  EXPECT_TRUE(ComboShowsEditPart("", "提示", true));
-  EXPECT_TRUE(ComboShowsEditPart("x", "提示", false));
-  EXPECT_TRUE(ComboShowsEditPart("", "", false));
   EXPECT_EQ(ComboArrowRect(RECT{0, 0, 120, 24}, RECT{100, 2, 118, 22}), (RECT{99, 1, 119, 23}));
 }
 

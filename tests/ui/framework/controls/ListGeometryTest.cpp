@@ -237,4 +237,27 @@ TEST(ListScrollMember, OnVScrollUsesTheLastPaintsPageAndMaximum) {
   EXPECT_EQ(list.m_nScrollPos, 120);
 }
 
+
+// The thumb spans the shown share of the content and a drag maps back onto
+// the scroll position it came from, at the top, inside and at the bottom.
+TEST(ListThumb, SpanAndDragRoundTrip) {
+  struct Case {
+    int scroll, height, content, top;
+    int thumbTop, thumbBottom;
+  } rows[] = {
+      {0, 100, 400, 0, 0, 25},      // a quarter shown: a quarter-high thumb at the top
+      {100, 100, 400, 0, 25, 50},
+      {300, 100, 400, 10, 85, 110}, // at the bottom, below a client top of 10
+      {0, 100, 10000, 0, 0, 8},     // never thinner than 8 pixels
+      {9900, 100, 10000, 0, 99, 100},
+  };
+  for (const Case& c : rows) {
+    const ListRowSpan t = ListThumbSpan(c.scroll, c.height, c.content, c.top);
+    EXPECT_EQ(t.top, c.thumbTop) << c.scroll;
+    EXPECT_EQ(t.bottom, c.thumbBottom) << c.scroll;
+    if (c.content / c.height < 10) EXPECT_EQ(ListScrollForThumb(t.top, c.height, c.content, c.top), c.scroll);
+  }
+  EXPECT_EQ(ListThumbSpan(0, 0, 400, 5).top, 5) << "no client area, no thumb";
+}
+
 }  // namespace

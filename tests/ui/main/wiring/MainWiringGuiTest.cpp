@@ -163,7 +163,10 @@ TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
     ASSERT_NE(web, nullptr);
     ASSERT_NE(web->m_hWnd, nullptr);
     EXPECT_FALSE(Visible(web)); // the page restores it when it has set its text
-    EXPECT_EQ(web->m_bFramed, 0);
+    // The share pop-up keeps its frame: it turns off the news layout and
+    // showing the page before it completes.
+    EXPECT_EQ(web->m_bFramed, 1);
+    EXPECT_EQ(web->m_bNews, 0);
     EXPECT_EQ(web->m_bShowAtOnce, 0);
 
     m.Logout(true);
