@@ -163,8 +163,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     mUpdateAddr.clear();
     mNewVersion.clear();
     mUpdateMandatory.clear();
-    mSipIp.clear();
-    mSipPort.clear();
+    mSipServers.Set({});
     mBest.Set(TBestServer {});
     mPushServer.Set({});
     mSysNotice = TPushMsg {};

@@ -8,7 +8,8 @@
 // plain members safe. The members that several threads write at once are
 // Guarded (lock, copy-out): the last answer's reason and the signing token
 // (every request's worker thread), the balance (Login and Balance tasks), the
-// pushed message (push receive thread while the UI shows the previous one)
+// pushed message (push receive thread while the UI shows the previous one),
+// the SIP servers (the "GetStaticConf" worker while detection waits for them)
 // and the best SIP server (detection thread).
 //
 // Texts are GBK. Folders use '/' and, unless said otherwise, end with '/'.
@@ -34,6 +35,14 @@ struct TSignToken {
 struct TBestServer {
     std::string mBestIp; // IPv4 text; empty when none is known
     int mBestPort = 0;   // 0 when none is known
+};
+
+// The SIP servers of the operator's static configuration. The two lists
+// belong together: "GetStaticConf" replaces both at once, and detection,
+// which may already wait for them on its own thread, copies both at once.
+struct TSipServers {
+    std::vector<std::string> mSipIp; // IPv4 texts
+    std::vector<int> mSipPort;       // the ports, tried with every address
 };
 
 // The push server: "GetStaticConf" stores it, "TCPLink" waits for it on
@@ -173,8 +182,7 @@ public:
     std::string mUpdateAddr;
     std::string mNewVersion;
     std::string mUpdateMandatory;
-    std::vector<std::string> mSipIp; // SIP servers, IPv4 texts
-    std::vector<int> mSipPort;       // their ports
+    Guarded<TSipServers> mSipServers; // mSipIp, mSipPort
     Guarded<TBestServer> mBest;      // mBestIp, mBestPort
     Guarded<TPushServer> mPushServer; // mPushServerIp, mPushServerPort
     std::string mInfoUrl;

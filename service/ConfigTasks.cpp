@@ -91,20 +91,22 @@ int TaskGetStaticConf(TaskRun& run)
 
     const Json::Value* direct = JsonMember(*boot, "driect_call"); // the service spells it so
     if (direct && direct->isObject()) {
-        gValue.mSipIp.clear();
-        gValue.mSipPort.clear();
+        // Built aside (the names are looked up meanwhile) and stored whole:
+        // detection may be waiting for them on its own thread.
+        TSipServers servers;
         if (const Json::Value* addrs = Array(direct, "sip_addr"))
             for (const Json::Value& addr : *addrs) {
                 if (!addr.isString())
                     break;
-                gValue.mSipIp.push_back(UrlToIp(addr.asString()));
+                servers.mSipIp.push_back(UrlToIp(addr.asString()));
             }
         if (const Json::Value* ports = Array(direct, "sip_port"))
             for (const Json::Value& port : *ports) {
                 if (!IsInt(port))
                     break;
-                gValue.mSipPort.push_back(port.asInt());
+                servers.mSipPort.push_back(port.asInt());
             }
+        gValue.mSipServers.Set(std::move(servers));
     }
 
     const Json::Value* info = JsonMember(*boot, "Info_url");

@@ -178,15 +178,17 @@ void ZQDetect::DetectOnce(std::stop_token st)
         std::lock_guard<std::mutex> g(m_lock);
         timing = m_timing;
     }
-    while (gValue.mSipIp.empty()) {
+    // One copy of both lists: the configuration answer replaces them whole.
+    TSipServers servers = gValue.mSipServers.Get();
+    while (servers.mSipIp.empty()) {
         zqlog_write_vps("zqdetect:gValue.mSipIp size=0!");
         if (!SleepFor(st, timing.listWaitMs))
             return;
+        servers = gValue.mSipServers.Get();
     }
     int64_t start = NowMs();
-    std::vector<std::string> listed = gValue.mSipIp;
-    std::vector<int> ports = gValue.mSipPort;
-    for (const std::string& ip : listed)
+    const std::vector<int>& ports = servers.mSipPort;
+    for (const std::string& ip : servers.mSipIp)
         AddServerIp(ip);
     RemoveDuplicates();
     if (ports.empty()) {

@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 std::atomic<int> zqphone_state{0};
@@ -41,6 +42,7 @@ struct Facade {
     std::string sipPassword;   // MD5 hex of the account password; never logged
     std::string number;        // the dialled number
     std::jthread probe;        // the VPS probe thread, or none
+    bool registering = false;  // a registration was asked for since the last unregister
     ZqphoneProbeTiming timing;
 };
 
@@ -199,6 +201,7 @@ int zqphone_register(const char* server, const char* uid, const char* password, 
         std::lock_guard<std::mutex> g(F().lock);
         F().uid = uid;
         F().sipPassword = hex;
+        F().registering = true;
         timing = F().timing;
     }
     F().callback = callback;
@@ -210,10 +213,9 @@ int zqphone_register(const char* server, const char* uid, const char* password, 
         return 0;
     }
     StopProbe();  // one probe at a time
-    std::vector<std::string> ips = gValue.mSipIp;
-    std::vector<int> ports = gValue.mSipPort;
+    const TSipServers servers = gValue.mSipServers.Get();
     std::lock_guard<std::mutex> g(F().lock);
-    F().probe = std::jthread(ProbeVps, ips, ports, std::string(uid), hex, timing);
+    F().probe = std::jthread(ProbeVps, servers.mSipIp, servers.mSipPort, std::string(uid), hex, timing);
     return 0;
 }
 
@@ -303,11 +305,21 @@ int zqphone_record_stop()
 
 int zqphone_unregister()
 {
-    if (zqphone_state == 0)
-        return 0;
+    // A probe or a REGISTER not yet answered is withdrawn as well: once this
+    // returns, nothing registers until the next zqphone_register.
     StopProbe();
-    if (Zuv_unregister() != 0)
+    bool asked;
+    {
+        std::lock_guard<std::mutex> g(F().lock);
+        asked = std::exchange(F().registering, false);
+    }
+    if (zqphone_state == 0 && !asked)
+        return 0;
+    if (Zuv_unregister() != 0) {
+        std::lock_guard<std::mutex> g(F().lock);
+        F().registering = true;
         return 1;
+    }
     zqphone_state = 0;
     zqlog_write_vps("zqphone_unregister:注销成功!");
     return 0;

@@ -74,6 +74,8 @@ int zqphone_register(const char* server, const char* uid, const char* password, 
 int zqphone_call(const char* number);
 int zqphone_record_start(const char* folder);
 int zqphone_record_stop();
+// Unregisters, and withdraws a probe or a REGISTER not yet answered; 0 also
+// when nothing was registered or asked for.
 int zqphone_unregister();
 int zqphone_uninit();
 // Stops the UI callback: no call starts after it returns, and one under way

@@ -86,8 +86,7 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     msg.kind = 3;
     gValue.mPushMsg.Set(msg);
     gValue.mSysNotice = msg;
-    gValue.mSipIp = {"127.0.0.3"};
-    gValue.mSipPort = {5060};
+    gValue.mSipServers.Set({{"127.0.0.3"}, {5060}});
     gValue.mAdverts[2].items.push_back(TAdvert {"000001", 1, "img", "in", "url"});
     gValue.mAdverts[2].index = 0;
     gValue.mErrLogUpFlag = 1;
@@ -116,8 +115,8 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     EXPECT_EQ(gValue.mPushMsg.Get().kind, -1);
     EXPECT_EQ(gValue.mPushMsg.Get().width, 300);
     EXPECT_EQ(gValue.mSysNotice.showSeconds, 20);
-    EXPECT_TRUE(gValue.mSipIp.empty());
-    EXPECT_TRUE(gValue.mSipPort.empty());
+    EXPECT_TRUE(gValue.mSipServers.Get().mSipIp.empty());
+    EXPECT_TRUE(gValue.mSipServers.Get().mSipPort.empty());
     for (const TAdvertList& list : gValue.mAdverts) {
         EXPECT_TRUE(list.items.empty());
         EXPECT_EQ(list.index, -1);

@@ -37,8 +37,7 @@ protected:
 
 TEST_F(ConfigTasksTest, StaticConfKeepsLeadingElementsOfTheExpectedType)
 {
-    gValue.mSipIp = {"9.9.9.9"};
-    gValue.mSipPort = {1};
+    gValue.mSipServers.Set({{"9.9.9.9"}, {1}});
     ASSERT_EQ(Run(TaskGetStaticConf, R"({"result":0,"defaultconfig":{"bootini":{
         "push_connect_url":{"ip":["10.0.0.1","10.0.0.2",3,"10.0.0.3"],"port":[8098,"x",9000]},
         "driect_call":{"sip_addr":["127.0.0.1","localhost",5,"127.0.0.2"],"sip_port":[5060,"5062",5061]},
@@ -47,8 +46,8 @@ TEST_F(ConfigTasksTest, StaticConfKeepsLeadingElementsOfTheExpectedType)
               0);
     EXPECT_EQ(gValue.mPushServer.Get().mPushServerIp, "10.0.0.2");
     EXPECT_EQ(gValue.mPushServer.Get().mPushServerPort, 8098);
-    EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"127.0.0.1", "127.0.0.1"}));
-    EXPECT_EQ(gValue.mSipPort, (std::vector<int> {5060}));
+    EXPECT_EQ(gValue.mSipServers.Get().mSipIp, (std::vector<std::string> {"127.0.0.1", "127.0.0.1"}));
+    EXPECT_EQ(gValue.mSipServers.Get().mSipPort, (std::vector<int> {5060}));
     EXPECT_EQ(gValue.mInfoUrl, "http://i/x");
     EXPECT_EQ(gValue.mInfoWidth, 400);
     EXPECT_EQ(gValue.mInfoHeight, 300);
@@ -59,9 +58,9 @@ TEST_F(ConfigTasksTest, StaticConfKeepsLeadingElementsOfTheExpectedType)
 
     // A refusal leaves the servers as they were.
     EXPECT_EQ(Run(TaskGetStaticConf, R"({"result":7,"defaultconfig":{"bootini":{"driect_call":{"sip_addr":[]}}}})"), 7);
-    EXPECT_EQ(gValue.mSipIp.size(), 2u);
+    EXPECT_EQ(gValue.mSipServers.Get().mSipIp.size(), 2u);
     EXPECT_EQ(Run(TaskGetStaticConf, "<html>"), 101);
-    EXPECT_EQ(gValue.mSipIp.size(), 2u);
+    EXPECT_EQ(gValue.mSipServers.Get().mSipIp.size(), 2u);
 }
 
 TEST(NoticeCut, CutsBetweenContentAndRedirectType)

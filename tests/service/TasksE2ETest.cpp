@@ -130,8 +130,8 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
         {"GetStaticConf", "/config/app", [] {}, [&](TasksE2E&) {
              EXPECT_EQ(gValue.mPushServer.Get().mPushServerIp, "127.0.0.1");
              EXPECT_EQ(gValue.mPushServer.Get().mPushServerPort, push);
-             EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"127.0.0.1"}));
-             EXPECT_EQ(gValue.mSipPort, (std::vector<int> {relay}));
+             EXPECT_EQ(gValue.mSipServers.Get().mSipIp, (std::vector<std::string> {"127.0.0.1"}));
+             EXPECT_EQ(gValue.mSipServers.Get().mSipPort, (std::vector<int> {relay}));
              EXPECT_EQ(gValue.mInfoOn, 1);
              EXPECT_EQ(gValue.mInfoHeight, 300);
              EXPECT_EQ(gValue.mServicePhoneNew, "4008001234");
@@ -251,7 +251,7 @@ TEST_F(TasksE2E, RefusalsAreTheResultAndChangeNothing)
         {"CheckFamilyNumber", "/fn/query"}, {"ModifyFamilyNumber", "/fn/modify"},
         {"IdeaBack", "/statistic/feedback"}, {"PushReadFeedback", "/statistic/push_notify"},
     };
-    gValue.mSipIp = {"10.1.1.1"};
+    gValue.mSipServers.Update([](TSipServers& s) { s.mSipIp = {"10.1.1.1"}; });
     gValue.mContactNum = "0";
     const size_t contacts = Contacts().size();
     for (const auto& [name, path] : tasks) {
@@ -262,7 +262,7 @@ TEST_F(TasksE2E, RefusalsAreTheResultAndChangeNothing)
         EXPECT_EQ(RunTask(name), 101) << name;
         EXPECT_NE(Log().find(std::string(name) + " PraseJsonHead return!"), std::string::npos) << name;
     }
-    EXPECT_EQ(gValue.mSipIp, (std::vector<std::string> {"10.1.1.1"}));
+    EXPECT_EQ(gValue.mSipServers.Get().mSipIp, (std::vector<std::string> {"10.1.1.1"}));
     EXPECT_EQ(gValue.mContactNum, "0");
     EXPECT_EQ(Contacts().size(), contacts);
 }

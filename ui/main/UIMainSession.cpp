@@ -204,8 +204,7 @@ void UIMain::LoginSucceed()
 
     const TBestServer best = gValue.mBest.Get();
     if (!best.mBestIp.empty() && best.mBestPort != 0) {
-        zqphone_register(best.mBestIp.c_str(), gValue.mUid.c_str(), gValue.mPassword.c_str(), PhoneCallback,
-                         &gValue.mSipPort);
+        zqphone_register(best.mBestIp.c_str(), gValue.mUid.c_str(), gValue.mPassword.c_str(), PhoneCallback);
     } else {
         // The detector takes the servers of the static configuration itself,
         // waiting for them when that answer has not arrived yet.
@@ -478,6 +477,9 @@ void UIMain::OnSysNotice()
 
 LRESULT UIMain::OnDetectResult(WPARAM, LPARAM)
 {
+    // Posted before a sign-out stopped the detection: nobody to register.
+    if (!IsLoginOK())
+        return 0;
     const TBestServer best = gValue.mBest.Get();
     if (best.mBestIp.empty() || best.mBestPort == 0) {
         zqlog_write("没有最优服务器!\n");
@@ -526,13 +528,12 @@ int UIMain::Logout(bool toLogin)
     if (MainHooks().tipBarShow)
         MainHooks().tipBarShow(false);
 
-    if (zqphone_state != 0) {
-        m_detect->Stop();
-        if (zqphone_unregister() == 0) {
-            zqlog_write_vps("zqphone_unregister:注销成功!");
-            zqphone_state = 0;
-        }
-    }
+    // Whatever the phone's state: a detection, a probe or a REGISTER not yet
+    // answered ends with the session, so the signed-out account never
+    // registers afterwards.
+    m_detect->Stop();
+    if (zqphone_unregister() == 0)
+        zqphone_state = 0;
     zqcontact_close();
     if (toLogin) {
         if (gSNLogin != nullptr)

@@ -54,7 +54,7 @@ namespace {
 
 bool OnUaThread(SipUa* ua)
 {
-    return std::this_thread::get_id() == ua->threadId;
+    return std::this_thread::get_id() == ua->threadId.load();
 }
 
 void WriteWake(SipUa* ua)
@@ -295,7 +295,7 @@ void Loop(SipUa* ua, std::stop_token stop)
 {
     {
         std::lock_guard<std::mutex> g(ua->lock);
-        ua->threadId = std::this_thread::get_id();
+        ua->threadId.store(std::this_thread::get_id());
     }
     while (!stop.stop_requested()) {
         int timeoutMs;
@@ -405,13 +405,13 @@ void OnCallersThread(SipUa* ua, F work)
     bool notify;
     {
         std::lock_guard<std::mutex> g(ua->lock);
-        ua->threadId = std::this_thread::get_id();
+        ua->threadId.store(std::this_thread::get_id());
         work();
         Turn(ua, true, false, -1, false);
         notify = ua->notifyPending;
         ua->notifyPending = false;
         ua->wakePending = false;
-        ua->threadId = {};
+        ua->threadId.store(std::thread::id{});
     }
     if (notify)
         ua->eventCv.notify_all();

@@ -9,6 +9,7 @@
 #include "src/sip/ua/SipUa.h"
 #include "src/sip/ua/UaDigest.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -145,7 +146,9 @@ struct SipUa {
     int wakeFd = -1;  // eventfd that wakes the thread
     bool wakePending = false;    // a command was queued: UaApiLock wakes the thread once unlocked
     bool notifyPending = false;  // the thread queued events: owners are woken once it unlocks
-    std::thread::id threadId;        // of the UA's thread, once it runs
+    // Of the UA's thread once it runs (or of the owner standing in for it):
+    // written under `lock`, read without it by UaPostEvent on any thread.
+    std::atomic<std::thread::id> threadId;
     std::string readText, readHost;  // the thread's buffers for the datagram being read
     std::mt19937 rng;
 

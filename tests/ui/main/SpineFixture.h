@@ -154,8 +154,7 @@ protected:
         gValue.mFirstLogin = "";
         gValue.mBalance.Set("0.00");
         gValue.mVipValidTime = "";
-        gValue.mSipIp.clear();
-        gValue.mSipPort.clear();
+        gValue.mSipServers.Set({});
         gValue.mBest.Set({});
         gValue.mLastReason.Set("");
         gValue.mSign.Set(TSignToken{});

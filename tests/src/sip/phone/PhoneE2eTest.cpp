@@ -271,8 +271,7 @@ TEST(PhoneEndToEnd, DetectionRanksTheDoublesEchoServers)
     std::string knobs = "{\"probe_faults\": {\"" + std::to_string(echo0) + "\": {\"drop\": 1}, \"" +
                         std::to_string(relay) + "\": {\"delay_ms\": 120}}}";
     d.ControlText("POST", "/knobs", knobs);
-    gValue.mSipIp = {"127.0.0.1"};
-    gValue.mSipPort = {echo0, relay, echo1};
+    gValue.mSipServers.Set({{"127.0.0.1"}, {echo0, relay, echo1}});
     gValue.mBest.Set({});
     ZQDetect detector;
     ZQDetectTiming timing;

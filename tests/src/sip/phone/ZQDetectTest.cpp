@@ -5,89 +5,20 @@
 #include "src/sip/zqphone.h"
 
 #include "app/ZQValue.h"
+#include "tests/src/sip/phone/UdpEchoServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <atomic>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-int BindLoopback()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    return fd;
-}
-
-int PortOf(int fd)
-{
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
-
-// A UDP echo server: answers each probe after delayMs, drops the first `drop`,
-// or (spoof) answers the exact echo from another socket, as a stranger would.
-class EchoServer {
-public:
-    EchoServer(int delayMs, int drop = 0, bool spoof = false, bool mangle = false)
-        : m_delayMs(delayMs), m_drop(drop), m_spoof(spoof), m_mangle(mangle)
-    {
-        m_fd = BindLoopback();
-        m_other = BindLoopback();
-        m_thread = std::jthread([this](std::stop_token st) { Loop(st); });
-    }
-    ~EchoServer()
-    {
-        m_thread.request_stop();
-        m_thread.join();
-        close(m_fd);
-        close(m_other);
-    }
-    int Port() const { return PortOf(m_fd); }
-    int Received() const { return m_received; }
-
-private:
-    void Loop(std::stop_token st)
-    {
-        while (!st.stop_requested()) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            char buf[256];
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            ssize_t n = recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n <= 0)
-                continue;
-            ++m_received;
-            if (m_drop > 0) {
-                --m_drop;
-                continue;
-            }
-            if (m_delayMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
-            if (m_mangle)
-                buf[5] ^= 1;
-            sendto(m_spoof ? m_other : m_fd, buf, n, 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        }
-    }
-    int m_fd, m_other;
-    int m_delayMs, m_drop;
-    bool m_spoof, m_mangle;
-    std::atomic<int> m_received{0};
-    std::jthread m_thread;
-};
+using tarvo_test::BindLoopback;
+using tarvo_test::EchoServer;
+using tarvo_test::PortOf;
 
 TSipServer Candidate(int replies, int maxRtt, int total)
 {
@@ -162,8 +93,9 @@ TEST_F(Detection, PicksTheServerThatEchoesMostThenFastest)
     EchoServer fastFull(0);          // 5 echoes, fast: the winner
     EchoServer stranger(0, 0, true); // exact echoes, but from another port
     EchoServer mangled(0, 0, false, true);
-    gValue.mSipIp = {"127.0.0.1", "127.0.0.1"};  // listed twice, probed once per port
-    gValue.mSipPort = {slowFull.Port(), fastLossy.Port(), fastFull.Port(), stranger.Port(), mangled.Port()};
+    // The address is listed twice and probed once per port.
+    gValue.mSipServers.Set({{"127.0.0.1", "127.0.0.1"},
+                            {slowFull.Port(), fastLossy.Port(), fastFull.Port(), stranger.Port(), mangled.Port()}});
     gValue.mBest.Set({});
     detector.Start(nullptr);
     ASSERT_TRUE(WaitResult());
@@ -186,8 +118,7 @@ TEST_F(Detection, PicksTheServerThatEchoesMostThenFastest)
 TEST_F(Detection, NobodyAnswersStillPostsTheFirstAndStopIsBounded)
 {
     int silent = BindLoopback();
-    gValue.mSipIp = {"127.0.0.1"};
-    gValue.mSipPort = {PortOf(silent), PortOf(silent)};
+    gValue.mSipServers.Set({{"127.0.0.1"}, {PortOf(silent), PortOf(silent)}});
     detector.Start(nullptr);
     ASSERT_TRUE(WaitResult());
     EXPECT_EQ(detector.BestIndex(), 0);
@@ -202,8 +133,7 @@ TEST_F(Detection, NobodyAnswersStillPostsTheFirstAndStopIsBounded)
 
 TEST_F(Detection, NoPortsEndsWithoutAMessage)
 {
-    gValue.mSipIp = {"127.0.0.1"};
-    gValue.mSipPort = {};
+    gValue.mSipServers.Set({{"127.0.0.1"}, {}});
     detector.Start(nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     detector.Stop();
@@ -216,8 +146,7 @@ TEST(PhoneProbe, RegistersWithTheFirstServerThatEchoesItsOwnProbe)
 {
     EchoServer stranger(0, 0, true);
     EchoServer real(80);
-    gValue.mSipIp = {"127.0.0.1"};
-    gValue.mSipPort = {stranger.Port(), real.Port()};
+    gValue.mSipServers.Set({{"127.0.0.1"}, {stranger.Port(), real.Port()}});
     gValue.mBest.Set({});
     zqphone_set_probe_timing({100, 20});
     ASSERT_EQ(zqphone_register("", "1001", "pw", nullptr), 0);

@@ -1,6 +1,7 @@
 // The sign-in flow of the main window against the operator double on
 // loopback: a sign-in that fills the main panel and registers the phone, a
-// wrong password, and a cancel while the service is slow to answer.
+// wrong password, a cancel while the service is slow to answer, and a sign-out
+// before the phone is registered.
 #include "tests/ui/main/SpineFixture.h"
 
 #include "platform/ui/NativeWindow.h"
@@ -11,7 +12,9 @@
 #include <gtk/gtk.h>
 #include <json/json.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -162,6 +165,55 @@ TEST_F(SignInE2E, ARememberedServerIsRegisteredWithoutDetection)
     // No detection probe went out: the remembered server was used at once.
     const Json::Value sip = Control("/sip", Json::Value(), false);
     EXPECT_EQ(sip["stats"]["probes"].asInt(), 0) << Json::writeString(Json::StreamWriterBuilder(), sip["stats"]);
+}
+
+// The REGISTERs the relay took from the phone, oldest first (full texts).
+std::vector<std::string> RegistersFromThePhone(const Json::Value& sip)
+{
+    std::vector<std::string> texts;
+    for (const Json::Value& m : sip["messages"])
+        if (m["dir"].asString() == "from_client" && m["first_line"].asString().rfind("REGISTER ", 0) == 0)
+            texts.push_back(m["text"].asString());
+    return texts;
+}
+
+TEST_F(SignInE2E, ASignOutBeforeThePhoneIsRegisteredRegistersNothing)
+{
+    auto& m = MakeMain();
+    m.realLogin = true;
+    struct Case {
+        const char* name;
+        const char* knobs;                           // what slows the phone down
+        std::function<bool(const Json::Value&)> now; // sign out once the relay shows this
+    };
+    const Case cases[] = {
+        // Every echo late: the detection is still probing.
+        {"during detection", R"({"probe_faults": {"*": {"delay_ms": 400}}})",
+         [](const Json::Value& sip) { return sip["stats"]["probes"].asInt() > 0; }},
+        // The first REGISTER and its first retransmission lost: it is unanswered.
+        {"while the REGISTER is unanswered", R"({"sip_drop_from_client": 2})",
+         [](const Json::Value& sip) { return !RegistersFromThePhone(sip).empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value knobs;
+        ASSERT_TRUE(Json::Reader().parse(c.knobs, knobs));
+        Control("/knobs", knobs);
+        Control("/sip/reset", Json::Value(Json::objectValue));
+        SignIn("1001", "tarvo123");
+        ASSERT_TRUE(PumpUntil([&] { return gValue.mLoginState == "loginOK"; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return c.now(Control("/sip", Json::Value(), false)); }, 20000));
+        ASSERT_EQ(zqphone_state.load(), 0);
+        ASSERT_EQ(m.Logout(true), 0);
+        // Past the end of the slowed detection and every retransmission.
+        EXPECT_FALSE(PumpUntil([] { return zqphone_state.load() != 0; }, 5000)) << "registered after the sign-out";
+        const std::vector<std::string> registers = RegistersFromThePhone(Control("/sip", Json::Value(), false));
+        if (!registers.empty()) {
+            EXPECT_NE(registers.back().find("Expires: 0"), std::string::npos)
+                << "the last REGISTER does not withdraw the binding:\n" << registers.back();
+        }
+        Control("/reset", Json::Value(Json::objectValue));
+    }
 }
 
 } // namespace
