@@ -3,18 +3,19 @@
 // addresses while nobody is signed in.
 #include "app/ZQValue.h"
 
+#include "app/AddressForLog.h"
 #include "app/zqlog.h"
 
 #include <cstdlib>
 
 namespace {
 
-// The link's two halves around the session key, so the log line can be
-// written without it.
-struct LinkParts {
-    std::string head; // everything up to "sessionKey="
-    std::string tail; // everything after the key's value
-};
+// The "rand" mark of a web link: 0 to 32767, the range the site has always
+// been sent (this C library's rand goes up to 2147483647).
+int WebLinkRand()
+{
+    return std::rand() % 32768;
+}
 
 } // namespace
 
@@ -33,25 +34,18 @@ std::string ZQValue::GetWebLink(const std::string& page) const
 {
     // The values go in as they are, unescaped: the site reads them so, and
     // mSessionKey already ends in "&sessionKeyType=pwd".
-    const std::string rand = std::to_string(std::rand());
+    const std::string rand = std::to_string(WebLinkRand());
     std::string link;
-    std::string logged;
     if (mLoginState == "loginOK") {
-        LinkParts parts;
-        parts.head = mOfficialWeb + "/quickLogin.act?uid=" + mUid + "&account=" + GetAccount() +
-                     "&accountType=" + mAccountType + "&sessionKey=";
-        parts.tail = "&quickLink=" + page + "&brandid=" + mBrandId + "&pform=mini&cversion=" + mVersion +
-                     "&rand=" + rand + "&psystem=mini";
-        link = parts.head + mSessionKey + parts.tail;
-        // The session key signs the browser in: it never reaches the log.
-        logged = parts.head + "***" + parts.tail;
+        link = mOfficialWeb + "/quickLogin.act?uid=" + mUid + "&account=" + GetAccount() + "&accountType=" +
+               mAccountType + "&sessionKey=" + mSessionKey + "&quickLink=" + page + "&brandid=" + mBrandId +
+               "&pform=mini&cversion=" + mVersion + "&rand=" + rand + "&psystem=mini";
     } else if (page == "/paycenter") {
         link = mOfficialWeb + "/paycenter?pform=windows&cversion=" + mVersion + "&psystem=mini&rand=" + rand;
-        logged = link;
     } else {
         link = mOfficialWeb + page + "?pform=mini&cversion=" + mVersion + "&rand=" + rand + "&psystem=mini";
-        logged = link;
     }
-    zqlog_write("跳转到官网地址--%s\n", logged.c_str());
+    // The quick-login link signs the browser in with the session key.
+    zqlog_write("跳转到官网地址--%s\n", AddressForLog(link).c_str());
     return link;
 }

@@ -5,6 +5,7 @@
 #include "app/zqutil.h"
 #include "app/JsonText.h"
 
+#include "app/AddressForLog.h"
 #include "app/zqlog.h"
 
 #include <json/json.h>
@@ -92,7 +93,7 @@ std::string ParseInlineLink(std::string_view url)
 {
     const std::string link(url);
     if (link.find("inline") == std::string::npos) {
-        zqlog_write("str_url=%s", link.c_str());
+        zqlog_write("str_url=%s", AddressForLog(link).c_str());
         return {};
     }
     const std::string key = "param=";

@@ -547,7 +547,9 @@ void SocketOps::HandlePacket(const std::string& packet)
         return;
     } else if (origin == kPushOriginServer && type == kPushTypeOffline) {
         // The server ended this session (the account signed in elsewhere): no
-        // automatic re-login fighting it, and a later tcp_login is sent again.
+        // automatic re-login fighting it, or the two sessions would take the
+        // account from each other for as long as both run. A later tcp_login
+        // is sent again.
         m_log.Write("收到强制下线通知!\n");
         m_loggedIn = false;
         m_loginWanted = false;

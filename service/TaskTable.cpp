@@ -57,6 +57,15 @@ constexpr TaskEntry kTasks[] = {
 
 static_assert(std::size(kTasks) == 37);
 
+constexpr bool EveryRowHasItsOperation()
+{
+    for (const TaskEntry& e : kTasks)
+        if (e.op == nullptr)
+            return false;
+    return true;
+}
+static_assert(EveryRowHasItsOperation(), "a task the screens may start has no operation");
+
 } // namespace
 
 const TaskEntry* FindTask(std::string_view name)

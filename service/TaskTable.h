@@ -3,10 +3,8 @@
 //
 // A request operation runs on the worker thread, sends its request(s) through
 // SignedRequest.h, stores what the answer carries in gValue and returns the
-// code that the worker posts (0, 101 or the service's code). Tasks whose
-// operation is not built yet are still accepted: their worker posts 101, as
-// for an unreachable service. Adding a task's operation = pointing its row at
-// the function (TaskTable.cpp).
+// code that the worker posts (0, 101 or the service's code). Every row has
+// its operation (TaskTable.cpp checks it when it compiles).
 //
 // The task object's destruction joins its workers, usually on the UI thread:
 // an operation that must wait for the UI thread (SendMessage, RunOnUiThread)
@@ -26,7 +24,7 @@ using TaskInput = std::string (*)();
 
 struct TaskEntry {
     const char* name;          // task name as the screens spell it (case-sensitive)
-    TaskOperation op;          // request operation; nullptr while not built (posts 101)
+    TaskOperation op;          // request operation, never nullptr
     bool postsResult;          // false: the worker never posts (the push login task)
     TaskInput input = nullptr; // the request's data taken at the start; nullptr: none
 };

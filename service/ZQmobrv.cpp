@@ -91,11 +91,7 @@ void ZQmobrv::Start(HWND owner, const char* name)
     auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), entry->input ? entry->input() : "");
     worker->run = run;
     worker->thread = std::jthread([run, entry] {
-        int code = 101;
-        if (entry->op)
-            code = entry->op(*run);
-        else
-            zqlog_write("ZQmobrv: task %s is not available\n", entry->name);
+        const int code = entry->op(*run);
         if (entry->postsResult)
             run->PostResult(code);
         run->MarkFinished();

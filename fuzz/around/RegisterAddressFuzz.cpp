@@ -1,6 +1,7 @@
 // Any address: the verdict's credentials are pieces of the address, a
-// hand-over only with both long enough, and the log line never holds the
-// password of a sign-in address.
+// hand-over only with both long enough, and the log line holds no value of
+// the address's query.
+#include "app/AddressForLog.h"
 #include "ui/main/RegisterAddress.h"
 
 #include <cstddef>
@@ -26,15 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (decoded.find("?param1=" + v.account + "&param2=" + v.password + "&param3=") == std::string::npos)
             std::abort();
-        // Every param2 value in the log line is left out.
-        const std::string logged = RegisterAddressForLog(address);
-        for (size_t p = logged.find("param2="); p != std::string::npos; p = logged.find("param2=", p + 1)) {
-            if (logged.compare(p + 7, 3, "***") != 0)
-                std::abort();
-            const size_t after = p + 10;
-            if (after < logged.size() && logged.compare(after, 8, "&param3=") != 0)
+        // The dialog logs the address without any value of its query: when
+        // the password holds no field of its own, nothing of it reaches the
+        // line, whatever its characters are.
+        const std::string logged = AddressForLog(address);
+        const size_t at = decoded.find("&param2=", decoded.find("?param1=")) + 8;
+        if (v.password.find_first_of("&#") == std::string::npos && decoded == address) {
+            std::string other = address;
+            for (size_t i = at; i < at + v.password.size(); ++i)
+                other[i] = other[i] == 'x' ? 'y' : 'x';
+            if (JudgeRegisterAddress(other, "http://web.tarvo.test:8080/pc").password.size() == v.password.size() &&
+                AddressForLog(other) != logged)
                 std::abort();
         }
+        const size_t q = logged.find('?');
+        if (q != std::string::npos && logged.find('=', q) != std::string::npos)
+            std::abort();
     } else if (!v.account.empty() || !v.password.empty()) {
         std::abort();
     }

@@ -139,9 +139,12 @@ TEST(InlineLink, PageMustBeAString)
     EXPECT_EQ(ParseInlineLink("inline?param={broken"), "");
     EXPECT_EQ(ParseInlineLink("inline?page=3005"), "");
     EXPECT_EQ(ParseInlineLink("inline?param=" + std::string(100000, '[')), "");
-    EXPECT_EQ(ParseInlineLink("http://example.invalid/x"), "");
+    EXPECT_EQ(ParseInlineLink("http://example.invalid/x?sessionkey=S3CR3T"), "");
     zqlog_uninit();
-    EXPECT_NE(ReadAll(dir.File("log.log")).find("str_url=http://example.invalid/x"), std::string::npos);
+    // A link that is not in-app is logged, without the values of its query.
+    const std::string log = ReadAll(dir.File("log.log"));
+    EXPECT_NE(log.find("str_url=http://example.invalid/x?sessionkey\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("S3CR3T"), std::string::npos) << log;
 }
 
 TEST(Folders, DocumentsPathAndFolderCreation)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -62,13 +63,37 @@ TEST_F(WebLinkTest, SignedInLinksSignTheBrowserIn)
                                "&pform=mini&cversion=1\\.0\\.0&rand=([0-9]+)&psystem=mini");
         std::smatch m;
         ASSERT_TRUE(std::regex_match(link, m, shape)) << link;
-        EXPECT_LE(std::stol(m[1].str()), RAND_MAX);
     }
+    // The log has the page's address and the names of the link's fields,
+    // none of their values.
     const std::string log = Log();
-    EXPECT_NE(log.find("跳转到官网地址--http://web.test/quickLogin.act?uid=1001&account=demo@tarvo.test"),
+    EXPECT_NE(log.find("跳转到官网地址--http://web.test/quickLogin.act?uid&account&accountType&sessionKey"
+                       "&sessionKeyType&quickLink&brandid&pform&cversion&rand&psystem\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("SK123secret"), std::string::npos) << log;
+    for (const char* value : {"SK123secret", "demo@tarvo.test", "13800000001", "1001"})
+        EXPECT_EQ(log.find(value), std::string::npos) << value;
+}
+
+TEST_F(WebLinkTest, TheRandomMarkStaysWithinZeroTo32767)
+{
+    const std::regex mark(".*[?&]rand=([0-9]+)(&.*)?");
+    int highest = 0;
+    for (const char* state : {"loginOK", "normal"}) {
+        gValue.mLoginState = state;
+        for (const char* page : {"/paycenter", "/help"}) {
+            for (int i = 0; i < 200; ++i) {
+                const std::string link = gValue.GetWebLink(page);
+                std::smatch m;
+                ASSERT_TRUE(std::regex_match(link, m, mark)) << link;
+                const long value = std::stol(m[1].str());
+                ASSERT_LE(value, 32767) << link;
+                highest = std::max(highest, static_cast<int>(value));
+            }
+        }
+    }
+    // 800 draws: the range is used, not a constant.
+    EXPECT_GT(highest, 16383);
 }
 
 TEST_F(WebLinkTest, SignedOutLinksCarryOnlyTheClientsMarks)

@@ -2,6 +2,7 @@
 #include "tests/service/ResultWindow.h"
 
 #include "platform/ui/MessagePayload.h"
+#include "service/ErrorReport.h"
 #include "service/HostLookup.h"
 #include "service/TaskTable.h"
 #include "app/ZQValue.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <string_view>
 #include <thread>
 
 using servicetest::LoopbackServer;
@@ -235,12 +237,43 @@ TEST_F(ZQmobrvTest, AStalledNameLookupDoesNotHoldTheStop)
     EXPECT_TRUE(m_window.results.empty());
 }
 
-TEST_F(ZQmobrvTest, TasksWithoutTheirOperationYetPost101)
+// A service that cannot be reached gives 101 after the retries, whatever the
+// task: every task of the table asks the service and says that it failed.
+// Only tasks with nothing to send succeed without asking.
+TEST_F(ZQmobrvTest, EveryTaskPosts101WhenTheServiceCannotBeReached)
 {
-    ZQmobrv task;
-    task.Start(m_window.m_hWnd, "GetCPC");
-    ASSERT_TRUE(WaitForResults(1));
-    EXPECT_EQ(m_window.results[0], (std::pair<std::string, LPARAM>("GetCPC", 101)));
+    LoopbackServer server({Reply::Close()});
+    PointAt(server.Base());
+    SetErrorReportBase(server.Base());
+    SetErrorReportTiming({.maxPasses = 2, .firstPauseMs = 1, .maxPauseMs = 1});
+    struct Exception {
+        const char* name;
+        LPARAM code;
+        bool asks;
+    } const exceptions[] = {
+        {"UserAction", 0, false},     // the action log is empty
+        {"ErrorLogUpLoad", 0, false}, // the error log is empty
+    };
+    for (const TaskEntry* e = TaskTableBegin(); e != TaskTableEnd(); ++e) {
+        // The push tasks talk to the push server, not to the service.
+        if (std::string_view(e->name).starts_with("TCP"))
+            continue;
+        SCOPED_TRACE(e->name);
+        LPARAM code = 101;
+        bool asks = true;
+        for (const Exception& x : exceptions)
+            if (std::string_view(x.name) == e->name)
+                code = x.code, asks = x.asks;
+        const size_t before = server.Connections();
+        const size_t posted = m_window.results.size();
+        ZQmobrv task;
+        task.Start(m_window.m_hWnd, e->name);
+        ASSERT_TRUE(WaitForResults(posted + 1));
+        EXPECT_EQ(m_window.results[posted], (std::pair<std::string, LPARAM>(e->name, code)));
+        EXPECT_EQ(server.Connections() > before, asks);
+    }
+    SetErrorReportBase("");
+    SetErrorReportTiming({});
 }
 
 // Many objects started and destroyed at once from the UI thread, with

@@ -296,6 +296,21 @@ class Servers(unittest.TestCase):
         with self.assertRaises(socket.timeout):
             s.recv(8)
 
+    def test_push_one_session_ends_the_older_one(self):
+        first = self.push_connect()
+        self.assertEqual(json.loads(wire.rc4(wire.PUSH_KEY, self.read_packet(first)[8:])), {"result": 0})
+        # Without the knob two sessions of one account live side by side.
+        second = self.push_connect()
+        self.read_packet(second)
+        self.ctl.post("/knobs", {"push_one_session": True})
+        third = self.push_connect()
+        self.assertEqual(json.loads(wire.rc4(wire.PUSH_KEY, self.read_packet(third)[8:])), {"result": 0})
+        for older in (first, second):
+            self.assertEqual(self.read_packet(older)[:8], b"\x20\x01\xc0\x03\x00\x00\x00\x00")
+            self.assertIsNone(self.read_packet(older))
+        ended = [r for r in self.ctl.get("/requests?kind=push") if r["event"] == "forced_offline"]
+        self.assertEqual(len(ended), 2)
+
     # --- UDP ---------------------------------------------------------------------------
 
     def udp(self):

@@ -361,6 +361,8 @@ class PushHandler(socketserver.BaseRequestHandler):
                 state["logged_in"] = True
             answer = wire.rc4(wire.PUSH_KEY, json.dumps({"result": result}, separators=(",", ":")).encode())
             srv.hub.send(state, [wire.push_packet(wire.PUSH_ORIGIN_SERVER, wire.PUSH_LOGIN, answer)])
+            if result == 0 and svc.knob("push_one_session"):
+                srv.hub.end_other_sessions(state)
         elif ptype == wire.PUSH_HEARTBEAT:
             svc.count("push_heartbeats")
             svc.record("push", event="heartbeat", peer=peer, length=len(payload))
@@ -434,6 +436,23 @@ class PushHub:
         n = sum(1 for c in self.targets(uid) if self.send(c, [pkt]))
         self.service.record("push", event="forced_offline", connections=n)
         return n
+
+    def end_other_sessions(self, state):
+        """The account signed in on state's connection: its other sessions are
+        told they are offline and closed."""
+        with self.lock:
+            others = [c for c in self.conns if c is not state and c["open"] and c["logged_in"]
+                      and c["uid"] == state["uid"]]
+        pkt = wire.push_packet(wire.PUSH_ORIGIN_SERVER, wire.PUSH_OFFLINE)
+        for c in others:
+            self.send(c, [pkt])
+            c["open"] = False
+            c["logged_in"] = False
+            try:
+                c["conn"].shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.service.record("push", event="forced_offline", peer=c["peer"], by=state["peer"])
 
     def drop(self, uid=None):
         n = 0

@@ -59,6 +59,7 @@ DEFAULT_KNOBS = {
     "push_heartbeat_answer": True,
     "push_login_delay_ms": 0,
     "push_split_ms": 0,
+    "push_one_session": False,
     "probe_faults": {},
     "sip_accept_unframed": False,
     "sip_plain_to_client": False,

@@ -7,14 +7,13 @@
 // navigations too, until a navigation of the third kind.
 #include "ui/framework/UIWeb.h"
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include <gtk/gtk.h>
 
 #include "platform/ui/WinStyles.h"
 
+#include "app/AddressForLog.h"
 #include "app/zqlog.h"
 #include "platform/ui/MessageMap.h"
 #include "platform/ui/MessageQueue.h"
@@ -36,63 +35,7 @@ UIWeb::ShellOpen& ShellOpenFn() {
     return fn;
 }
 
-bool IsCredentialName(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    static const char* const kNames[] = {"password", "passwd", "pwd",        "pass",      "psw",
-                                         "sessionkey", "session", "token",  "accesstoken", "access_token",
-                                         "refresh_token", "sign",  "signature", "secret",  "key",
-                                         "auth",      "ticket"};
-    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* k) { return name == k; });
-}
-
-// Redacts name=value pairs of a query or fragment part.
-std::string RedactPairs(const std::string& part) {
-    std::string out;
-    size_t pos = 0;
-    while (pos <= part.size()) {
-        size_t amp = part.find('&', pos);
-        if (amp == std::string::npos) amp = part.size();
-        const std::string pair = part.substr(pos, amp - pos);
-        const size_t eq = pair.find('=');
-        if (eq != std::string::npos && IsCredentialName(pair.substr(0, eq))) {
-            out += pair.substr(0, eq + 1) + "***";
-        } else {
-            out += pair;
-        }
-        if (amp < part.size()) out += '&';
-        pos = amp + 1;
-    }
-    return out;
-}
-
 }  // namespace
-
-std::string RedactWebAddress(const std::string& address) {
-    std::string out = address;
-    // user:password@ in the authority.
-    const size_t scheme = out.find("://");
-    if (scheme != std::string::npos) {
-        const size_t start = scheme + 3;
-        const size_t authEnd = out.find_first_of("/?#", start);
-        const size_t at = out.rfind('@', authEnd == std::string::npos ? std::string::npos : authEnd);
-        if (at != std::string::npos && at >= start) {
-            const size_t colon = out.find(':', start);
-            if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
-        }
-    }
-    const size_t q = out.find_first_of("?#");
-    if (q == std::string::npos) return out;
-    std::string result = out.substr(0, q + 1);
-    std::string rest = out.substr(q + 1);
-    // A fragment after the query is redacted the same way.
-    const size_t hash = out[q] == '?' ? rest.find('#') : std::string::npos;
-    if (hash != std::string::npos) {
-        result += RedactPairs(rest.substr(0, hash)) + "#" + RedactPairs(rest.substr(hash + 1));
-    } else {
-        result += RedactPairs(rest);
-    }
-    return result;
-}
 
 const platform::ui::MessageMap* UIWeb::ClassMessageMap() {
     static constexpr platform::ui::MessageMapEntry kEntries[] = {
@@ -212,7 +155,7 @@ void UIWeb::OnDocumentComplete(const std::string& address) {
 
 void UIWeb::OnNavigateError(const std::string& address, int /*status*/) {
     m_bNavError = 1;
-    zqlog_write("网页错误：%s", RedactWebAddress(address).c_str());
+    zqlog_write("网页错误：%s", AddressForLog(address).c_str());
 }
 
 bool UIWeb::OnNewWindow(const std::string& address) {
@@ -221,7 +164,7 @@ bool UIWeb::OnNewWindow(const std::string& address) {
     const std::string target = m_bUseLink ? address : m_strNewWindowUrl;
     if (!platform::ui::IsBrowserAddress(target)) {
         // Web content may ask only for web pages; the request is cancelled all the same.
-        zqlog_write("网页新窗口地址不是网页地址，未打开：%s", RedactWebAddress(target).c_str());
+        zqlog_write("网页新窗口地址不是网页地址，未打开：%s", AddressForLog(target).c_str());
         return true;
     }
     UIWeb::ShellOpen open;

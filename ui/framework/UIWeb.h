@@ -92,8 +92,3 @@ private:
     std::string m_firstAddress;                       // loaded when a deferred view is first shown
     std::unique_ptr<platform::ui::WebView> m_browser; // nullptr without a native parent
 };
-
-// The address with the values of its credentials replaced by "***": the
-// password of a user-info part and the values of query or fragment parameters
-// named like passwords, session keys, tokens and signatures. For log lines.
-std::string RedactWebAddress(const std::string& address);

@@ -1,5 +1,6 @@
 #include "ui/host/DesktopOpen.h"
 
+#include "app/AddressForLog.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "platform/Process.h"
@@ -53,11 +54,10 @@ int HandOver(const std::string& address, Target target)
     return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
 }
 
-// Only the scheme is logged: operator addresses carry the session key.
+// Operator addresses carry the session key: no value of the query is logged.
 void LogRefused(const std::string& address)
 {
-    const std::string scheme = address.substr(0, std::min<size_t>(address.find(':'), 16));
-    zqlog_write("不能打开的地址:%s", scheme.c_str());
+    zqlog_write("不能打开的地址:%s", AddressForLog(address).c_str());
 }
 
 } // namespace

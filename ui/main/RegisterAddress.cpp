@@ -1,7 +1,5 @@
 #include "ui/main/RegisterAddress.h"
 
-#include "ui/framework/UIWeb.h"
-
 namespace {
 
 constexpr char kRefused[] =
@@ -61,20 +59,6 @@ RegisterAddressVerdict JudgeRegisterAddress(const std::string& rawAddress, const
         verdict.close = true;
     }
     return verdict;
-}
-
-std::string RegisterAddressForLog(const std::string& address)
-{
-    // Every param2 value goes, up to the next "&param3=" (the password may
-    // hold '&') or else to the end: more is left out than needed, never less.
-    std::string out = RedactWebAddress(address);
-    for (size_t p2 = out.find("param2="); p2 != std::string::npos; p2 = out.find("param2=", p2 + 1)) {
-        const size_t start = p2 + 7;
-        const size_t p3 = out.find("&param3=", start);
-        const size_t end = p3 == std::string::npos ? out.size() : p3;
-        out.replace(start, end - start, "***");
-    }
-    return out;
 }
 
 bool IsSitePage(const std::string& address, const std::string& site, const char* page)

@@ -20,10 +20,6 @@ struct RegisterAddressVerdict {
 // base address (mOfficialWeb), whose host carries the providers' pages.
 RegisterAddressVerdict JudgeRegisterAddress(const std::string& address, const std::string& site);
 
-// The address as it may be logged: the password (param2) left out, and the
-// usual credential parameters too.
-std::string RegisterAddressForLog(const std::string& address);
-
 // True when the address holds the page (e.g. "/rrlogin.html?") on the host of
 // the web site's base address site.
 bool IsSitePage(const std::string& address, const std::string& site, const char* page);

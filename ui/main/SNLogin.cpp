@@ -1,5 +1,6 @@
 #include "ui/main/SNLogin.h"
 
+#include "app/AddressForLog.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
@@ -282,8 +283,8 @@ void SNLogin::OpenWebLogin(int provider)
     const std::string address = gValue.mOfficialWeb + path;
     if (MainHooks().openWebLoginPopup)
         MainHooks().openWebLoginPopup(*this, provider, address, kTitles[provider]);
-    // The address may carry a session key: logged without it.
-    zqlog_write("%s", RedactWebAddress(address).c_str());
+    // The address carries the session key: no value of its query is logged.
+    zqlog_write("%s", AddressForLog(address).c_str());
 }
 
 void SNLogin::OnButtonClicked(UINT id)

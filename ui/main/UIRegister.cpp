@@ -2,6 +2,7 @@
 
 #include "ui/framework/ResourcePicture.h"
 
+#include "app/AddressForLog.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqutil.h"
@@ -106,7 +107,7 @@ BOOL UIRegister::OnInitDialog()
 LRESULT UIRegister::OnWebNavigate(WPARAM wParam, LPARAM)
 {
     const std::string address = platform::ui::MessageText(wParam);
-    zqlog_write("UIRegister:%s", RegisterAddressForLog(address).c_str());
+    zqlog_write("UIRegister:%s", AddressForLog(address).c_str());
     const RegisterAddressVerdict verdict = JudgeRegisterAddress(address, gValue.mOfficialWeb);
     if (verdict.refused) {
         PostMessage(WM_CLOSE); // before any resizing

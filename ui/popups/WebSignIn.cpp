@@ -1,38 +1,11 @@
 #include "ui/popups/WebSignIn.h"
 
-#include <utility>
-
 namespace {
 
 constexpr const char* kAccessDenied =
     "error=access_denied&error_description=The+end-user+or+authorization+server+denied+the+request.";
 
-// Every value after a "&param2=" becomes "***", up to the next "&param3="
-// or the end.
-std::string MaskPasswords(std::string text) {
-  const std::string marker = "&param2=";
-  for (size_t p = text.find(marker); p != std::string::npos; p = text.find(marker, p + marker.size())) {
-    const size_t from = p + marker.size();
-    const size_t to = text.find("&param3=", from);
-    text.replace(from, (to == std::string::npos ? text.size() : to) - from, "***");
-  }
-  return text;
-}
-
 }  // namespace
-
-std::string LoggableWebAddress(const std::string& address) {
-  // The password is found exactly where ParseWebSignIn finds it, in the text
-  // as it stands: the value after every "&param2=" (it may itself hold '&')
-  // runs to the next "&param3=" or the end. Only then do the '%' signs go, so
-  // that none of them can move where a value ends; and the masking runs once
-  // more on what is left, since a '%' that goes can join a marker of its own
-  // ("&param%2=") in front of a second copy of the password.
-  std::string out;
-  for (char c : MaskPasswords(address))
-    if (c != '%') out += c;
-  return MaskPasswords(std::move(out));
-}
 
 std::string WebAddressUnescapeAt(std::string address) {
   for (size_t p = address.find("%40"); p != std::string::npos; p = address.find("%40", p + 1))

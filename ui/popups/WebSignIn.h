@@ -11,7 +11,7 @@ struct WebSignInResult {
     bool close = false;     // the pop-up closes
     bool signIn = false;    // param1 and param2 are there: sign in with them
     std::string param1;     // account (GBK)
-    std::string param2;     // password (GBK); a secret, never logged
+    std::string param2;     // password (GBK); a secret, never logged (see app/AddressForLog.h)
     std::string param3;
     std::string param4;
 };
@@ -23,6 +23,3 @@ WebSignInResult ParseWebSignIn(const std::string& address);
 std::string WebAddressUnescapeAt(std::string address);
 // True for the Sina return page's access-denied completion.
 bool IsSinaDenied(const std::string& address);
-// The address as the log may keep it: no '%' signs, and the password (the
-// value after every "&param2=", up to "&param3=" or the end) masked as "***".
-std::string LoggableWebAddress(const std::string& address);

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -255,6 +256,74 @@ TEST_F(PushConnection, ForcedOfflineEndsTheSessionWithoutAnAutomaticLogin)
     ASSERT_EQ(tcp_login(kUid, kPassword), 0);
     ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
     EXPECT_EQ(double_.CountPush("login"), 2);
+}
+
+// The same account signed in on another computer, by a client that, like
+// ours, logs in again whenever its connection is gone.
+class OtherComputer {
+public:
+    explicit OtherComputer(int port) : m_port(port), m_thread([this](std::stop_token stop) { Run(stop); }) {}
+    int Logins() const { return m_logins; }
+    bool Connected() const { return m_connected; }
+
+private:
+    void Run(std::stop_token stop)
+    {
+        while (!stop.stop_requested()) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(m_port));
+            timeval wait{0, 20 * 1000};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                const std::string login =
+                    BuildPushLoginPacket({"66-77-88-99-AA-BB", "tarvo", "1.0.0"}, kUid, kPassword);
+                if (send(fd, login.data(), login.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(login.size())) {
+                    ++m_logins;
+                    m_connected = true;
+                    char buffer[256];
+                    while (!stop.stop_requested()) {
+                        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                            break; // forced offline and closed: connect and log in again
+                    }
+                    m_connected = false;
+                }
+            }
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const int m_port;
+    std::atomic<int> m_logins{0};
+    std::atomic<bool> m_connected{false};
+    std::jthread m_thread;
+};
+
+// With a server that lets an account have one session, a forced-offline
+// notice that left the login wanted would have our client take the account
+// back at its next connection, the other computer take it back in turn, and
+// so on for as long as both run. Ours gives it up.
+TEST_F(PushConnection, ASessionEndedByAnotherDoesNotTakeTheAccountBack)
+{
+    ASSERT_TRUE(double_.Knobs(R"({"push_one_session": true})"));
+    StartAndLogin();
+    {
+        OtherComputer other(double_.Port("push"));
+        ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 0; }));
+        // Many connect-worker passes (20 ms each) and reconnections later...
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(double_.CountPush("login"), 2);
+        EXPECT_EQ(double_.CountPush("forced_offline"), 1);
+        EXPECT_EQ(other.Logins(), 1);
+        EXPECT_TRUE(other.Connected());
+        EXPECT_EQ(tcp_is_logged_in(), 0);
+        EXPECT_EQ(tcp_is_connected(), 1);
+    }
+    EXPECT_NE(TcpLogText().find("收到强制下线通知!"), std::string::npos);
+    EXPECT_EQ(TcpLogText().find("tcp重新登录!"), std::string::npos);
 }
 
 TEST_F(PushConnection, ADroppedConnectionIsNoticedAtOnceAndLoggedInAgain)

@@ -114,14 +114,14 @@ TEST_F(UIWebRulesTest, ErrorFlagSilencesCompletionsUntilANonWebNavigation) {
                                               {WM_UI_WEBCOMPLETE, "about:blank", 0}}));
 }
 
-TEST_F(UIWebRulesTest, FailedNavigationIsLoggedWithoutTheSessionKey) {
+TEST_F(UIWebRulesTest, AFailedNavigationIsLoggedWithoutAnyValueOfItsQuery) {
     tarvo_test::TempDir dir;
     zqlog_init((dir.Path() + "/").c_str());
     web.OnNavigateError("http://127.0.0.1/quickLogin.act?uid=7&sessionKey=S3CR3T&sessionKeyType=pwd", 404);
     zqlog_uninit();
     std::string log;
     ASSERT_TRUE(platform::ReadFile(dir.File("log.log"), log));
-    EXPECT_NE(log.find("网页错误：http://127.0.0.1/quickLogin.act?uid=7&sessionKey=***&sessionKeyType=pwd"),
+    EXPECT_NE(log.find("网页错误：http://127.0.0.1/quickLogin.act?uid&sessionKey&sessionKeyType\r\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("S3CR3T"), std::string::npos);
@@ -167,19 +167,6 @@ TEST_F(UIWebRulesTest, DownloadFlagFollowsBeginAndComplete) {
     EXPECT_EQ(web.m_bDownloadComplete, 0);
     web.OnDownloadComplete();
     EXPECT_EQ(web.m_bDownloadComplete, 1);
-}
-
-TEST(UIWebAddress, CredentialValuesAreRedactedForTheLog) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"http://w.example/quickLogin.act?uid=7&account=a@b.c&accountType=email&sessionKey=S3CR3T&sessionKeyType=pwd&quickLink=/paycenter",
-         "http://w.example/quickLogin.act?uid=7&account=a@b.c&accountType=email&sessionKey=***&sessionKeyType=pwd&quickLink=/paycenter"},
-        {"http://user:hunter2@w.example/p", "http://user:***@w.example/p"},
-        {"https://w.example/a?pwd=1&x=2#token=abc&y", "https://w.example/a?pwd=***&x=2#token=***&y"},
-        {"http://w.example/a?PassWord=x&sign=ff&next=http://b/?password=y", "http://w.example/a?PassWord=***&sign=***&next=http://b/?password=y"},
-        {"about:blank", "about:blank"},
-        {"http://w.example/no-query", "http://w.example/no-query"},
-    };
-    for (auto [in, out] : cases) EXPECT_EQ(RedactWebAddress(in), out) << in;
 }
 
 TEST(WebView, OnlyHttpAndHttpsAddressesMayReachTheDesktopBrowser) {

@@ -3,6 +3,9 @@
 // pop-up's buttons, and the registration dialog's reactions to the addresses
 // its view goes to.
 #include "app/ZQValue.h"
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+#include "tests/TempDir.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
@@ -169,6 +172,8 @@ TEST_F(Popups, TheRegistrationDialogResizesForSinaAndHandsOverAProviderSignIn)
     UIRegister::SignInHook() = [&](const std::string& account, const std::string& password) {
         handed.push_back(account + "/" + password);
     };
+    tarvo_test::TempDir dir;
+    zqlog_init((dir.Path() + "/").c_str());
     UIRegister dialog;
     dialog.SetUrl("about:blank");
     ASSERT_TRUE(dialog.Create(kDialogPopupTemplate, nullptr));
@@ -193,9 +198,16 @@ TEST_F(Popups, TheRegistrationDialogResizesForSinaAndHandsOverAProviderSignIn)
     dialog.SendMessage(WM_UI_WEBCOMPLETE, reinterpret_cast<WPARAM>("http://127.0.0.1:9/sinawblogin.html?x=1"), 0);
     EXPECT_FALSE(dialog.LoadingText().IsWindowVisible());
 
-    navigate("http://127.0.0.1:9/done?param1=user%40mail.test&param2=secret9&param3=1");
-    EXPECT_EQ(handed, std::vector<std::string>{"user@mail.test/secret9"});
+    navigate("http://127.0.0.1:9/done?param1=user%40mail.test&param2=se&cret9&param3=1");
+    EXPECT_EQ(handed, std::vector<std::string>{"user@mail.test/se&cret9"});
     ASSERT_TRUE(guitest::PumpUntil([&] { return dialog.m_hWnd == nullptr; }));
+    // The log has where the dialog went, and neither account nor password.
+    zqlog_uninit();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFile(dir.File("log.log"), log));
+    EXPECT_NE(log.find("UIRegister:http://127.0.0.1:9/done?param1&param2&param3\r\n"), std::string::npos) << log;
+    for (const char* secret : {"user@mail", "user%40mail", "se&", "cret9"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/NativeWindow.h"
 
+#include "app/zqlog.h"
 #include "app/zqsettings.h"
+#include "platform/Paths.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tests/TempDir.h"
 #include "ui/popups/UIBubbleTemplate.h"
@@ -177,14 +179,21 @@ TEST_F(SmallPopupsGui, TheWebPopUpHandsAWebSignInOverAndClosesWithoutOneToo) {
     std::string address;
     bool closes;
     std::string signIn;
+    std::string logged;  // the line the pop-up logs for the address
   } cases[] = {
-      {"http://127.0.0.1/qqlogin_ok.html?param1=alice%40qq.com&param2=pw&param3=qq&param4=1", true, "alice@qq.com|pw|qq"},
-      {"http://127.0.0.1/qqlogin_ok.html?param1=alice&param2=&param3=qq&param4=1", true, ""},
-      {"http://127.0.0.1/binding.html?step=2", false, ""},
+      {"http://127.0.0.1/qqlogin_ok.html?param1=alice%40qq.com&param2=pw&param3=qq&param4=1", true, "alice@qq.com|pw|qq",
+       "http://127.0.0.1/qqlogin_ok.html?param1&param2&param3&param4"},
+      {"http://127.0.0.1/qqlogin_ok.html?param1=bob&param2=a&%param3=Zk9&param3=qq&param4=1", true, "bob|a&%param3=Zk9|qq",
+       "http://127.0.0.1/qqlogin_ok.html?param1&param2&param3&param4"},
+      {"http://127.0.0.1/qqlogin_ok.html?param1=alice&param2=&param3=qq&param4=1", true, "",
+       "http://127.0.0.1/qqlogin_ok.html?param1&param2&param3&param4"},
+      {"http://127.0.0.1/binding.html?step=2", false, "", "http://127.0.0.1/binding.html?step"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     signIns.clear();
+    tarvo_test::TempDir logDir;
+    zqlog_init((logDir.Path() + "/").c_str());
     UIBubbleTemplate web;
     web.SetPage("", "QQ登录", false);
     web.SetPageSize(400, 300);
@@ -200,6 +209,11 @@ TEST_F(SmallPopupsGui, TheWebPopUpHandsAWebSignInOverAndClosesWithoutOneToo) {
     EXPECT_EQ(signIns.empty() ? "" : signIns[0], c.signIn);
     if (::IsWindow(hwnd)) web.SendMessage(WM_CLOSE);
     EXPECT_FALSE(::IsWindow(hwnd));
+    zqlog_uninit();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFile(logDir.File("log.log"), log));
+    EXPECT_NE(log.find("] " + c.logged + "\r\n"), std::string::npos) << log;
+    for (const char* secret : {"=pw", "Zk9", "alice"}) EXPECT_EQ(log.find(secret), std::string::npos) << log;
   }
   UIBubbleTemplate::SignInHook() = nullptr;
 }

@@ -2,6 +2,11 @@
 // addresses its page goes to.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/AddressForLog.h"
 #include "ui/popups/UIBubble.h"
 #include "ui/popups/UIBubbleTemplate.h"
 #include "ui/popups/WebSignIn.h"
@@ -93,20 +98,51 @@ TEST(WebSignIn, AnAtSignArrivesEscapedAndTheSinaDenialIsRecognised) {
   EXPECT_FALSE(IsSinaDenied("http://h/other.html?error_uri=1&error=access_denied&error_description=x"));
 }
 
-TEST(WebSignIn, TheLoggedAddressNeverCarriesThePassword) {
+// The sign-in addresses that once brought a password to the log (dropped
+// '%' signs and repeated markers rebuilt it next to a "&param2="), among
+// others: the line the pop-up logs holds no value of the query at all, so
+// nothing of the password the reader took from it.
+TEST(WebSignIn, TheLoggedAddressHoldsNoValueOfItsQuery) {
   struct Case {
-    std::string address, logged;
+    std::string address;  // or, with a file name, the input of the web sign-in fuzz corpus
+    const char* file;
+    const char* logged;   // nullptr: only the rule below is checked
   } cases[] = {
-      {"http://h/ok?param1=al%40ice&param2=p%26w&x&param3=q&param4=1", "http://h/ok?param1=al40ice&param2=***&param3=q&param4=1"},
-      {"http://h/ok?param1=a&param2=secret", "http://h/ok?param1=a&param2=***"},
-      {"http://h/x&param2=early?param1=a&param2=late&param3=&param4=", "http://h/x&param2=***&param3=&param4="},
-      {"http://h/page.html?id=100%25", "http://h/page.html?id=10025"},
-      // A '%' in the password must not turn a piece of it into the end marker.
-      {"http://h/ok?param1=a&param2=ab&%param3=SECRETPART&param3=q&param4=1", "http://h/ok?param1=a&param2=***&param3=q&param4=1"},
-      // Nor may '%' signs that go hide a second password field until the masking is over.
-      {"http://h/ok?param1=a&param2=pw&param3=q&param4=r&param%2=pw&param3=", "http://h/ok?param1=a&param2=***&param3=q&param4=r&param2=***&param3="},
+      {"http://h/ok?param1=alice&param2=s3cret&param3=qq&param4=x", nullptr, "http://h/ok?param1&param2&param3&param4"},
+      {"http://h/ok?param1=al@ice&param2=p%26w&x&param3=q&param4=1", nullptr, "http://h/ok?param1&param2&param3&param4"},
+      // Found first: a '%' in the password made a piece of it an end marker.
+      {"http://h/ok?param1=a&param2=ab&%param3=SECRETPART&param3=q&param4=1", nullptr,
+       "http://h/ok?param1&param2&param3&param4"},
+      // Found second: '%' signs that went joined a marker of their own.
+      {"http://h/ok?param1=a&param2=pw&param3=q&param4=r&param%2=pw&param3=", nullptr,
+       "http://h/ok?param1&param2&param3&param4&param3"},
+      {"", "d6d0a78e5a6c550b9b27cbd38b1782190abb9186", nullptr},
+      // Found third: markers repeated inside the password itself.
+      {"", "password-in-log-3", nullptr},
+      // A '#' inside the password: what follows it is no field of the log's.
+      {"http://h/ok?param1=a&param2=ab#cd=1&param3=q&param4=1", nullptr, "http://h/ok?param1&param2"},
+      // Text before the query is the page's path, whatever it holds; the
+      // password is read after "?param1=".
+      {"http://h/x&param2=early?param1=a&param2=late&param3=&param4=", nullptr,
+       "http://h/x&param2=early?param1&param2&param3&param4"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LoggableWebAddress(c.address), c.logged) << c.address;
+  for (Case& c : cases) {
+    if (c.file != nullptr) {
+      std::ifstream in(std::string(TARVO_WEBSIGNIN_CORPUS) + "/" + c.file, std::ios::binary);
+      ASSERT_TRUE(in) << c.file;
+      c.address.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    SCOPED_TRACE(c.file != nullptr ? c.file : c.address);
+    const std::string address = WebAddressUnescapeAt(c.address);
+    const WebSignInResult read = ParseWebSignIn(address);
+    EXPECT_TRUE(read.signIn);
+    const std::string logged = AddressForLog(address);
+    if (c.logged != nullptr) EXPECT_EQ(logged, c.logged);
+    const size_t query = logged.find('?');
+    ASSERT_NE(query, std::string::npos);
+    EXPECT_EQ(logged.find('=', query), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(read.param2, query), std::string::npos) << logged;
+  }
 }
 
 }  // namespace
