@@ -45,7 +45,8 @@ public:
     static constexpr int kClassSilkLow = 2;   // Ie 4.441
     static constexpr int kClassNarrowLbr = 5; // Ie 22.779: G.729, AMR
 
-    // Diagnostics (an invalid division) go to this sink; none by default.
+    // Diagnostics (an invalid division) go to this sink; none by default (the
+    // Conductor installs its trace).
     using TraceSink = std::function<void(const char* text)>;
     void SetTrace(TraceSink sink);
 

@@ -160,6 +160,8 @@ int Conductor::Create()
 
     m_snapshot = {};
     m_rt.estimator.ResetForCreation();
+    // The estimator's complaints (an invalid division) are the engine's trace lines too.
+    m_rt.estimator.SetTrace([this](const char* text) { Trace(voe::kTraceError, "%s", text); });
     if (!m_rt.events) {
         media::media_event_queue_init();
         m_rt.m_queueStarted = true;
@@ -200,6 +202,7 @@ void Conductor::Destroy()
         m_snapshot = {};
     }
     m_rt.estimator.Release();
+    m_rt.estimator.SetTrace(nullptr);
     Trace(voe::kTraceInfo, "voiceEngine destroy---out\n");
 }
 

@@ -28,6 +28,9 @@ constexpr int kSidEveryPackets = 5;    // comfort-noise refresh while silent
 // every 200 ms: a few bytes, well inside the 3 s one-way check.
 constexpr int kQuietRefreshSamples = 1600;
 constexpr int kEventUpdateSamples = 160; // telephone-event packet every 20 ms
+// The names the receiver's liveness lines carry.
+constexpr char kReceiverTimeCheck[] = "webrtc::RTPReceiver::PacketTimeout";
+constexpr char kReceiverIncoming[] = "webrtc::RTPReceiver::IncomingRTPPacket";
 
 void InitOrtpOnce()
 {
@@ -138,6 +141,11 @@ int Channel::SetLocalReceiver(int port, int rtcp_port, const char* ip, int* erro
     if (bound != 0) {
         *error = kVoeSocketError;
         Fail(kTraceFailure, "voice set local receive preparation fail:binding failed");
+        return -1;
+    }
+    if (rtp_session_get_rtp_socket(m_session) < 0) {
+        *error = kVoeSocketError;
+        Fail(kTraceFailure, "voice set local receive preparation fail:invalid socket");
         return -1;
     }
     m_localBound = true;
@@ -293,23 +301,32 @@ int Channel::GetSendCodec(CodecInst& inst)
     return 0;
 }
 
-// DTX on: codecs with their own scheme take it, the others get comfort noise
-// from the engine's detector. Enabling DTX switches VAD on: the answer is 1
-// when VAD had been asked off.
+// Silence suppression, as the audio coding layer's SetVADSafe: with DTX on, a
+// codec with a silence scheme of its own takes it and any other gets comfort
+// noise driven by the engine's voice-activity detector, so enabling DTX turns
+// VAD on whatever was asked. 1 when it did so against a VAD asked off, else 0;
+// -1 when the engine's comfort noise is needed and cannot be made (DTX, and
+// with it VAD, stay as they were).
 int Channel::SetVad(bool enable, int mode, bool disable_dtx)
 {
     std::lock_guard lock(m_lock);
-    m_vad = enable;
+    const bool dtx = !disable_dtx;
+    bool generic = false;
+    if (m_encoder) {
+        bool internal = m_encoder->SetInternalDtx(dtx);
+        generic = dtx && !internal;
+        if (generic && !m_cnEncoder) {
+            m_encoder->SetInternalDtx(!m_dtxDisabled && m_vad);
+            m_ctx.trace->Write(kTraceError, kTraceVoice, m_id, "SetVADSafe: error in enable DTX");
+            return -1;
+        }
+    }
+    m_vad = enable || dtx;
     m_vadMode = mode;
     m_dtxDisabled = disable_dtx;
     m_vadDetector.SetMode(mode);
-    bool dtx = enable && !disable_dtx;
-    m_genericDtx = false;
-    if (m_encoder) {
-        bool internal = m_encoder->SetInternalDtx(dtx);
-        m_genericDtx = dtx && !internal;
-    }
-    return 0;
+    m_genericDtx = generic;
+    return dtx && !enable ? 1 : 0;
 }
 
 void Channel::GetVad(bool& enabled, int& mode, bool& dtx_disabled)
@@ -672,10 +689,10 @@ void Channel::OnRtp(const uint8_t* data, size_t size)
     } else if (!m_ctx.codecs->ByPayloadType(p.payload_type) || !DecoderFor(p.payload_type)) {
         // An unknown payload type with no payload is a keep-alive.
         if (p.payload_length != 0) {
-            m_ctx.trace->Write(kTraceWarning, kTraceVoice, m_id, "received invalid payloadtype %d", p.payload_type);
+            m_ctx.trace->Write(kTraceWarning, kTraceVoice, m_id, "%s received invalid payloadtype", kReceiverIncoming);
             return;
         }
-        m_ctx.trace->Write(kTraceDebug, kTraceVoice, m_id, "received keepalive");
+        m_ctx.trace->Write(kTraceDebug, kTraceVoice, m_id, "%s received keepalive", kReceiverIncoming);
     } else if (p.payload_length > 0) {
         JitterPacket jp;
         jp.payload_type = p.payload_type;
@@ -704,10 +721,14 @@ void Channel::OnRtp(const uint8_t* data, size_t size)
         m_oneWay = false;
         m_liveCount = 0;
         m_liveNotice = true;
-        m_ctx.trace->Write(kTraceInfo, kTraceVoice, m_id, "receiver restart UDP port successfully;");
+        m_ctx.trace->Write(kTraceInfo, kTraceVoice, m_id, "%s restart UDP port successfully;", kReceiverIncoming);
     }
     if (++m_liveCount > kLiveNoticePackets + 1 && m_liveNotice && p.payload_length > 0) {
         m_liveNotice = false;
+        m_ctx.trace->Write(kTraceInfo, kTraceVoice, m_id, "Channel::OnReceivedPacket(id=%d, packetType=%d)", m_id, 0);
+        if (m_timeoutPending)
+            m_ctx.trace->Write(kTraceInfo, kTraceVoice, m_id,
+                               "Channel::OnPacketTimeout() => CallbackOnError(VE_PACKET_RECEIPT_RESTARTED)");
         m_notices.push_back({m_id, m_timeoutPending ? int(kVoePacketReceiptRestarted) : int(kVoeReceivePacketReceived)});
         m_timeoutPending = false;
     }
@@ -758,6 +779,11 @@ AudioDecoder* Channel::DecoderFor(int pt)
     if (it != m_decoders.end()) return it->second.get();
     const CodecDescriptor* row = m_ctx.codecs->ByPayloadType(pt);
     if (!row || !row->create_decoder) return nullptr;
+    if (rtp_profile_get_payload(m_profile, pt) == nullptr) {
+        Fail(kTraceFailure, "voice set receive codec fail:RTP/RTCP-module registration failed");
+        m_decoders.emplace(pt, nullptr);  // told once, as below
+        return nullptr;
+    }
     auto dec = row->create_decoder(row->inst);
     AudioDecoder* raw = dec.get();
     // Told once: the empty entry keeps later packets of the type from asking again.
@@ -793,12 +819,18 @@ void Channel::Poll(int64_t now_ms, std::vector<Notice>& notices)
             m_oneWay = false;
             m_liveCount = 0;
             m_liveNotice = true;
-            m_ctx.trace->Write(kTraceError, kTraceVoice, m_id, "receiver timeout, will be hung up;");
+            m_ctx.trace->Write(kTraceError, kTraceVoice, m_id, "%s timeout, will be hung up;", kReceiverTimeCheck);
             m_notices.push_back({m_id, kVoeReceivePacketTimeout});
         } else if (now_ms - m_lastReceiveMs > kOneWayMs && !m_oneWay) {
             m_oneWay = true;
-            m_ctx.trace->Write(kTraceError, kTraceVoice, m_id, "receiver is failed, try to restart UDP port;");
-            if (m_receiving) m_notices.push_back({m_id, kVoeReceivePacketSinglepass});
+            m_ctx.trace->Write(kTraceError, kTraceVoice, m_id, "%s receiver is failed, try to restart UDP port;",
+                               kReceiverTimeCheck);
+            m_ctx.trace->Write(kTraceInfo, kTraceVoice, m_id, "Channel::OnPacketSinglePass(id=%d)", m_id);
+            if (m_receiving) {
+                m_ctx.trace->Write(kTraceInfo, kTraceVoice, m_id,
+                                   "Channel::OnPacketSinglePass() => CallbackOnError(VE_RECEIVE_PACKET_SINGLEPASS)");
+                m_notices.push_back({m_id, kVoeReceivePacketSinglepass});
+            }
         }
     }
     notices.insert(notices.end(), m_notices.begin(), m_notices.end());

@@ -180,7 +180,11 @@ int EngineImpl::CreateChannel()
     }
     {
         std::lock_guard table(m_tableLock);
-        m_channels.emplace(id, std::move(ch));
+        if (!m_channels.emplace(id, std::move(ch)).second) {
+            m_trace.Write(kTraceFailure, kTraceVoice, -1,
+                          "voice create channel fail:failed to associate engine and channel");
+            return Error(kVoeNoMemory);
+        }
     }
     if (StartClockLocked() != 0) {
         std::lock_guard table(m_tableLock);

@@ -107,9 +107,9 @@ int EngineImpl::MixPCMToWAV(const char* first, const char* second, const char* o
                   first ? first : "", second ? second : "", output ? output : "");
     std::vector<int16_t> a, b;
     if (!first || !second || !output || !ReadRawPcm(first, a) || !ReadRawPcm(second, b))
-        return Error(kVoeFileError, "ConvertPCMToWAV failed to create player object");
+        return Error(kVoeBadFile, "ConvertPCMToWAV failed to create player object");
     auto rec = FileRecorder::Create(output, 16000, true, -1);
-    if (!rec) return Error(kVoeFileError, "ConvertPCMToWAV failed to create recorder object");
+    if (!rec) return Error(kVoeBadFile, "ConvertPCMToWAV failed to create recorder object");
     // 10 ms at a time; the output ends with the shorter input.
     constexpr size_t kStep = 160;
     size_t n = std::min(a.size(), b.size()) / kStep * kStep;
@@ -123,7 +123,7 @@ int EngineImpl::MixPCMToWAV(const char* first, const char* second, const char* o
         }
     }
     rec->Close();
-    return result == 0 ? 0 : Error(kVoeFileError);
+    return result == 0 ? 0 : Error(kVoeBadFile);
 }
 
 } // namespace voe

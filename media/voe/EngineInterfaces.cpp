@@ -43,7 +43,8 @@ int EngineImpl::SetVADStatus(int channel, bool enable, int mode, bool disable_dt
     auto ch = Find(channel, "SetVADStatus() failed to locate channel");
     if (!ch) return -1;
     if (mode < 0 || mode > 3) return Error(kVoeInvalidArgument, "SetVADStatus() invalid mode");
-    return ch->SetVad(enable, mode, disable_dtx);
+    int r = ch->SetVad(enable, mode, disable_dtx);
+    return r < 0 ? Error(kVoeCodecRefused) : r;
 }
 
 int EngineImpl::GetVADStatus(int channel, bool& enabled, int& mode, bool& dtx_disabled)
@@ -435,9 +436,12 @@ int EngineImpl::DeRegisterSendHook(int channel)
 
 int EngineImpl::SetPacketMode(int channel, int mode)
 {
-    m_trace.Write(kTraceApiCall, kTraceVoice, channel, "SetPacketMode(channel=%d,mode=%d)", channel, mode);
-    auto ch = Find(channel, "SetPacketMode() failed to locate channel");
+    // The texts are the ones readers of the trace know, though they name a time-out.
+    m_trace.Write(kTraceApiCall, kTraceVoice, channel, "SetPacketMode(channel=%d,timeoutSeconds=%d)", channel, mode);
+    auto ch = Find(channel, "SetPacketTimeoutNotification() failed to locate channel");
     if (!ch) return -1;
+    m_trace.Write(kTraceInfo, kTraceVoice, channel, "Channel::SetPacketMode()");
+    m_trace.Write(kTraceInfo, kTraceVoice, channel, "uiPacketMode(%u)", unsigned(mode));
     m_packetMode = mode == 1;
     return 0;
 }

@@ -23,14 +23,18 @@ const char* LevelName(int level)
     }
 }
 
+// The module's heading: the engine and channel halves of the id, or the id as
+// one number (-1) for a line that belongs to no channel.
 std::string ModuleHeader(int module, int id)
 {
+    const char* name = module == kTraceSip ? "SIP" : module == kTraceMedia ? "LINPHONE" : "VOICE";
     char buf[64];
-    switch (module) {
-    case kTraceSip: std::snprintf(buf, sizeof buf, "         SIP:%5d  %5d;", id >> 16, id & 0xFFFF); break;
-    case kTraceMedia: std::snprintf(buf, sizeof buf, "       MEDIA:%5d %5d;", id >> 16, id & 0xFFFF); break;
-    default: std::snprintf(buf, sizeof buf, "       VOICE:%5d %5d;", id >> 16, id & 0xFFFF); break;
-    }
+    if (id == -1)
+        std::snprintf(buf, sizeof buf, "%12s:%11ld;", name, long(id));
+    else if (module == kTraceSip)
+        std::snprintf(buf, sizeof buf, "%12s:%5ld  %5ld;", name, long(id >> 16), long(id & 0xFFFF));
+    else
+        std::snprintf(buf, sizeof buf, "%12s:%5ld %5ld;", name, long(id >> 16), long(id & 0xFFFF));
     return buf;
 }
 

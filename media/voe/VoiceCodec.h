@@ -15,8 +15,9 @@ public:
     virtual int GetSendCodec(int channel, CodecInst& codec) = 0;
     // Voice-activity detection and silence suppression: codecs with a silence
     // scheme of their own (G.729 Annex B, AMR) use it; the others send
-    // comfort noise from the engine's detector. DTX is on with VAD unless
-    // disable_dtx.
+    // comfort noise from the engine's detector. DTX is on unless disable_dtx,
+    // and DTX on turns VAD on: the answer is then 1 when VAD was asked off.
+    // -1 (8090, "SetVADSafe: error in enable DTX") when DTX cannot be had.
     virtual int SetVADStatus(int channel, bool enable, int mode = 0, bool disable_dtx = false) = 0;
     virtual int GetVADStatus(int channel, bool& enabled, int& mode, bool& dtx_disabled) = 0;
 

@@ -43,6 +43,7 @@ enum VoiceError : int {
     kVoeCannotRetrieveSendCodec = 8085,
     kVoeCodecRefused = 8090,
     kVoeReceivePacketReceived = 8182,
+    kVoeBadFile = 10016,          // a PCM-to-WAV mix could not open its files or write its frames
 };
 
 // Trace levels; a filter is an OR of these.

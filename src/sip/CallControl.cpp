@@ -13,7 +13,7 @@
 #include "src/sip/SipCodecs.h"
 #include "src/sip/SipUdpTransport.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -53,9 +53,9 @@ std::string LocalAddressTowards(const std::string& host)
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
         out = text;
-        zqlog_write_vps("Local interface to reach %s is %s.\n", host.c_str(), text);
+        sip_log("Local interface to reach %s is %s.\n", host.c_str(), text);
     } else {
-        zqlog_write_vps("Error in connect: no route to %s\n", host.c_str());
+        sip_log("Error in connect: no route to %s\n", host.c_str());
     }
     close(fd);
     return out;
@@ -97,13 +97,13 @@ void CallCore::Status(const std::string& text, int code)
 int CallCore::Init(const SipClientInfo& client)
 {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
-    zqlog_write_vps("linphone_core_init is beginning!!\n");
+    sip_log("linphone_core_init is beginning!!\n");
     m_globalState = 1;
     for (const SdpPayload& p : SipPayloadProfile())
-        zqlog_write_vps("assigning %s/%i payload type number %i\n", p.name.c_str(), p.clockRate, p.number);
+        sip_log("assigning %s/%i payload type number %i\n", p.name.c_str(), p.clockRate, p.number);
     m_audioCodecs = SipBuildCodecList(false, EngineCodecs(m_engine));
     for (const SdpPayload& p : m_audioCodecs)
-        zqlog_write_vps("Adding new codec %s/%i with fmtp %s\n", p.name.c_str(), p.clockRate, p.fmtp.c_str());
+        sip_log("Adding new codec %s/%i with fmtp %s\n", p.name.c_str(), p.clockRate, p.fmtp.c_str());
 
     m_localIp = m_config.localIp;
     m_changes = std::make_unique<SipMessageChanges>();
@@ -113,7 +113,7 @@ int CallCore::Init(const SipClientInfo& client)
         std::random_device rd;
         port = SipUdpTransport::RandomPort(rd());
     }
-    zqlog_write_vps("udp port = %i\n", port);
+    sip_log("udp port = %i\n", port);
     auto udp = std::make_unique<SipUdpTransport>(m_config.framed);
     udp->SetLoopbackOnly(m_config.loopbackOnly);
     auto transport = std::make_unique<ServerBoundTransport>(std::move(udp));
@@ -127,18 +127,18 @@ int CallCore::Init(const SipClientInfo& client)
     options.clockMs = m_config.clockMs;
     options.hooks = m_changes.get();
     if (UaCreate(std::move(transport), options, &m_ua) != kUaOk) {
-        zqlog_write_vps("Could not start %s transport on port %i, maybe this port is already used.\n", "udp", port);
+        sip_log("Could not start %s transport on port %i, maybe this port is already used.\n", "udp", port);
         m_ua = nullptr;
         m_transport = nullptr;
         m_globalState = 0;
         return -1;
     }
     m_sal = std::make_unique<SipSignalling>(m_ua, this);
-    zqlog_write_vps("config_read is OK!!\n");
+    sip_log("config_read is OK!!\n");
     Status("Ready", 200);
     m_globalState = 2;
-    zqlog_write_vps("Network state is now [%s]\n", "UP");
-    zqlog_write_vps("linphone_core_init is OK!!\n");
+    sip_log("Network state is now [%s]\n", "UP");
+    sip_log("linphone_core_init is OK!!\n");
     return 0;
 }
 
@@ -182,7 +182,7 @@ void CallCore::Iterate()
     int64_t now = Now();
     for (auto it = m_removed.begin(); it != m_removed.end();) {
         if (now - (*it)->removedAtMs > 5000) {
-            zqlog_write_vps("clearing proxy config for [%s]\n", (*it)->server.c_str());
+            sip_log("clearing proxy config for [%s]\n", (*it)->server.c_str());
             if ((*it)->op)
                 m_sal->ReleaseOp((*it)->op);
             it = m_removed.erase(it);
@@ -240,10 +240,10 @@ void CallCore::SendRegistration(ProxyConfig* proxy)
     proxy->op->contact = ContactFor(m_uid);
     if (m_sal->Register(proxy->op, proxy->server, proxy->identity, proxy->expires) == kUaOk) {
         proxy->state = kProxyInProgress;
-        zqlog_write_vps("Registration in progress\n");
+        sip_log("Registration in progress\n");
     } else {
         proxy->state = kProxyFailed;
-        zqlog_write_vps("Registration failed\n");
+        sip_log("Registration failed\n");
     }
 }
 
@@ -325,12 +325,12 @@ void CallCore::RegisterSuccess(SipOp* op, bool registered)
 {
     ProxyConfig* proxy = ProxyOf(op);
     if (!proxy) {
-        zqlog_write_vps("Registration success for unknown proxy config.\n");
+        sip_log("Registration success for unknown proxy config.\n");
         return;
     }
     for (auto& r : m_removed) {
         if (r.get() == proxy) {
-            zqlog_write_vps("Registration success for removed proxy config, ignored\n");
+            sip_log("Registration success for removed proxy config, ignored\n");
             return;
         }
     }
@@ -339,11 +339,11 @@ void CallCore::RegisterSuccess(SipOp* op, bool registered)
     if (registered) {
         proxy->errorReason = 0;
         proxy->state = kProxyRegistered;
-        zqlog_write_vps("Registration sucessful\n");
+        sip_log("Registration sucessful\n");
         Status("Registration on " + proxy->server + " successful.", 200);
     } else {
         proxy->state = kProxyCleared;
-        zqlog_write_vps("Unregistration done\n");
+        sip_log("Unregistration done\n");
         Status("Unregistration on " + proxy->server + " done.", 200);
     }
 }
@@ -352,12 +352,12 @@ void CallCore::RegisterFailure(SipOp* op, SipErrorKind kind, int reason, const s
 {
     ProxyConfig* proxy = ProxyOf(op);
     if (!proxy) {
-        zqlog_write_vps("Registration failed for unknown proxy config.\n");
+        sip_log("Registration failed for unknown proxy config.\n");
         return;
     }
     for (auto& r : m_removed) {
         if (r.get() == proxy) {
-            zqlog_write_vps("Registration failed for removed proxy config, ignored\n");
+            sip_log("Registration failed for removed proxy config, ignored\n");
             return;
         }
     }
@@ -375,17 +375,13 @@ void CallCore::RegisterFailure(SipOp* op, SipErrorKind kind, int reason, const s
 
 void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::string& username)
 {
-    zqlog_write_vps("auth_requested() for realm=%s, username=%s\n", realm.c_str(), username.c_str());
+    sip_log("auth_requested() for realm=%s, username=%s\n", realm.c_str(), username.c_str());
+    // Credentials are the server's own: a challenge for any other realm is an
+    // authentication failure, never answered with the account's password.
     AuthInfo* info = nullptr;
     for (auto& a : m_auth)
         if (a->username == username && UnquoteRealm(a->realm) == realm)
             info = a.get();
-    if (!info) {
-        // The server's realm need not be its host name: the account's credentials still apply.
-        for (auto& a : m_auth)
-            if (a->username == username)
-                info = a.get();
-    }
     int64_t now = Now();
     if (info && !info->works && info->uses > 2 && now - info->lastUseMs > 30000)
         info->uses = 0;
@@ -402,11 +398,11 @@ void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::str
             CallFailure(op, SipErrorKind::Failure, kSipReasonForbidden, "Authentication failure", 403);
             m_sal->CallTerminate(op);
         } else {
-            zqlog_write_vps("Auth failure not handled\n");
+            sip_log("Auth failure not handled\n");
         }
         return;
     }
-    zqlog_write_vps("auth_requested(): authenticating realm=%s, username=%s\n", realm.c_str(), username.c_str());
+    sip_log("auth_requested(): authenticating realm=%s, username=%s\n", realm.c_str(), username.c_str());
     UaCredentials c;
     c.username = info->username;
     c.userId = info->userId;
@@ -425,7 +421,7 @@ void CallCore::AuthSuccess(SipOp* op, const std::string& realm, const std::strin
         if (a->username == username && !a->works) {
             a->works = true;
             a->uses = 0;
-            zqlog_write_vps("%s/%s authentication works.\n", realm.c_str(), username.c_str());
+            sip_log("%s/%s authentication works.\n", realm.c_str(), username.c_str());
         }
     }
 }

@@ -115,6 +115,7 @@ private:
     void StopMedia(PhoneCall* call);
     void RemoveFromList(PhoneCall* call);
     void TerminateCall(PhoneCall* call);
+    void AbortCall(PhoneCall* call, const std::string& reason);
     void SendRegistration(ProxyConfig* proxy);
     std::string ResolveTarget(const std::string& text);
     std::string ContactFor(const std::string& user) const;

@@ -6,6 +6,10 @@
 //           3/4/5 -> CONNECTED(6) -> STREAMS_RUNNING(7) [CallAccepted]
 //           2..7 -> ERROR(12)                          [CallFailure; INVITE not sent]
 //           -> END(13)                                 [TerminateCall; CallTerminated; 603]
+// Re-INVITE from the far end (connected): 7 -> UPDATED_BY_REMOTE(15) -> 7 [CallUpdating];
+//           one without SDP gets our offer in the 200 and the stream waits for the
+//           answer in the ACK: 7 -> UPDATED(17) -> 7, or ERROR(12) with no
+//           usable codec (BYE sent)                    [CallAck]
 // Incoming: INCOMING_RECEIVED(1) -> INCOMING_EARLY_MEDIA(16) [CallReceived: 183 with SDP]
 //           16 -> END(13)                              [caller cancels; user hangs up]
 // Any -> RELEASED(18)                                  [CallReleased: the UA dropped the dialog]
@@ -15,7 +19,7 @@
 #include "src/sip/SipCodecs.h"
 #include "src/sip/SipOfferAnswer.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -50,7 +54,7 @@ std::string Flatten(const std::string& number)
         else if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '/')
             return number;
     }
-    zqlog_write_vps("Flattened number is '%s'\n", out.c_str());
+    sip_log("Flattened number is '%s'\n", out.c_str());
     return out;
 }
 
@@ -78,15 +82,15 @@ int CallCore::CurrentCallState() const
 
 void CallCore::SetState(PhoneCall* call, int state, const std::string& message)
 {
-    zqlog_write_vps("moving from state %s to %s\n", CallStateName(call->state), CallStateName(state));
+    sip_log("moving from state %s to %s\n", CallStateName(call->state), CallStateName(state));
     bool spurious = false;
     if (!CallStateMoveAllowed(call->state, state, &spurious)) {
         if (spurious)
-            zqlog_write_vps("Spurious call state change from %s to %s, ignored.\n", CallStateName(call->state),
+            sip_log("Spurious call state change from %s to %s, ignored.\n", CallStateName(call->state),
                             CallStateName(state));
         return;
     }
-    zqlog_write_vps("Call %p: moving from state %s to %s\n", static_cast<void*>(call), CallStateName(call->state),
+    sip_log("Call %p: moving from state %s to %s\n", static_cast<void*>(call), CallStateName(call->state),
                     CallStateName(state));
     if (state != kCallRefered)
         call->state = state;
@@ -117,7 +121,7 @@ void CallCore::RemoveFromList(PhoneCall* call)
     for (auto it = m_calls.begin(); it != m_calls.end(); ++it) {
         if (it->get() == call) {
             if (m_current == call) {
-                zqlog_write_vps("Resetting the current call\n");
+                sip_log("Resetting the current call\n");
                 m_current = nullptr;
             }
             call->inList = false;
@@ -126,7 +130,7 @@ void CallCore::RemoveFromList(PhoneCall* call)
             return;
         }
     }
-    zqlog_write_vps("Could not remove the call from the list !!!\n");
+    sip_log("Could not remove the call from the list !!!\n");
 }
 
 int CallCore::AllocateAudioPort()
@@ -141,7 +145,7 @@ int CallCore::AllocateAudioPort()
         if (!used && PortFree(m_localIp, port))
             return port;
     }
-    zqlog_write_vps("Could not find any free port !\n");
+    sip_log("Could not find any free port !\n");
     return -1;
 }
 
@@ -152,7 +156,7 @@ std::string CallCore::ResolveTarget(const std::string& text)
         std::string rest = text.substr(sip + 4);
         if (!rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos) {
             Status("Looking for telephone number destination...", 0);
-            zqlog_write_vps("Could not spawn the 'host' command.\n");
+            sip_log("Could not spawn the 'host' command.\n");
             Status("Could not resolve this number.", 0);
             return {};
         }
@@ -163,7 +167,7 @@ std::string CallCore::ResolveTarget(const std::string& text)
     if (!m_default)
         return {};
     std::string number = Flatten(text);
-    zqlog_write_vps("No need to add a prefix\n");
+    sip_log("No need to add a prefix\n");
     return "sip:" + number + "@" + IdentityHostPort(m_default->identity);
 }
 
@@ -173,7 +177,7 @@ int CallCore::PlaceCall(const std::string& text)
     if (!m_sal)
         return 0;
     if (m_calls.size() >= 1) {
-        zqlog_write_vps("Sorry, we have reached the maximum number of simultaneous calls\n");
+        sip_log("Sorry, we have reached the maximum number of simultaneous calls\n");
         return 0;
     }
     std::string to = ResolveTarget(text);
@@ -195,7 +199,7 @@ int CallCore::PlaceCall(const std::string& text)
     m_current = c;
     SetState(c, kCallOutgoingInit, "Starting outgoing call");
     c->op->contact = ContactFor(m_uid);
-    zqlog_write_vps("Contact has been fixed using local ip to %s\n", c->op->contact.c_str());
+    sip_log("Contact has been fixed using local ip to %s\n", c->op->contact.c_str());
     if (m_sal->Call(c->op, from, to) != kUaOk) {
         Status("Could not call", 0);
         SetState(c, kCallError, "Call failed");
@@ -232,7 +236,7 @@ void CallCore::StartMedia(PhoneCall* call)
         }
     }
     if (payload < 0) {
-        zqlog_write_vps("No audio stream accepted ?\n");
+        sip_log("No audio stream accepted ?\n");
         return;
     }
     MediaStreamInfo info;
@@ -281,20 +285,20 @@ void CallCore::CallRinging(SipOp* op)
     if (!call || !call->inList)
         return;
     if (!op->haveResult) {
-        zqlog_write_vps("Remote ringing...\n");
+        sip_log("Remote ringing...\n");
         if (call->state != kCallOutgoingRinging)
             Status("Remote ringing...", 183);
         SetState(call, kCallOutgoingRinging, "Remote ringing");
         return;
     }
     if (call->mediaStarted) {
-        zqlog_write_vps("Early media already started.\n");
+        sip_log("Early media already started.\n");
         return;
     }
     if (call->state != kCallOutgoingEarlyMedia)
         Status("Early media.", 180);
     SetState(call, kCallOutgoingEarlyMedia, "Early media");
-    zqlog_write_vps("Doing early media...\n");
+    sip_log("Doing early media...\n");
     StartMedia(call);
 }
 
@@ -307,7 +311,7 @@ void CallCore::CallAccepted(SipOp* op)
         call->state == kCallOutgoingEarlyMedia)
         SetState(call, kCallConnected, "Connected");
     if (op->haveResult && !SipHasUsableAudio(op->result))
-        zqlog_write_vps("Incompatible SDP offer received in 200Ok, need to abort the call\n");
+        sip_log("Incompatible SDP offer received in 200Ok, need to abort the call\n");
     SdpDirection dir = SdpDirection::SendRecv;
     if (op->haveResult)
         for (const SdpStream& s : op->result.streams)
@@ -348,9 +352,22 @@ void CallCore::CallAccepted(SipOp* op)
 void CallCore::CallAck(SipOp* op)
 {
     PhoneCall* call = CallOf(op);
-    if (!call || !call->inList || call->outgoing)
+    if (!call || !call->inList || !call->mediaWaitsAck)
         return;
-    // Incoming calls are never answered here, so no ACK of ours carries an answer.
+    call->mediaWaitsAck = false;
+    if (!op->haveResult || !SipHasUsableAudio(op->result)) {
+        sip_log("Incompatible SDP response received in ACK, need to abort the call\n");
+        AbortCall(call, "No codec intersection");
+        return;
+    }
+    if (call->state == kCallStreamsRunning)
+        SetState(call, kCallUpdated, "Call updated");
+    StopMedia(call);
+    StartMedia(call);
+    // The restarted stream is only "started": tell the engine the call is still connected.
+    if (m_engine && call->mediaStarted)
+        m_engine->SetState(4);
+    SetState(call, kCallStreamsRunning, "Connected (streams running)");
 }
 
 void CallCore::CallUpdating(SipOp* op)
@@ -358,6 +375,15 @@ void CallCore::CallUpdating(SipOp* op)
     PhoneCall* call = CallOf(op);
     if (!call || !call->inList)
         return;
+    if (op->answerInAck) {
+        // No offer to read: our 200 offers, and the media waits for the answer in the ACK.
+        Status("Call is updated by remote.", 0);
+        SetState(call, kCallUpdatedByRemote, "Call updated by remote");
+        call->mediaWaitsAck = true;
+        m_sal->CallAcceptUpdate(op);
+        SetState(call, kCallStreamsRunning, "Connected (streams running)");
+        return;
+    }
     SdpDirection dir = SdpDirection::SendRecv;
     for (const SdpStream& s : op->remote.streams)
         if (s.type == "audio")
@@ -379,7 +405,7 @@ void CallCore::CallUpdating(SipOp* op)
     MediaDescription before = op->result;
     m_sal->CallAcceptUpdate(op);
     if (SdpWrite(before) != SdpWrite(op->result)) {
-        zqlog_write_vps("Media descriptions are different, need to restart the streams.\n");
+        sip_log("Media descriptions are different, need to restart the streams.\n");
         StopMedia(call);
         StartMedia(call);
         // The restarted stream is only "started": the call is still connected, and the
@@ -387,7 +413,7 @@ void CallCore::CallUpdating(SipOp* op)
         if (m_engine && call->mediaStarted)
             m_engine->SetState(4);
     } else {
-        zqlog_write_vps("No need to restart streams, SDP is unchanged.\n");
+        sip_log("No need to restart streams, SDP is unchanged.\n");
     }
     SetState(call, kCallStreamsRunning, "Connected (streams running)");
 }
@@ -443,6 +469,17 @@ void CallCore::TerminateCall(PhoneCall* call)
     SetState(call, kCallEnd, "Call terminated");
 }
 
+// Ends a call whose media cannot go on. The screens learn it as from a hang-up
+// here: the call is over, and nothing they could do would save it.
+void CallCore::AbortCall(PhoneCall* call, const std::string& reason)
+{
+    if (call->op)
+        m_sal->CallTerminate(call->op);
+    StopMedia(call);
+    Status("Call ended", 200);
+    SetState(call, kCallError, reason);
+}
+
 int CallCore::TerminateAll()
 {
     std::lock_guard<std::recursive_mutex> g(m_mutex);
@@ -463,10 +500,10 @@ void CallCore::CallTerminated(SipOp* op, const std::string&, int status)
     if (!call)
         return;
     if (call->state == kCallError || call->state == kCallEnd) {
-        zqlog_write_vps("call_terminated: ignoring.\n");
+        sip_log("call_terminated: ignoring.\n");
         return;
     }
-    zqlog_write_vps("Current call terminated...\n");
+    sip_log("Current call terminated...\n");
     if (status == 550)
         Status("Call terminated.(No balance)", 550);
     else if (status == 551)
@@ -481,7 +518,7 @@ void CallCore::CallFailure(SipOp* op, SipErrorKind kind, int reason, const std::
 {
     PhoneCall* call = CallOf(op);
     if (!call) {
-        zqlog_write_vps("Call faillure reported on already cleaned call ?\n");
+        sip_log("Call faillure reported on already cleaned call ?\n");
         return;
     }
     if (call->state == kCallError || call->state == kCallEnd)
@@ -529,7 +566,7 @@ void CallCore::CallReleased(SipOp* op)
     PhoneCall* call = CallOf(op);
     if (!call) {
         // A refused INVITE (busy, media) never became a call; its operation goes now.
-        zqlog_write_vps("call_released() for already destroyed call ?\n");
+        sip_log("call_released() for already destroyed call ?\n");
         if (op)
             m_sal->ReleaseOp(op);
         return;
@@ -548,7 +585,7 @@ void CallCore::ReferReceived(SipOp* op, const std::string& referTo)
         return;
     SetState(call, kCallRefered, "Refered");
     Status("We are transferred to " + referTo, 0);
-    zqlog_write_vps("Automatically pausing current call to accept transfer.\n");
+    sip_log("Automatically pausing current call to accept transfer.\n");
     // One call at a time: the transfer target cannot be called while this call exists.
-    zqlog_write_vps("Sorry, we have reached the maximum number of simultaneous calls\n");
+    sip_log("Sorry, we have reached the maximum number of simultaneous calls\n");
 }

@@ -13,6 +13,7 @@ struct PhoneCall {
     int audioPort = 0;          // RTP port in our SDP; the engine binds the same port
     std::string localIp;        // address in our SDP
     bool mediaStarted = false;
+    bool mediaWaitsAck = false; // our 200 offered: the stream restarts with the answer in the ACK
     bool inList = true;         // still in the core's call list (false after 12 or 13)
     int statusReason = 0;       // 3 declined, 4 not found
 };

@@ -17,7 +17,6 @@ struct MediaStreamInfo {
     int remoteRtpPort = 0;  // far end's RTP port
     int localRtpPort = 0;   // the port our SDP advertised: the engine binds exactly this one
     bool silenceScheme = true;  // false: the session refused the codec's silence frames (G.729 annexb=no)
-    bool sendMicrophone = true;  // false: play what arrives, send nothing (not yet answered)
 };
 
 // Categories of the engine's events.

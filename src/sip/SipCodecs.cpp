@@ -1,6 +1,6 @@
 #include "src/sip/SipCodecs.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -55,7 +55,7 @@ std::vector<SdpPayload> SipBuildCodecList(bool video, const CodecSupport& engine
             continue;
         SdpPayload kept = p;
         kept.enabled = SipCodecRank(p.name) < SipCodecRank("");
-        zqlog_write_vps("Adding new codec %s/%i with fmtp %s\n", kept.name.c_str(), kept.clockRate, kept.fmtp.c_str());
+        sip_log("Adding new codec %s/%i with fmtp %s\n", kept.name.c_str(), kept.clockRate, kept.fmtp.c_str());
         list.push_back(kept);
     }
     std::stable_sort(list.begin(), list.end(),

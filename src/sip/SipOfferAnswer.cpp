@@ -1,6 +1,6 @@
 #include "src/sip/SipOfferAnswer.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <strings.h>
 
@@ -62,7 +62,7 @@ bool SipPayloadMatches(const SdpPayload& local, const SdpPayload& remote)
 
 MediaDescription SipAnswerOffer(const MediaDescription& local, const MediaDescription& offer, bool oneMatchingCodec)
 {
-    zqlog_write_vps("Doing SDP offer/answer process of type %s\n", "incoming");
+    sip_log("Doing SDP offer/answer process of type %s\n", "incoming");
     MediaDescription result;
     result.address = local.address;
     for (size_t i = 0; i < offer.streams.size() && i < kSdpMaxStreams; ++i) {
@@ -73,7 +73,7 @@ MediaDescription SipAnswerOffer(const MediaDescription& local, const MediaDescri
         ans.proto = remote.proto;
         if (!mine) {
             if (remote.proto != "RTP/AVP" && remote.proto != "RTP/SAVP")
-                zqlog_write_vps("Unknown protocol for mline %i, declining\n", static_cast<int>(i));
+                sip_log("Unknown protocol for mline %i, declining\n", static_cast<int>(i));
             ans.port = 0;
             ans.payloads = remote.payloads;
             result.streams.push_back(ans);
@@ -95,7 +95,7 @@ MediaDescription SipAnswerOffer(const MediaDescription& local, const MediaDescri
                     break;
                 }
             if (!match) {
-                zqlog_write_vps("No match for %s/%i\n", rp.name.c_str(), rp.clockRate);
+                sip_log("No match for %s/%i\n", rp.name.c_str(), rp.clockRate);
                 continue;
             }
             if (oneMatchingCodec && !IsDtmf(*match)) {
@@ -118,12 +118,12 @@ MediaDescription SipAnswerOffer(const MediaDescription& local, const MediaDescri
 
 MediaDescription SipReadAnswer(const MediaDescription& local, const MediaDescription& answer)
 {
-    zqlog_write_vps("Doing SDP offer/answer process of type %s\n", "outgoing");
+    sip_log("Doing SDP offer/answer process of type %s\n", "outgoing");
     MediaDescription result;
     result.address = answer.address;
     for (size_t i = 0; i < local.streams.size(); ++i) {
         const SdpStream& mine = local.streams[i];
-        zqlog_write_vps("Processing for stream %i\n", static_cast<int>(i));
+        sip_log("Processing for stream %i\n", static_cast<int>(i));
         const SdpStream* remote = nullptr;
         for (const auto& st : answer.streams)
             if (st.proto == mine.proto && st.type == mine.type) {
@@ -134,7 +134,7 @@ MediaDescription SipReadAnswer(const MediaDescription& local, const MediaDescrip
         res.type = mine.type;
         res.proto = mine.proto;
         if (!remote) {
-            zqlog_write_vps("No matching stream for %i\n", static_cast<int>(i));
+            sip_log("No matching stream for %i\n", static_cast<int>(i));
             res.port = 0;
             result.streams.push_back(res);
             continue;
@@ -152,7 +152,7 @@ MediaDescription SipReadAnswer(const MediaDescription& local, const MediaDescrip
                 SdpPayload p = lp;
                 p.number = rp.number;
                 if (rp.number != lp.number) {
-                    zqlog_write_vps("For payload type %s, proposed number was %i but the remote phone answered %i\n",
+                    sip_log("For payload type %s, proposed number was %i but the remote phone answered %i\n",
                                     lp.name.c_str(), lp.number, rp.number);
                     p.localNumber = lp.number;
                 }
@@ -165,7 +165,7 @@ MediaDescription SipReadAnswer(const MediaDescription& local, const MediaDescrip
             for (const auto& p : res.payloads)
                 present = present || SipPayloadMatches(lp, p);
             if (!present) {
-                zqlog_write_vps("Adding %s/%i for compatibility, just in case.\n", lp.name.c_str(), lp.clockRate);
+                sip_log("Adding %s/%i for compatibility, just in case.\n", lp.name.c_str(), lp.clockRate);
                 SdpPayload p = lp;
                 p.receiveOnly = true;
                 res.payloads.push_back(p);

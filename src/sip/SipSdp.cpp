@@ -1,6 +1,6 @@
 #include "src/sip/SipSdp.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -216,7 +216,7 @@ int SdpRead(const std::string& text, MediaDescription* out)
                 if (ReadInt(value, &pt))
                     cur->ptime = pt;
                 else
-                    zqlog_write_vps("sdp has a strange a=ptime line (%s) \n", v.c_str());
+                    sip_log("sdp has a strange a=ptime line (%s) \n", v.c_str());
             } else if (name == "sendrecv") {
                 cur->direction = SdpDirection::SendRecv;
             } else if (name == "sendonly") {
@@ -240,7 +240,7 @@ int SdpRead(const std::string& text, MediaDescription* out)
         std::vector<SdpPayload> kept;
         for (auto& p : st.payloads) {
             if (p.name.empty()) {
-                zqlog_write_vps("payload number %i has no rtpmap and is unknown in AV Profile, ignored.\n", p.number);
+                sip_log("payload number %i has no rtpmap and is unknown in AV Profile, ignored.\n", p.number);
                 continue;
             }
             kept.push_back(p);

@@ -2,7 +2,7 @@
 
 #include "src/sip/SipOfferAnswer.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <cstring>
 
@@ -24,7 +24,7 @@ std::string UserOf(const std::string& address)
 
 void Unimplemented()
 {
-    zqlog_write_vps("Unimplemented SAL callback\n");
+    sip_log("Unimplemented SAL callback\n");
 }
 
 const char kAllow[] = "INVITE, ACK, CANCEL, OPTIONS, BYE, REFER, NOTIFY, MESSAGE, SUBSCRIBE, INFO";
@@ -65,7 +65,7 @@ void SipSignalling::ReleaseOp(SipOp* op)
     if (!op)
         return;
     if (op->cid >= 0) {
-        zqlog_write_vps("Cleaning cid %i\n", op->cid);
+        sip_log("Cleaning cid %i\n", op->cid);
         m_byCid.erase(op->cid);
     }
     if (op->rid >= 0) {
@@ -126,7 +126,7 @@ int SipSignalling::Authenticate(SipOp* op, const UaCredentials& credentials)
     if (!op)
         return kUaErrArgument;
     UaAddCredentials(m_ua, credentials);
-    zqlog_write_vps("Authentication info for username [%s], id[%s], realm [%s] added to eXosip\n",
+    sip_log("Authentication info for username [%s], id[%s], realm [%s] added to eXosip\n",
                     credentials.username.c_str(), credentials.userId.c_str(), credentials.realm.c_str());
     if (op->rid >= 0)
         return UaRegisterRetryAuth(m_ua, op->rid);
@@ -155,7 +155,7 @@ int SipSignalling::Call(SipOp* op, const std::string& from, const std::string& t
     p.headers.push_back({"Allow", kAllow});
     int cid = UaCallInvite(m_ua, p);
     if (cid < 0) {
-        zqlog_write_vps("Could not create call. Error %d (from=%s to=%s route=%s)\n", cid, from.c_str(), to.c_str(),
+        sip_log("Could not create call. Error %d (from=%s to=%s route=%s)\n", cid, from.c_str(), to.c_str(),
                         op->route.c_str());
         return cid;
     }
@@ -232,6 +232,10 @@ int SipSignalling::CallAcceptUpdate(SipOp* op)
     std::lock_guard<std::recursive_mutex> g(m_lock);
     if (!op || op->cid < 0)
         return kUaErrState;
+    if (op->answerInAck) {
+        op->sdpSent = SdpWrite(op->local);
+        return UaCallAnswer(m_ua, op->cid, 200, op->sdpSent);
+    }
     bool offerer = op->offerer;
     op->offerer = false;  // the re-INVITE carried the far end's offer
     RunOfferAnswer(op);
@@ -247,7 +251,7 @@ int SipSignalling::ProcessEvents()
     UaEvent e;
     // Bounded: events queued while these are handled wait for the next iteration.
     for (; n < 256 && UaEventWait(m_ua, 0, &e); ++n) {
-        zqlog_write_vps("linphone process event get a message %d\n", static_cast<int>(e.type));
+        sip_log("linphone process event get a message %d\n", static_cast<int>(e.type));
         Handle(e);
         e = UaEvent();
     }
@@ -271,7 +275,7 @@ void SipSignalling::UpdateContactFromVia(SipOp* op, const UaEvent& e)
     int port = 0;
     if (UaEventViaReceived(e, &host, &port)) {
         op->contact = "sip:" + host + ":" + std::to_string(port);
-        zqlog_write_vps("Contact address updated to %s\n", op->contact.c_str());
+        sip_log("Contact address updated to %s\n", op->contact.c_str());
     }
 }
 
@@ -335,7 +339,7 @@ void SipSignalling::Handle(UaEvent& e)
         op->offerer = !op->haveRemote;
         if (UaEventHeader(e, "call-info").find("answer-after=") != std::string::npos) {
             op->autoAnswerAsked = true;
-            zqlog_write_vps("The caller asked to automatically answer the call(Emergency?)\n");
+            sip_log("The caller asked to automatically answer the call(Emergency?)\n");
         }
         m_handlers->CallReceived(op);
         return;
@@ -349,12 +353,14 @@ void SipSignalling::Handle(UaEvent& e)
     case UaEventType::CallReinvite:
         if (!op)
             return;
+        // Without SDP the far end asks for our offer; its answer comes with the ACK.
+        op->answerInAck = e.body.empty();
         ReadRemoteSdp(op, e);
         m_handlers->CallUpdating(op);
         return;
     case UaEventType::CallNoAnswer:
         if (!op) {
-            zqlog_write_vps("Call failure reported for a closed call, ignored.\n");
+            sip_log("Call failure reported for a closed call, ignored.\n");
             return;
         }
         CallFailureFrom(op, e);
@@ -390,7 +396,7 @@ void SipSignalling::Handle(UaEvent& e)
         }
         UaCallAck(m_ua, op->cid, ackSdp);
         if (op->terminated) {
-            zqlog_write_vps("This call has been already terminated.\n");
+            sip_log("This call has been already terminated.\n");
             UaCallTerminate(m_ua, op->cid);
             return;
         }
@@ -403,7 +409,7 @@ void SipSignalling::Handle(UaEvent& e)
     case UaEventType::CallServerFailure:
     case UaEventType::CallGlobalFailure:
         if (!op) {
-            zqlog_write_vps("Call failure reported for a closed call, ignored.\n");
+            sip_log("Call failure reported for a closed call, ignored.\n");
             return;
         }
         if (e.status == 401 || e.status == 407) {
@@ -416,8 +422,24 @@ void SipSignalling::Handle(UaEvent& e)
         CallFailureFrom(op, e);
         return;
     case UaEventType::CallAck:
-        if (op)
-            m_handlers->CallAck(op);
+        if (!op)
+            return;
+        if (op->answerInAck) {
+            // The answer to the offer of our 200. An ACK without one, or with one
+            // that cannot be read, leaves the call with no description at all.
+            op->answerInAck = false;
+            MediaDescription answer;
+            if (!e.body.empty() && SdpRead(e.body, &answer) == 0) {
+                op->remote = answer;
+                op->haveRemote = true;
+                op->result = SipReadAnswer(op->local, op->remote);
+                op->haveResult = true;
+            } else {
+                op->result = MediaDescription();
+                op->haveResult = false;
+            }
+        }
+        m_handlers->CallAck(op);
         return;
     case UaEventType::CallClosed:
     case UaEventType::CallCancelled:
@@ -463,17 +485,17 @@ void SipSignalling::RequestInCall(SipOp* op, const UaEvent& e)
                     ++p;
                 if (p < e.body.size()) {
                     char key[2] = {e.body[p], 0};
-                    zqlog_write_vps("Receiving dtmf %s via SIP INFO.\n", key);
+                    sip_log("Receiving dtmf %s via SIP INFO.\n", key);
                     if (op)
                         m_handlers->DtmfReceived(op, key[0]);
                 }
             }
             UaAnswerRequest(m_ua, e.tid, 200);
         } else if (e.contentType.find("media_control+xml") != std::string::npos) {
-            zqlog_write_vps("Receiving VFU request !\n");
+            sip_log("Receiving VFU request !\n");
             UaAnswerRequest(m_ua, e.tid, 200);
         } else {
-            zqlog_write_vps("Unhandled SIP INFO.\n");
+            sip_log("Unhandled SIP INFO.\n");
             UaAnswerRequest(m_ua, e.tid, 501);
         }
     } else if (e.method == "MESSAGE") {
@@ -504,14 +526,14 @@ void SipSignalling::RequestOutsideCall(const UaEvent& e)
         int port = 0;
         bool local = UaEventViaReceived(e, &host, &port) ? host == "127.0.0.1" : false;
         if (!local) {
-            zqlog_write_vps("Ignored REFER not coming from this local loopback interface.\n");
+            sip_log("Ignored REFER not coming from this local loopback interface.\n");
             UaAnswerRequest(m_ua, e.tid, 403);
             return;
         }
         UaAnswerRequest(m_ua, e.tid, 202);
         m_handlers->ReferReceived(nullptr, UaEventHeader(e, "refer-to"));
     } else {
-        zqlog_write_vps("Unsupported request received:\n%s\n", e.method.c_str());
+        sip_log("Unsupported request received:\n%s\n", e.method.c_str());
         UaAnswerRequest(m_ua, e.tid, 501);
     }
 }

@@ -36,6 +36,7 @@ struct SipOp {
     bool failureReported = false;
     bool autoAnswerAsked = false;          // "answer-after=" in the INVITE's Call-Info
     bool authPending = false;
+    bool answerInAck = false;              // our 200 to an offerless re-INVITE offered: the answer comes in the ACK
     std::string remoteUserAgent;
     std::string replaces, referredBy;
     int expires = 0;                       // s: registration period asked
@@ -95,7 +96,8 @@ public:
     int CallDecline(SipOp* op, SipDeclineReason reason, const std::string& redirect = "");
     // BYE, CANCEL or a decline, as the dialog's state allows.
     int CallTerminate(SipOp* op);
-    // 200 with our SDP answer to a re-INVITE.
+    // 200 to a re-INVITE: our SDP answer to its offer, or our offer when it
+    // came without one (answerInAck; the far end answers in its ACK).
     int CallAcceptUpdate(SipOp* op);
 
     // One iteration: every pending UA event, handled. Returns the number handled.

@@ -2,7 +2,7 @@
 
 #include "src/sip/sip_datagram.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,7 +57,7 @@ int SipUdpTransport::BindOne(int port)
 {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        zqlog_write_vps("eXosip: Cannot create socket %s!\n", std::strerror(errno));
+        sip_log("eXosip: Cannot create socket %s!\n", std::strerror(errno));
         return -1;
     }
     sockaddr_in addr{};
@@ -65,7 +65,7 @@ int SipUdpTransport::BindOne(int port)
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(m_loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        zqlog_write_vps("eXosip: Cannot bind socket node:%s family:%d %s\n", "0.0.0.0", AF_INET,
+        sip_log("eXosip: Cannot bind socket node:%s family:%d %s\n", "0.0.0.0", AF_INET,
                         std::strerror(errno));
         close(fd);
         return -1;
@@ -84,18 +84,18 @@ int SipUdpTransport::Open(int port)
     if (port < 0)
         port = 5060;
     m_requestedPort = port;
-    zqlog_write_vps("eXosip: eXtl_udp.proto_port %d\n", port);
+    sip_log("eXosip: eXtl_udp.proto_port %d\n", port);
     int tryPort = port;
     for (int attempt = 0; attempt < kBindTries; ++attempt) {
         m_fd = BindOne(tryPort);
         if (m_fd >= 0) {
             if (port == 0)
-                zqlog_write_vps("eXosip: Binding on port %i!\n", m_port);
+                sip_log("eXosip: Binding on port %i!\n", m_port);
             return 0;
         }
         tryPort = RandomPort(m_random());
     }
-    zqlog_write_vps("eXosip: Cannot bind on port: %i\n", port);
+    sip_log("eXosip: Cannot bind on port: %i\n", port);
     return -1;
 }
 
@@ -119,14 +119,14 @@ int SipUdpTransport::Send(const char* message, size_t length, const std::string&
         std::memset(m_sendBuffer, 0, sizeof m_sendBuffer);
         if (sip_datagram_encode(length, message, m_sendBuffer, sizeof m_sendBuffer, &size) != 0) {
             // Refused rather than written past the buffer; the transaction times out.
-            zqlog_write_vps("Message sent: (to dest=%s:%i) failure\n", host.c_str(), port);
+            sip_log("Message sent: (to dest=%s:%i) failure\n", host.c_str(), port);
             return -1;
         }
         data = m_sendBuffer;
     }
     ssize_t n = sendto(m_fd, data, size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (n != static_cast<ssize_t>(size)) {
-        zqlog_write_vps("Message sent: (to dest=%s:%i) failure\n", host.c_str(), port);
+        sip_log("Message sent: (to dest=%s:%i) failure\n", host.c_str(), port);
         return -1;
     }
     if (length >= 9 && std::memcmp(message, "REGISTER ", 9) == 0) {
@@ -151,14 +151,14 @@ int SipUdpTransport::Read(std::string* text, std::string* fromHost, int* fromPor
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             return 0;
-        zqlog_write_vps("Could not read socket\n");
+        sip_log("Could not read socket\n");
         int port = m_requestedPort;
         Close();
         Open(port);
         return -1;
     }
     if (n < 6) {
-        zqlog_write_vps("Dummy SIP message received\n");
+        sip_log("Dummy SIP message received\n");
         return 0;
     }
     size_t len = static_cast<size_t>(n);
@@ -182,6 +182,6 @@ void SipUdpTransport::KeepAlive()
         return;
     for (const auto& t : m_keepAliveTargets) {
         sendto(m_fd, kSipKeepAlive, sizeof kSipKeepAlive, 0, reinterpret_cast<const sockaddr*>(&t), sizeof t);
-        zqlog_write_vps("eXosip: Keep Alive sent on UDP!\n");
+        sip_log("eXosip: Keep Alive sent on UDP!\n");
     }
 }

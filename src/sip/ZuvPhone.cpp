@@ -16,11 +16,15 @@
 #include "src/sip/SipMessageChanges.h"
 #include "src/sip/ZuvStatus.h"
 
+#include "src/sip/ua/SipLog.h"
+
 #include "app/zqlog.h"
+#include "media/MediaEventQueue.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -29,6 +33,15 @@
 #include <thread>
 
 namespace {
+
+// A developer's run (TARVO_SIP_LOG set) keeps the call-control side's lines in vps.log.
+void SipLineToVpsLog(const char* line)
+{
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    zqlog_write_vps("%s", text.c_str());
+}
 
 class ZuvPhone : public CallCoreListener {
 public:
@@ -49,34 +62,38 @@ public:
     int Start(const char* brandid, const char* cversion)
     {
         int result = 0;
-        zqlog_write_vps("linphonec_init is beginning state = %d\n", m_engine ? m_engine->GetState() : -1);
+        if (const char* debug = std::getenv("TARVO_SIP_LOG"); debug && *debug)
+            sip_log_set_handler(&SipLineToVpsLog);
+        sip_log("linphonec_init is beginning state = %d\n", m_engine ? m_engine->GetState() : -1);
+        media::ms_init();
+        m_mediaLayerUp = true;
         m_eventThread = std::jthread([this](std::stop_token st) { EventLoop(st); });
         if (!m_engine || m_engine->RegisterCallback([this](int c, int code, const std::string& t) {
                 OnEngineEvent(c, code, t);
             }) < 0) {
-            zqlog_write_vps("linphone_core_ZUV_register_callback Failed\n");
+            sip_log("linphone_core_ZUV_register_callback Failed\n");
             result = -1;
         }
         if (!m_engine || m_engine->Init() < 0) {
-            zqlog_write_vps("linphone_core_engine_init failure\n");
+            sip_log("linphone_core_engine_init failure\n");
             result = -1;
         }
-        zqlog_write_vps("linphone_core_engine_init ok\n");
+        sip_log("linphone_core_engine_init ok\n");
         std::string engineVersion;
         if (m_engine)
             m_engine->GetVersion(&engineVersion);
         SipClientInfo info = SipMakeClientInfo("windows", brandid, cversion, engineVersion.c_str());
         if (m_core->Init(info) != 0)
             result = -1;
-        zqlog_write_vps("linphonec_init is OK!!\n");
+        sip_log("linphonec_init is OK!!\n");
         m_idleThread = std::jthread([this](std::stop_token st) { IdleLoop(st); });
-        zqlog_write_vps("start_thread is OK!!\n");
+        sip_log("start_thread is OK!!\n");
         return result;
     }
 
     void Terminate()
     {
-        zqlog_write_vps("Terminating...\n");
+        sip_log("Terminating...\n");
         if (m_eventThread.joinable()) {
             m_eventThread.request_stop();
             m_queueCv.notify_all();
@@ -92,6 +109,10 @@ public:
             m_engine->RegisterCallback(nullptr);
         if (m_core)
             m_core->Uninit();
+        if (m_mediaLayerUp) {
+            m_mediaLayerUp = false;
+            media::ms_exit();
+        }
         std::lock_guard<std::mutex> g(m_queueLock);
         m_queue.clear();
     }
@@ -137,17 +158,17 @@ private:
             e.code = 2;
             break;
         case kMediaEventUplinkSinglePass:
-            zqlog_write_vps("%s\n", text.c_str());
+            sip_log("%s\n", text.c_str());
             e.type = kZuvUplinkSinglePass;
             break;
         case kMediaEventRtpSinglePass:
-            zqlog_write_vps("%s\n", text.c_str());
+            sip_log("%s\n", text.c_str());
             if (code == 9 && m_engine)
                 m_engine->RestartAudio();
             e.type = kZuvRtpSinglePass;
             break;
         case kMediaEventQuality:
-            zqlog_write_vps("%s\n", text.c_str());
+            sip_log("%s\n", text.c_str());
             e.type = kZuvQuality;
             break;
         case kMediaEventFirstRtp:
@@ -158,7 +179,7 @@ private:
             e.type = kZuvMediaFailure;
             break;
         default:
-            zqlog_write_vps("voe event [%s]!\n", text.c_str());
+            sip_log("voe event [%s]!\n", text.c_str());
             return;
         }
         Push(std::move(e));
@@ -178,7 +199,7 @@ private:
         }
         if (m_engine && m_engine->GetState() != 0)
             m_engine->Uninit();
-        zqlog_write_vps("idlecall thread end\n");
+        sip_log("idlecall thread end\n");
     }
 
     void EventLoop(std::stop_token st)
@@ -197,11 +218,11 @@ private:
                 // Ended before the application hears of it: a call it places in
                 // answer to this event must not be the one terminated here.
                 m_core->TerminateAll();
-                zqlog_write_vps("RTP recv timeout!!\n");
+                sip_log("RTP recv timeout!!\n");
             }
             Deliver(e);
         }
-        zqlog_write_vps("event thread end\n");
+        sip_log("event thread end\n");
     }
 
     void Deliver(const ZuvEvent& e)
@@ -231,6 +252,7 @@ private:
     ZuvStateCallback m_state;
     ZuvLogCallback m_log;
     std::unique_ptr<CallCore> m_core;
+    bool m_mediaLayerUp = false;  // ms_init done, ms_exit owed
     std::mutex m_queueLock;
     std::condition_variable_any m_queueCv;
     std::deque<ZuvEvent> m_queue;  // events in the order they were produced

@@ -267,6 +267,18 @@ TEST_F(ConductorFixture, EstimatorIsFedOnTheFifthSilentRoundTripTick)
     EXPECT_EQ(2, s.mos.count);
 }
 
+// The estimator's complaint about an invalid division (here a jitter buffer reported
+// below zero) is one of the engine's trace lines, not lost and not on a console.
+TEST_F(ConductorFixture, EstimatorComplaintIsTraced)
+{
+    ASSERT_EQ(0, Start());
+    fake->jitterMs = -60;
+    fake->stats.fraction_lost = 40;
+    fake->stats.rtt_ms = 100;
+    C().MonitorTick();
+    EXPECT_TRUE(Traced("ERROR: Invalid input into L_divide!\n"));
+}
+
 TEST_F(ConductorFixture, RoundTripSmoothingIntoTheSelectedSlot)
 {
     ASSERT_EQ(0, Start());

@@ -35,6 +35,7 @@ import wire  # noqa: E402
 STATE_FILE = "state.json"
 KNOBS_FILE = "knobs.json"
 DEFAULT_TTL_S = 3600
+SIP_REALM = "127.0.0.1"  # the SIP server's address as the configuration answer gives it
 START_TIMEOUT_S = 60
 # With --base-port B the servers take B, B+1, ... in this order (echo: one port each).
 FIXED_PORT_ORDER = ("http", "https", "errreport", "update", "web", "control", "push", "sip_relay", "echo",
@@ -111,8 +112,10 @@ class Double:
             sipp = peers.start_sipp(d, far, rtp)
             self.children.append(sipp)
             acc = svc.account
+            # The phone answers a challenge only for the realm that is the server's own
+            # address, the one it registers at ("sip_addr" of the configuration answer).
             kam = peers.start_kamailio(d, kam_port, self.udp.relay_port, far, self.caller_port, acc["uid"],
-                                       wire.md5_hex(acc["password"]), self.invite_auth,
+                                       wire.md5_hex(acc["password"]), self.invite_auth, realm=SIP_REALM,
                                        min_expires=self.min_expires)
             self.children.append(kam)
             ports.update(kamailio=kam_port, far_end=far, far_end_rtp=rtp, caller=self.caller_port)
@@ -136,7 +139,7 @@ class Double:
             },
             "account": {"uid": acc["uid"], "password": acc["password"],
                         "password_md5": wire.md5_hex(acc["password"]), "mobile": acc["mobile"],
-                        "email": acc["email"], "sip_realm": "tarvo.test"},
+                        "email": acc["email"], "sip_realm": SIP_REALM},
             "ca_file": ca,
             "appconfig": self._write_appconfig(ports, ca),
             "knobs_file": os.path.join(d, KNOBS_FILE),

@@ -2,7 +2,7 @@
 // INVITE in and out of dialogs.
 #include "src/sip/ua/SipUa_internal.h"
 
-#include "app/zqlog.h"
+#include "src/sip/ua/SipLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -219,7 +219,7 @@ void UaIntake(SipUa* ua, const std::string& text, const std::string& host, int p
     if (!evt || !evt->sip) {
         if (evt)
             osip_event_free(evt);
-        zqlog_write_vps("could not parse message\n");
+        sip_log("could not parse message\n");
         return;
     }
     osip_message_t* m = evt->sip;
@@ -227,7 +227,7 @@ void UaIntake(SipUa* ua, const std::string& text, const std::string& host, int p
     if (!m->call_id || !m->cseq || !m->cseq->method || !m->cseq->number || !m->from || !m->to ||
         osip_list_size(&m->vias) == 0 || (MSG_IS_REQUEST(m) && (!m->sip_method || !m->req_uri))) {
         osip_event_free(evt);
-        zqlog_write_vps("could not parse message\n");
+        sip_log("could not parse message\n");
         return;
     }
     if (MSG_IS_REQUEST(m))

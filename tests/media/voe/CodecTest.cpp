@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace voe_test;
 
 namespace {
@@ -216,6 +218,52 @@ TEST_F(CodecOperations, ErrorCodesForMissingEngineChannelAndCodec)
     side.engine->Base().Terminate();
     EXPECT_EQ(-1, codec().SetCodecBitrate(0, 12200));
     EXPECT_EQ(voe::kVoeNotInitialized, LastError());
+}
+
+// Silence suppression as a stream is asked for it: DTX on turns VAD on whatever
+// was asked (the answer is 1 when VAD was asked off), and silence then leaves as
+// comfort noise; with DTX off, as ordinary packets of the send codec.
+TEST(SilenceSuppression, DtxOnTurnsVadOn)
+{
+    struct Case {
+        bool vad, noDtx;
+        int answer;
+        bool vadAfter;
+        bool comfortNoise;  // silence leaves as payload type 13
+    } cases[] = {
+        {false, false, 1, true, true},
+        {true, false, 0, true, true},
+        {false, true, 0, false, false},
+        {true, true, 0, true, false},
+    };
+    struct Seen : voe::SendHook {
+        std::vector<int> types;
+        int BeforeSend(int, uint8_t* packet, size_t length, size_t) override
+        {
+            if (length >= 12) types.push_back(packet[1] & 0x7F);
+            return int(length);
+        }
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << "vad " << row.vad << " no dtx " << row.noDtx);
+        Loopback loop;
+        ASSERT_TRUE(loop.Start(Row(0)));  // PCMU: no silence scheme of its own
+        auto& a = *loop.a.engine;
+        EXPECT_EQ(row.answer, a.Codec().SetVADStatus(loop.a.channel, row.vad, 0, row.noDtx));
+        bool enabled = false, dtxDisabled = false;
+        int mode = -1;
+        ASSERT_EQ(0, a.Codec().GetVADStatus(loop.a.channel, enabled, mode, dtxDisabled));
+        EXPECT_EQ(row.vadAfter, enabled);
+        EXPECT_EQ(row.noDtx, dtxDisabled);
+        Seen seen;
+        ASSERT_EQ(0, a.Network().RegisterSendHook(loop.a.channel, seen));
+        loop.Pump(100);  // 1 s of the file device's silence
+        a.Network().DeRegisterSendHook(loop.a.channel);
+        ASSERT_FALSE(seen.types.empty());
+        bool cn = std::count(seen.types.begin(), seen.types.end(), 13) > 0;
+        EXPECT_EQ(row.comfortNoise, cn);
+        EXPECT_EQ(!row.comfortNoise, std::count(seen.types.begin(), seen.types.end(), 0) >= 40);  // of about 50
+    }
 }
 
 TEST_F(CodecOperations, SendCodecMustBeARowOfTheTable)

@@ -215,18 +215,27 @@ TEST(Trace, MissingDeviceEndsAreToldButTheCallStarts)
     }
 }
 
-TEST(Trace, WritesTheFile)
+// The trace file heads each line with its module and the engine and channel
+// halves of its id, or with the id as one number (-1) when no channel is meant.
+TEST(Trace, WritesTheFileWithModuleHeadings)
 {
     tarvo_test::TempDir dir;
     Side side;
     ASSERT_EQ(0, side.engine->SetTraceFile(dir.File("trace.txt").c_str()));
     side.engine->SetTraceFilter(voe::kTraceAll);
     side.engine->Trace(voe::kTraceInfo, voe::kTraceMedia, "StartSound:pt=18");
+    side.engine->Trace(voe::kTraceInfo, voe::kTraceSip, "from the SIP side");
+    side.engine->Network().SetConnectStatus(side.channel, true);
     side.engine->SetTraceFile(nullptr);
     std::ifstream in(dir.File("trace.txt"));
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(std::string::npos, all.find("MEDIA:"));
-    EXPECT_NE(std::string::npos, all.find("StartSound:pt=18"));
+    char channelHeading[64];
+    std::snprintf(channelHeading, sizeof channelHeading, "       VOICE:%5d %5d; ", 0, side.channel);
+    for (const std::string& line : {std::string("    LINPHONE:         -1; StartSound:pt=18"),
+                                    std::string("         SIP:         -1; from the SIP side"),
+                                    channelHeading + std::string("SetConnectStatus(channel=") +
+                                        std::to_string(side.channel) + ",bStatus=1)"})
+        EXPECT_NE(std::string::npos, all.find(line)) << line << "\n" << all;
 }
 
 TEST(Volume, MuteSilencesAndVolumeScalesWhatIsSent)
@@ -287,8 +296,16 @@ TEST(Files, MixSaturatesAndEndsWithTheShorterInput)
     EXPECT_EQ(48000u, ab.samples.size());
     EXPECT_EQ(32767, ab.samples[100]);
     EXPECT_EQ(-32768, cd.samples[5]);
-    EXPECT_EQ(-1, file.MixPCMToWAV(a.c_str(), dir.File("missing.pcm").c_str(), dir.File("x.wav").c_str()));
-    EXPECT_EQ(voe::kVoeFileError, side.engine->Base().LastError());
+    // A missing input or an output that cannot be made: the error the error log shows is 10016.
+    struct Row {
+        std::string first, second, output;
+    } failures[] = {{a, dir.File("missing.pcm"), dir.File("x.wav")}, {a, b, dir.File("no-folder/x.wav")}};
+    for (const Row& row : failures) {
+        SCOPED_TRACE(row.second + " " + row.output);
+        Side fresh;  // no earlier error to read back
+        EXPECT_EQ(-1, fresh.engine->File().MixPCMToWAV(row.first.c_str(), row.second.c_str(), row.output.c_str()));
+        EXPECT_EQ(10016, fresh.engine->Base().LastError());
+    }
 }
 
 TEST(Files, PlayingAFileReplacesTheMicrophone)

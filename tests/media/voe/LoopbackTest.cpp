@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 using namespace voe_test;
@@ -157,11 +159,19 @@ struct Recorder : voe::VoiceEngineObserver {
     void CallbackOnError(int, int code) override { codes.push_back(code); }
 };
 
+struct TraceLines : voe::TraceCallback {
+    std::vector<std::string> lines;
+    void Print(int, const char* text, int length) override { lines.emplace_back(text, size_t(length)); }
+};
+
 TEST(Liveness, SilenceGivesOneWayThenTimeOutAndPacketsAreAnnounced)
 {
     Loopback link;
     Recorder seen;
     link.b.engine->Base().RegisterVoiceEngineObserver(seen);
+    TraceLines trace;
+    link.b.engine->SetTraceCallback(&trace);
+    link.b.engine->SetTraceFilter(voe::kTraceAll);
     ASSERT_TRUE(link.Start(Row(0)));
     auto& net = link.b.engine->Network();
     ASSERT_EQ(0, net.SetPacketTimeoutNotification(link.b.channel, true, 5));
@@ -180,6 +190,23 @@ TEST(Liveness, SilenceGivesOneWayThenTimeOutAndPacketsAreAnnounced)
     EXPECT_EQ(voe::kVoeReceivePacketSinglepass, seen.codes[2]);
     EXPECT_EQ(voe::kVoeReceivePacketTimeout, seen.codes[3]);
     link.b.engine->Base().DeRegisterVoiceEngineObserver();
+    link.b.engine->SetTraceCallback(nullptr);
+    // The trace tells the same story, in the words a reader of it looks for.
+    const std::string id = std::to_string(link.b.channel);
+    const std::vector<std::string> story = {
+        "webrtc::RTPReceiver::PacketTimeout receiver is failed, try to restart UDP port;",
+        "Channel::OnPacketSinglePass(id=" + id + ")",
+        "Channel::OnPacketSinglePass() => CallbackOnError(VE_RECEIVE_PACKET_SINGLEPASS)",
+        "webrtc::RTPReceiver::IncomingRTPPacket restart UDP port successfully;",
+        "Channel::OnReceivedPacket(id=" + id + ", packetType=0)",
+        "webrtc::RTPReceiver::PacketTimeout receiver is failed, try to restart UDP port;",
+        "webrtc::RTPReceiver::PacketTimeout timeout, will be hung up;",
+    };
+    auto at = trace.lines.begin();
+    for (const std::string& line : story) {
+        at = std::find(at, trace.lines.end(), line);
+        ASSERT_NE(at, trace.lines.end()) << "missing, or out of order: " << line;
+    }
 }
 
 } // namespace

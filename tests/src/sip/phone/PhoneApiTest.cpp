@@ -1,10 +1,18 @@
 // The phone API's status texts and event sink, the facade's codes, number
 // check, recording names and state filter, and the call-state rules.
 #include "src/sip/CallStates.h"
+#include "src/sip/RecordingMediaEngine.h"
+#include "src/sip/Zuv.h"
 #include "src/sip/ZuvStatus.h"
 #include "src/sip/zqphone.h"
 
+#include <bctoolbox/logging.h>
+#include <bctoolbox/port.h>
 #include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <chrono>
 #include <atomic>
@@ -236,6 +244,47 @@ TEST(PhoneFacade, StoppingEventsWaitsForTheCallbackUnderWay)
     EXPECT_EQ(g_slowUiCalls.load(), 1);
     zqphone_state = 0;
     zqphone_uninit();
+}
+
+// The phone API starts the media layer with call control and stops it after:
+// "ms_init() done" and "ms_exit() done" go to the media library's log (whose
+// message level the program leaves off; here a handler listens).
+TEST(PhoneApi, StartsAndStopsTheMediaLayer)
+{
+    static std::mutex lock;
+    static std::vector<std::string> lines;
+    bctbx_log_handler_t* handler = bctbx_create_log_handler(
+        [](void*, const char*, BctbxLogLevel, const char* fmt, va_list args) {
+            char text[256];
+            std::vsnprintf(text, sizeof text, fmt, args);
+            std::lock_guard<std::mutex> g(lock);
+            lines.push_back(text);
+        },
+        [](bctbx_log_handler_t* h) { bctbx_free(h); }, nullptr);  // removing the handler calls it
+    bctbx_add_log_handler(handler);
+    bctbx_set_log_level(BCTBX_LOG_DOMAIN, BCTBX_LOG_MESSAGE);  // the domain the media layer logs in
+    auto saw = [] {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<std::string> out;
+        for (const std::string& l : lines)
+            if (l == "ms_init() done" || l == "ms_exit() done")
+                out.push_back(l);
+        return out;
+    };
+    RecordingMediaEngine engine;
+    ZuvNetwork net;
+    net.localIp = "127.0.0.1";
+    net.sipPort = 0;
+    net.loopbackOnly = true;
+    Zuv_set_network(net);
+    ASSERT_EQ(Zuv_load_media_engine(&engine), 0);
+    ASSERT_EQ(Zuv_init(0, "windows", "tarvo", "1.0.0"), 0);
+    EXPECT_EQ(saw(), std::vector<std::string>{"ms_init() done"});
+    EXPECT_EQ(Zuv_uninit(), 0);
+    EXPECT_EQ(saw(), (std::vector<std::string>{"ms_init() done", "ms_exit() done"}));
+    Zuv_unload_media_engine();
+    bctbx_set_log_level(BCTBX_LOG_DOMAIN, BCTBX_LOG_ERROR);
+    bctbx_remove_log_handler(handler);
 }
 
 TEST(CallStates, NamesAndMoves)

@@ -4,6 +4,10 @@
 
 #include "src/sip/SipSdp.h"
 
+#include "app/zqlog.h"
+#include "platform/Paths.h"
+#include "tests/TempDir.h"
+
 #include <algorithm>
 #include <atomic>
 #include <dirent.h>
@@ -264,14 +268,23 @@ TEST_F(PhoneCall, BadNumbersNeverLeaveThePhone)
     EXPECT_EQ(zqphone_call("13800000009"), 2);  // not idle
 }
 
-// A server that keeps challenging: the fourth 401 ends as an authentication failure.
-TEST_F(PhoneCall, FourthChallengeOfARegistrationFails)
+// Challenges that cannot be answered end as an authentication failure: the fourth 401
+// of a server that keeps challenging, or the first one for a realm that is not the
+// server's own (the account's password is never offered there).
+TEST_F(PhoneCall, UnanswerableChallengesFailTheRegistration)
 {
+    struct Row {
+        const char* realm;
+        int registers;  // REGISTERs the server sees
+    } rows[] = {{"127.0.0.1", 4}, {"elsewhere.test", 1}};
     gValue.mBest.Set(TBestServer{"127.0.0.1", server.Port()});
-    ASSERT_EQ(zqphone_register("127.0.0.1", "1001", "wrong", &UiRecorder::Callback), 0);
-    EXPECT_EQ(ServeRegister(100, false), 4);
-    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN)) << UiRecorder::Get().Dump();
-    EXPECT_EQ(zqphone_state.load(), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.realm);
+        ASSERT_EQ(zqphone_register("127.0.0.1", "1001", "wrong", &UiRecorder::Callback), 0);
+        EXPECT_EQ(ServeRegister(100, false, row.realm), row.registers);
+        ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN)) << UiRecorder::Get().Dump();
+        EXPECT_EQ(zqphone_state.load(), 0);
+    }
 }
 
 TEST_F(PhoneCall, ChallengedRegistrationSucceedsAndCallChallengesAreCapped)
@@ -282,7 +295,7 @@ TEST_F(PhoneCall, ChallengedRegistrationSucceedsAndCallChallengesAreCapped)
     while (!invite.empty() && invites < 10) {
         ++invites;
         server.Reply(SipTestPeer::Answer(invite, 407, "Proxy Authentication Required", "p",
-                                         "Proxy-Authenticate: Digest realm=\"tarvo.test\", nonce=\"x" +
+                                         "Proxy-Authenticate: Digest realm=\"127.0.0.1\", nonce=\"x" +
                                              std::to_string(invites) + "\"\r\n"));
         invite = server.ReceiveStarting("INVITE", 1000);
     }
@@ -372,6 +385,28 @@ TEST_F(PhoneCall, UninitDuringALiveCallEndsIt)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(server.ReceiveStarting("BYE", 1000).empty());
     EXPECT_EQ(Zuv_current_call_state(), -1);
+}
+
+// vps.log is the phone facade's: the lines of call control, the signalling layer and
+// the transport (one or more per SIP event) are kept nowhere, or a day of calls would
+// fill the file.
+TEST_F(PhoneCall, VpsLogHoldsNoCallControlLines)
+{
+    tarvo_test::TempDir dir;
+    zqlog_init((dir.Path() + "/").c_str());
+    Register();
+    std::string invite = Dial("13800000008");
+    Answer(invite);
+    zqphone_state = 1;
+    EXPECT_EQ(Zuv_hangup_call(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_LOCAL)) << UiRecorder::Get().Dump();
+    zqlog_uninit();
+    std::string log;
+    ASSERT_TRUE(platform::ReadFile(dir.File("vps.log"), log));
+    EXPECT_NE(log.find("softphone_callback :"), std::string::npos);  // the facade's own lines stay
+    for (const char* line : {"linphone process event get a message", "moving from state", "Doing SDP offer/answer",
+                             "Contact has been fixed", "Cleaning cid", "Registration sucessful"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line;
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The phone end to end: the operator double's framing relay in front of
 // kamailio (digest registration, proxy-authenticated INVITEs), sipp as the far
 // end and as a caller, and its UDP echo servers for server detection.
+#include "src/sip/RecordingMediaEngine.h"
 #include "src/sip/Zuv.h"
 #include "src/sip/ZQDetect.h"
+#include "src/sip/ZuvStatus.h"
+#include "src/sip/ua/SipLog.h"
 #include "src/sip/zqphone.h"
 
 #include "app/ZQValue.h"
@@ -18,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -261,6 +265,101 @@ TEST(PhoneEndToEnd, FailureAnswersBehindKamailioMapToApplicationCodes)
         ASSERT_TRUE(got) << row.status << " " << row.phrase << ": " << g_ui.Dump() << FirstLines(d);
     }
     EXPECT_EQ(zqphone_uninit(), 0);
+}
+
+// A far end that re-INVITEs without SDP gets our offer in the 200 and answers it in
+// its ACK: the stream restarts with that answer, or, when nothing in it can be used,
+// the call is ended (a BYE) and the screens hear that it is over. sipp is the far
+// end, over plain SIP; the phone only knows its server, it does not register.
+TEST(PhoneEndToEnd, ReinviteWithoutOfferIsAnsweredInTheAck)
+{
+    struct Row {
+        const char* name;
+        const char* answerMedia;  // the ACK's media line ("": an SDP with none)
+        int restartPort;          // the port the stream restarts towards; 0: the call is ended
+    } rows[] = {
+        {"new port", "m=audio 40002 RTP/AVP 18", 40002},
+        {"no common codec", "m=audio 40004 RTP/AVP 0", 0},
+        {"no media line", "", 0},
+    };
+    std::string scenario = TARVO_SOURCE_ROOT "/tests/src/sip/phone/sipp/reinvite_without_offer.xml";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct Events {
+            std::mutex lock;
+            std::vector<std::pair<int, int>> seen;  // (event, code)
+        };
+        static Events* events = nullptr;
+        Events mine;
+        events = &mine;
+        RecordingMediaEngine engine;
+        ZuvNetwork net;
+        net.localIp = "127.0.0.1";
+        net.sipPort = 0;
+        net.framed = false;
+        net.loopbackOnly = true;
+        Zuv_set_network(net);
+        ASSERT_EQ(Zuv_load_media_engine(&engine), 0);
+        ASSERT_EQ(Zuv_callback_register([](int event, int, const char*, int code) {
+                      std::lock_guard<std::mutex> g(events->lock);
+                      events->seen.push_back({event, code});
+                      return 0;
+                  }),
+                  0);
+        ASSERT_EQ(Zuv_init(0, "windows", "tarvo", "1.0.0"), 0);
+        auto saw = [&](int event) {
+            std::lock_guard<std::mutex> g(mine.lock);
+            for (auto& e : mine.seen)
+                if (e.first == event)
+                    return true;
+            return false;
+        };
+        int port = FreeUdpPort();
+        ASSERT_EQ(Zuv_register(("127.0.0.1:" + std::to_string(port)).c_str(), "1001", "tarvo123", "1001", 0), 0);
+        tarvo_test::TempDir scratch;
+        std::string farLog = scratch.File("far.log");
+        bool farOk = false;
+        std::thread far([&] {
+            farOk = RunSipp("-sf " + scenario + " -i 127.0.0.1 -p " + std::to_string(port) + " -m 1 -key answer_media '" +
+                                row.answerMedia + "' -trace_err -error_file " + farLog + ".err",
+                            farLog);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (std::getenv("PHONE_E2E_LOGS"))
+            sip_log_set_handler([](const char* line) { std::fprintf(stderr, "%s", line); });
+        ASSERT_EQ(Zuv_call("20002"), 0);
+        auto lastStartPort = [&] {
+            auto starts = engine.Starts();
+            return starts.empty() ? 0 : starts.back().remoteRtpPort;
+        };
+        bool done = false;
+        for (int i = 0; i < 500 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            done = row.restartPort ? lastStartPort() == row.restartPort && engine.GetState() == 4 && saw(kZuvCallUpdated)
+                                   : saw(kZuvCallEnded);
+        }
+        EXPECT_TRUE(done);
+        auto starts = engine.Starts();
+        if (row.restartPort) {
+            EXPECT_EQ(starts.size(), 2u);
+            EXPECT_FALSE(saw(kZuvCallEnded));
+        } else {
+            EXPECT_EQ(starts.size(), 1u);
+            auto calls = engine.Calls();
+            auto lastStart = std::find(calls.rbegin(), calls.rend(), "StartAudio");
+            EXPECT_NE(std::find(calls.rbegin(), lastStart, "StopAudio"), lastStart) << "the stream still runs";
+        }
+        if (!starts.empty())
+            EXPECT_EQ(starts.front().remoteRtpPort, 40000);  // the first answer's stream
+        EXPECT_EQ(Zuv_hangup_call(), 0);  // the user hangs up (nothing left to end after an abort)
+        far.join();
+        std::ifstream err(farLog + ".err");
+        std::stringstream errText;
+        errText << err.rdbuf();
+        EXPECT_TRUE(farOk) << "the far end saw something unscripted: " << errText.str();
+        EXPECT_EQ(Zuv_uninit(), 0);
+        Zuv_unload_media_engine();
+    }
 }
 
 TEST(PhoneEndToEnd, DetectionRanksTheDoublesEchoServers)

@@ -122,8 +122,9 @@ protected:
         ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_REG_OK)) << UiRecorder::Get().Dump();
         ASSERT_EQ(zqphone_state.load(), 1);
     }
-    // Answers `challenges` REGISTERs with 401, then one with 200; returns the REGISTERs seen.
-    int ServeRegister(int challenges, bool succeed = true)
+    // Answers `challenges` REGISTERs with 401 for realm (the server's own address by
+    // default), then one with 200; returns the REGISTERs seen.
+    int ServeRegister(int challenges, bool succeed = true, const std::string& realm = "127.0.0.1")
     {
         int seen = 0;
         for (;;) {
@@ -133,7 +134,7 @@ protected:
             ++seen;
             if (seen <= challenges) {
                 server.Reply(SipTestPeer::Answer(reg, 401, "Unauthorized", "r1",
-                                                 "WWW-Authenticate: Digest realm=\"tarvo.test\", nonce=\"n" +
+                                                 "WWW-Authenticate: Digest realm=\"" + realm + "\", nonce=\"n" +
                                                      std::to_string(seen) + "\"\r\n"));
                 continue;
             }
