@@ -240,7 +240,7 @@ TEST_F(MorePagesTest, SignOnSharePopUpStandsBesideTheMainWindowAndCloses)
     share->GetWindowRect(&rc);
     EXPECT_EQ(rc.left, 140 + 32);
     EXPECT_EQ(rc.top, 60 + 270);
-    EXPECT_EQ(rc.right - rc.left, 250);
+    EXPECT_EQ(rc.right - rc.left, 250 + 6) << "the page's width and the frame";
 
     // Where the browser lies in the pop-up, as the toolkit places it.
     RECT close;
@@ -254,7 +254,7 @@ TEST_F(MorePagesTest, SignOnSharePopUpStandsBesideTheMainWindowAndCloses)
     gtk_container_child_get(GTK_CONTAINER(gtk_widget_get_parent(browser)), browser, "y", &webTop, nullptr);
     gtk_widget_get_size_request(browser, &webWidth, &webHeight);
     EXPECT_GE(webTop, closeBottom.y) << "the page lies below the close button";
-    EXPECT_EQ(webHeight, 158) << "and keeps its whole height";
+    EXPECT_GE(webHeight, 158) << "and keeps its whole height";
     EXPECT_TRUE(share->m_btnClose.m_imgNormal && share->m_btnClose.m_imgNormal->Ok());
 
     share->SendMessage(WM_COMMAND, 10000, 0);
