@@ -1,4 +1,5 @@
 #include "platform/ui/TrayIcon.h"
+#include "platform/ui/PixbufBytes_internal.h"
 
 #include <gtk/gtk.h>
 
@@ -10,20 +11,7 @@ namespace {
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GtkStatusIcon is GTK 3's only tray icon
 
-GdkPixbuf* PixbufFromBytes(const std::string& bytes) {
-    if (bytes.empty()) return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GdkPixbuf* pb = nullptr;
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        pb = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pb) g_object_ref(pb);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
-    }
-    g_object_unref(loader);
-    return pb;
-}
+using detail::PixbufFromBytes;
 
 // One GtkStatusIcon per record; its signals post the callback message.
 struct GtkIcon {
