@@ -47,6 +47,10 @@ std::map<int, long> SleepsByThread()
 // the rest still goes out at once.
 TEST_F(PhoneCall, RegisteredPhoneSleepsAtRestAndWakesForADial)
 {
+    // The user agent looks at its socket every 100 ms, ten sleeps a second;
+    // a lock met on the way (often under the sanitizers) adds one now and
+    // then. A loop that wakes every 10 ms to find nothing sleeps 100 times.
+    constexpr long kMostSleepsInASecond = 25;
     Register();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto before = SleepsByThread();
@@ -55,7 +59,7 @@ TEST_F(PhoneCall, RegisteredPhoneSleepsAtRestAndWakesForADial)
     for (const auto& [tid, count] : after) {
         auto it = before.find(tid);
         if (it != before.end() && tid != gettid())
-            EXPECT_LE(count - it->second, 10) << "thread " << tid << " woke " << count - it->second << " times in 1 s";
+            EXPECT_LE(count - it->second, kMostSleepsInASecond) << "thread " << tid << " woke " << count - it->second << " times in 1 s";
     }
     auto start = std::chrono::steady_clock::now();
     std::string invite = Dial("13800000001");
