@@ -64,7 +64,11 @@ constexpr bool EveryRowHasItsOperation()
             return false;
     return true;
 }
+// The address sanitizer's build cannot take a function's address as a
+// constant; the other builds check the table.
+#if !defined(__SANITIZE_ADDRESS__)
 static_assert(EveryRowHasItsOperation(), "a task the screens may start has no operation");
+#endif
 
 } // namespace
 
