@@ -197,6 +197,7 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* e, gpointer) {
   in.vk = VirtualKeyFromKeyval(e->keyval);
   if (!(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) in.unicode = gdk_keyval_to_unicode(e->keyval);
   in.shift = (e->state & GDK_SHIFT_MASK) != 0;
+  in.control = (e->state & GDK_CONTROL_MASK) != 0;
   return DeliverKeyInput(top, in) ? TRUE : FALSE;
 }
 
@@ -226,8 +227,12 @@ void ConnectInput(NativeWindow& nw) {
   }
 }
 
-void ConnectHostedInput(NativeWindow&, GtkWidget* widget) {
+void ConnectHostedInput(NativeWindow& nw, GtkWidget* widget) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
+  // A scrolled text box never holds the focus itself: the text inside does,
+  // and only it hears of a click.
+  if (GtkWidget* inner = FocusWidgetOf(nw); inner != nullptr && inner != widget)
+    g_signal_connect(inner, "focus-in-event", G_CALLBACK(OnFocusIn), nullptr);
   // A combo box with an entry never holds the focus itself: a click puts it
   // in the entry, and only the entry hears of it.
   if (GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget)))
@@ -334,8 +339,9 @@ bool DeliverKeyInput(HWND topLevel, const KeyInput& in) {
   NativeWindow* nw = Native(focus);
   const bool multiline = nw != nullptr && nw->hosted != nullptr && (nw->style & ES_MULTILINE) &&
                          (nw->style & ES_WANTRETURN);
-  // Tab moves between the text fields of a form, as a dialog's tab stops.
-  if (in.vk == VK_TAB && nw != nullptr && nw->hosted != nullptr && !multiline) {
+  // Tab moves between the text fields of a form, as a dialog's tab stops;
+  // a multi-line field is one of them (Ctrl+Tab types a tab there).
+  if (in.vk == VK_TAB && !in.control && nw != nullptr && nw->hosted != nullptr) {
     if (HWND next = NextTextField(focus, in.shift)) {
       ::SetFocus(next);
       return true;

@@ -38,6 +38,7 @@ struct KeyInput {
   UINT vk = 0;             // VK_* code
   std::uint32_t unicode = 0;  // the character typed, or 0
   bool shift = false;         // Shift held
+  bool control = false;       // Ctrl held
 };
 
 // Delivers one pointer event that the toolkit reported for the window.

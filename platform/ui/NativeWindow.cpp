@@ -615,8 +615,9 @@ HWND SetFocus(HWND hwnd) {
   if (nw == nullptr) return previous;
   if (nw->hosted != nullptr) {
     // A hosted widget takes the focus its own way: a combo with an entry
-    // hands it to the entry (the combo itself cannot hold it).
-    if (GTK_IS_WINDOW(gtk_widget_get_toplevel(nw->hosted))) gtk_widget_grab_focus(nw->hosted);
+    // hands it to the entry (the combo itself cannot hold it); a scrolled
+    // text box gives it to the text inside (the frame cannot hold it).
+    if (GTK_IS_WINDOW(gtk_widget_get_toplevel(nw->hosted))) gtk_widget_grab_focus(FocusWidgetOf(*nw));
   } else if (GtkWidget* top = gtk_widget_get_toplevel(nw->area); GTK_IS_WINDOW(top)) {
     gtk_window_set_focus(GTK_WINDOW(top), nw->area);
   }
@@ -633,25 +634,67 @@ HWND SetFocus(HWND hwnd) {
 HWND GetFocus() { return g_focus; }
 
 namespace platform::ui::detail {
+GtkWidget* FocusWidgetOf(const NativeWindow& nw) {
+  if (nw.hosted != nullptr && GTK_IS_SCROLLED_WINDOW(nw.hosted)) {
+    if (GtkWidget* inner = gtk_bin_get_child(GTK_BIN(nw.hosted))) return inner;
+  }
+  return nw.hosted;
+}
+
+bool IsTextField(const NativeWindow& nw) {
+  if (nw.hosted == nullptr || (nw.style & WS_DISABLED) || !IsWindowVisible(nw.hwnd)) return false;
+  if (GTK_IS_COMBO_BOX(nw.hosted)) return gtk_combo_box_get_has_entry(GTK_COMBO_BOX(nw.hosted));
+  GtkWidget* w = FocusWidgetOf(nw);
+  if (GTK_IS_ENTRY(w)) return gtk_editable_get_editable(GTK_EDITABLE(w));
+  if (GTK_IS_TEXT_VIEW(w)) return gtk_text_view_get_editable(GTK_TEXT_VIEW(w));
+  return false;
+}
+
+namespace {
+// The text fields among the windows that pass the filter, in the order they
+// were made (handles grow as windows are made).
+template <typename Filter>
+std::vector<HWND> TextFields(Filter keep) {
+  std::vector<HWND> fields;
+  for (const auto& [h, nw] : Windows()) {
+    if (keep(*nw)) fields.push_back(h);
+  }
+  std::sort(fields.begin(), fields.end());
+  return fields;
+}
+
+bool IsInside(HWND hwnd, HWND ancestor) {
+  for (NativeWindow* nw = Native(hwnd); nw != nullptr && (nw->style & WS_CHILD); nw = Native(nw->parent)) {
+    if (nw->parent == ancestor) return true;
+  }
+  return false;
+}
+}  // namespace
+
 HWND NextTextField(HWND from, bool backwards) {
   NativeWindow* self = Native(from);
   if (self == nullptr || !(self->style & WS_CHILD)) return nullptr;
-  auto isField = [](const NativeWindow& nw) {
-    return nw.hosted != nullptr && (GTK_IS_ENTRY(nw.hosted) || GTK_IS_COMBO_BOX(nw.hosted)) &&
-           !(nw.style & WS_DISABLED) && IsWindowVisible(nw.hwnd);
-  };
-  // Handles grow as windows are made: their order is the order of creation.
-  std::vector<HWND> fields;
-  for (const auto& [h, nw] : Windows()) {
-    if (nw->parent == self->parent && (nw->style & WS_CHILD) && (h == from || isField(*nw))) fields.push_back(h);
-  }
-  std::sort(fields.begin(), fields.end());
+  const HWND parent = self->parent;
+  const std::vector<HWND> fields = TextFields([&](const NativeWindow& nw) {
+    return nw.parent == parent && (nw.style & WS_CHILD) && (nw.hwnd == from || IsTextField(nw));
+  });
   if (fields.size() < 2) return nullptr;
   const auto at = std::find(fields.begin(), fields.end(), from) - fields.begin();
   const auto n = static_cast<std::ptrdiff_t>(fields.size());
   return fields[static_cast<size_t>((at + (backwards ? n - 1 : 1)) % n)];
 }
 }  // namespace platform::ui::detail
+
+HWND FirstTextFieldIn(HWND window) {
+  const std::vector<HWND> fields =
+      TextFields([&](const NativeWindow& nw) { return IsInside(nw.hwnd, window) && IsTextField(nw); });
+  return fields.empty() ? nullptr : fields.front();
+}
+
+BOOL IsTextFieldIn(HWND field, HWND window) {
+  NativeWindow* nw = Native(field);
+  return nw != nullptr && IsInside(field, window) && IsTextField(*nw) ? 1 : 0;
+}
 
 namespace platform::ui::detail {
 // Focus reported by the toolkit (a click into a native edit, Tab).

@@ -106,6 +106,12 @@ GtkWidget* NativeLayoutOf(HWND hwnd);
 BOOL HostNativeWidget(HWND hwnd, GtkWidget* widget);
 GtkWidget* HostedWidgetOf(HWND hwnd);
 
+// The first text field (a visible, enabled, editable edit or combo box with
+// an entry) inside a window, in the order the fields were made; null when
+// it has none. IsTextFieldIn: the field is such a field inside the window.
+HWND FirstTextFieldIn(HWND window);
+BOOL IsTextFieldIn(HWND field, HWND window);
+
 // Renders the window, its children and hosted widgets into a bitmap of the
 // window's size (the region's outside stays transparent). For tests and
 // screenshots; the window need not be mapped.

@@ -50,9 +50,14 @@ HWND TopLevelOf(HWND hwnd);
 // the message is not one of them.
 bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// The widget that holds the keyboard for a hosted control: the text inside
+// a scrolled text box, else the hosted widget itself.
+GtkWidget* FocusWidgetOf(const NativeWindow& nw);
+// A field the user types into: a visible, enabled, editable edit (single or
+// multi-line) or a combo box with an entry.
+bool IsTextField(const NativeWindow& nw);
 // The next (or previous) text field among a window's siblings in the order
-// they were made, wrapping round: a visible, enabled edit or combo box with
-// an entry. Null when there is no other.
+// they were made, wrapping round. Null when there is no other.
 HWND NextTextField(HWND from, bool backwards);
 
 // Input.cpp

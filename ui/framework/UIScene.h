@@ -1,6 +1,9 @@
 // The base of the program's pages: a child dialog of the main window, shown
 // one at a time. It erases nothing (the page paints everything), remembers
-// whether it is shown, and ignores Enter and Escape.
+// whether it is shown, and ignores Enter and Escape. Given the focus (the
+// main window does so when it shows the page), a page with a form hands it
+// to the field that had it, or else to its first field, as a dialog does; a
+// page with a focus rule of its own handles WM_SETFOCUS itself.
 //
 // A page class builds its controls in OnInitDialog and paints in WM_PAINT:
 //
@@ -33,5 +36,6 @@ class UIScene : public CDialog {
  private:
   LRESULT OnEraseBkgnd();
   void OnShowWindow(WPARAM, LPARAM);
+  void OnSetFocus(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 };

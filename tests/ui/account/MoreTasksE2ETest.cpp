@@ -1,4 +1,4 @@
-// The sign-on and feedback pages' tasks against the operator double on
+// The sign-on page's tasks against the operator double on
 // loopback: the page starts the task, the double answers (or refuses through
 // a knob), and the page's reaction to the real answer is checked together
 // with what the double received.
@@ -8,7 +8,6 @@
 #include "service/ServiceSettings.h"
 #include "store/request_sign.h"
 #include "ui/account/SNSignOn.h"
-#include "ui/account/UIIdeaBack.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +19,6 @@ using Trace = std::vector<std::string>;
 namespace {
 
 tarvo_test::OperatorDouble* gDouble = nullptr;
-
-std::string PercentDecode(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 class MoreTasksE2E : public moretest::MorePagesTest {
 protected:
@@ -117,32 +102,7 @@ TEST_F(MoreTasksE2E, SignOnIsAcceptedThenRefusedByTheService)
     EXPECT_EQ(boxes[2], (std::pair<int, std::string> {0, "busy"}));
 }
 
-TEST_F(MoreTasksE2E, FeedbackReachesTheServiceAsTypedAndFailuresKeepTheText)
-{
-    auto page = std::make_unique<UIIdeaBack>();
-    ASSERT_TRUE(page->Create(kDialogChildTemplate, &main));
-    const std::string typed = "好 a.b/c d&x=1";
-    page->TextEdit().SetWindowText(typed);
-    page->SendMessage(WM_COMMAND, 10003, 0);
-    ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_EQ(boxes[0], (std::pair<int, std::string> {0, "您的宝贵意见我们已经成功接收,感谢您对我们的支持!"}));
-    EXPECT_EQ(page->TextEdit().GetWindowText(), "");
-    const Json::Value recs = gDouble->Requests("/statistic/feedback");
-    ASSERT_EQ(recs.size(), 1u);
-    // The form's content field, decoded once more, is the typed text in
-    // UTF-8, '&' and '=' included (they did not split the form).
-    const std::string data = recs[0]["params"]["data"].asString();
-    ASSERT_EQ(data.rfind("content=", 0), 0u) << data;
-    const std::string content = data.substr(8, data.find("&clientVer=") - 8);
-    EXPECT_EQ(PercentDecode(content), reinterpret_cast<const char*>(u8"好 a.b/c d&x=1")) << data;
-
-    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {"/statistic/feedback": {"mode": "code", "code": 500}}})"));
-    page->TextEdit().SetWindowText("again");
-    page->SendMessage(WM_COMMAND, 10003, 0);
-    ASSERT_TRUE(guitest::PumpUntil([&] { return gDouble->Requests("/statistic/feedback").size() == 2u; }, 20000));
-    guitest::PumpFor(300);
-    EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(page->TextEdit().GetWindowText(), "again");
-}
+// Feedback typed into the page and sent to the service is a user's path:
+// the whole-program suite types it with the keyboard (tests/program/test_forms.py).
 
 } // namespace
