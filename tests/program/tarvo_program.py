@@ -543,7 +543,7 @@ class Program:
 
     def click(self, x, y, button=1, settle=0.4, hover=0.3):
         """Clicks at main-window coordinates, after resting on the spot for
-        hover seconds (lists act on the row they painted under the pointer)."""
+        hover seconds, as a hand does (buttons and rows show their hover look)."""
         self.move(x, y)
         time.sleep(hover / 2)
         self.move(x + 1, y)

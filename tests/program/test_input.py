@@ -1,6 +1,7 @@
 """Keyboard and mouse reach what the user aims them at: keys typed into the
-number box while the information pop-up comes up all arrive there, and the
-pop-up menus take a click of the mouse as well as the keyboard."""
+number box while the information pop-up comes up all arrive there, the
+pop-up menus take a click of the mouse as well as the keyboard, and a click
+on a list row acts on the row under the click."""
 
 import subprocess
 import time
@@ -11,8 +12,11 @@ from test_pages import drawn, page
 
 NUMBER_BOX = (132, 203)              # the dial page's number box (main-window coordinates)
 INFO_POPUP_SIZE = (406, 303)         # the double's 400 x 300 page and the pop-up's frame
-# The contacts page: the demo account's second contact, the voice test.
+# The contacts page: the demo account's second contact, the voice test,
+# below the service centre; the call icons at the right of their rows.
 VOICE_TEST_ROW = (75, 327)
+SERVICE_CALL_ICON = (245, 281)
+VOICE_TEST_CALL_ICON = (245, 327)
 # Digits typed one by one, each its own X key press: no run of equal
 # digits, so a lost key cannot hide in a neighbour.
 DIGITS = "31415926535897932384626433832795028841971693993751058209749445923078164062862089986280348253421170679"
@@ -151,6 +155,26 @@ class Input(unittest.TestCase):
             p.move_pointer_away()
             p.wait_for(lambda s: s.differs(contacts, PAGE_RECT) > 2000 and drawn(s, page(60, 60, 240, 360)),
                        what="the contact editor from the clicked entry")
+
+    def test_a_click_on_a_list_row_acts_on_the_row_under_it(self):
+        with Program("input-list-click") as p:
+            p.sign_in()
+            self.info_popup(p)  # the pop-ups of the sign-in first; registered by then
+            p.click(*TABS["contacts"])
+            p.move_pointer_away()
+            p.wait_for(lambda s: drawn(s, page(0, 52, 286, 112)), what="the contacts page")
+            since = p.sip()["message_count"]
+            # The pointer rests on the service centre's call icon (the list
+            # paints that row as hovered), then moves on quickly to the voice
+            # test's call icon and clicks there before the list paints again.
+            ax, ay = p.to_screen(*SERVICE_CALL_ICON)
+            bx, by = p.to_screen(*VOICE_TEST_CALL_ICON)
+            xdo("mousemove", "--sync", ax, ay, "sleep", 0.4, "mousemove", ax + 1, ay, "sleep", 0.4,
+                "mousemove", bx, by, "click", 1)
+            invites = p.wait_until(lambda: [m["first_line"] for m in p.sip(since)["messages"]
+                                            if m["dir"] == "from_client" and m["first_line"].startswith("INVITE ")],
+                                   timeout=20, what="the call's INVITE")
+            self.assertIn("8801@", invites[0], "the row under the click is called")
 
 
 if __name__ == "__main__":

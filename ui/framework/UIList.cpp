@@ -2,8 +2,10 @@
 // and the forwarding of mouse clicks.
 //
 // Hover: the row under the pointer is found while painting, from the last
-// pointer position the list saw (WM_MOUSEMOVE, cleared by WM_MOUSELEAVE);
-// a click is forwarded relative to the row found at the last paint.
+// pointer position the list saw (WM_MOUSEMOVE, cleared by WM_MOUSELEAVE).
+// A click is forwarded relative to the row under the click itself: the
+// pointer may have crossed rows since the last paint, and the row the user
+// aimed at is the one that must act.
 
 #include "ui/framework/UIList.h"
 
@@ -76,6 +78,16 @@ LPARAM ListForwardedPosition(LPARAM lParam, int itemHeight, int hoverIndex, int 
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam) - itemHeight * hoverIndex + scroll;
   return MAKELPARAM(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
+int ListRowAt(POINT pt, const ListMetrics& m, const RECT& R, int rows) {
+  if (pt.x <= R.left || pt.x >= R.right) return -1;
+  for (int i = 0; i < rows; ++i) {
+    const ListRowSpan s = ListRowPosition(i, m, R.top);
+    if (pt.y > s.top && pt.y < s.bottom) return i;
+    if (s.top > pt.y) break;
+  }
+  return -1;
 }
 
 UIList::UIList() = default;
@@ -253,6 +265,16 @@ LRESULT UIList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const bool button = message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
   const bool hover = m_forwardHover && message == WM_MOUSEHOVER;
   if (button || hover) {
+    if (button) {
+      // The row under the click, not the one under the pointer at the
+      // last paint: both groups share the row positions.
+      RECT R;
+      GetClientRect(&R);
+      const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      m_nHoverIndex = ListRowAt(at, Metrics(), R, std::max(m_nCount, m_nCount2));
+      m_mouse = at;
+      m_mouseIn = true;
+    }
     const int k = m_nHoverIndex;
     const LPARAM pos = ListForwardedPosition(lParam, m_nItemHeight, k, m_nScrollPos);
     const HWND self = m_hWnd;

@@ -74,6 +74,10 @@ int ListScrollForThumb(int thumbTop, int height, int content, int clientTop);
 // start of the hovered row k in content coordinates (y - h x k + scroll);
 // with no hovered row (-1) that is y + h + scroll. Packed as 16-bit values.
 LPARAM ListForwardedPosition(LPARAM lParam, int itemHeight, int hoverIndex, int scroll);
+// The row under a point of the client area (client rectangle R), as the
+// painting finds the hovered row: strictly inside the row's span and the
+// list's width; -1 when the point is on no row of `rows`.
+int ListRowAt(POINT pt, const ListMetrics& m, const RECT& R, int rows);
 
 class UIList : public CWnd {
  public:
@@ -99,7 +103,7 @@ class UIList : public CWnd {
   int m_nItemHeight = 40;     // pixels
   int m_nSelectedExtra = 20;  // pixels
   int m_nScrollPos = 0;       // pixels from the top
-  int m_nHoverIndex = -1;     // row under the mouse at the last paint, -1 none
+  int m_nHoverIndex = -1;     // row under the mouse (at the last paint or click), -1 none
   int m_nSelected = 0;        // -1 none
   int m_nCount = 0;           // rows of group 1 (WM_UI_DRAWITEM)
   int m_nCount2 = 0;          // rows of group 2 (WM_UI_DRAWITEM2)

@@ -79,6 +79,28 @@ TEST(ListForwarding, YRewriteTable) {
   }
 }
 
+TEST(ListForwarding, RowUnderAPointTable) {
+  // A 100 x 150 list at client top 0, rows 40 high, selection extra 20.
+  struct Case {
+    int x, y, selected, scroll, rows, want;
+  } cases[] = {
+      {50, 10, 0, 0, 5, 0},
+      {50, 59, 0, 0, 5, 0},     // the selected row is 60 tall
+      {50, 61, 0, 0, 5, 1},
+      {50, 60, 0, 0, 5, -1},    // on the line between two rows: none, as painting finds
+      {50, 130, -1, 0, 5, 3},   // no selection: 40 each
+      {50, 10, -1, 80, 5, 2},   // scrolled by 80
+      {50, 130, -1, 0, 3, -1},  // below the last row
+      {0, 10, -1, 0, 5, -1},    // on the left edge
+      {100, 10, -1, 0, 5, -1},  // on the right edge
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListRowAt(POINT{c.x, c.y}, ListMetrics{40, 20, c.selected, c.scroll}, RECT{0, 0, 100, 150}, c.rows),
+              c.want)
+        << c.x << "," << c.y << " sel " << c.selected << " scroll " << c.scroll;
+  }
+}
+
 struct Sent {
   UINT message;
   int index;

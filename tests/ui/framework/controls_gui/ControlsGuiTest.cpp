@@ -221,6 +221,28 @@ TEST_F(ControlsGui, ParentPaintsTheListRowsAndGetsRowRelativeClicks) {
   EXPECT_EQ(list.m_nScrollPos, 150);
 }
 
+TEST_F(ControlsGui, ListClickActsOnTheRowUnderTheClickNotTheLastPaintedHover) {
+  UIList list;
+  const RECT rc{20, 60, 220, 210};
+  ASSERT_TRUE(UIList::CreateList(&list, &m_host, rc, 10005));
+  list.m_nCount = 3;
+  list.m_nSelectedExtra = 0;
+  // Painted with the pointer over row 0; the pointer then moves fast to row
+  // 2 and clicks before the list paints again.
+  Mouse(list.m_hWnd, MouseInput::kMove, 50, 10);
+  Render();
+  ASSERT_EQ(list.m_nHoverIndex, 0);
+  Mouse(list.m_hWnd, MouseInput::kPress, 50, 95);
+  ASSERT_EQ(m_host.m_mouse.size(), 1u);
+  EXPECT_EQ(GET_Y_LPARAM(std::get<2>(m_host.m_mouse[0])), 95 - 40 * 2) << "y inside row 2";
+  EXPECT_EQ(list.m_nSelected, 2);
+  // A click on no row keeps the selection and says so by its position.
+  Mouse(list.m_hWnd, MouseInput::kPress, 50, 140);
+  ASSERT_EQ(m_host.m_mouse.size(), 2u);
+  EXPECT_EQ(GET_Y_LPARAM(std::get<2>(m_host.m_mouse[1])), 140 + 40);
+  EXPECT_EQ(list.m_nSelected, 2);
+}
+
 TEST_F(ControlsGui, ListThatFitsHidesItsBarAndIgnoresTheWheel) {
   UIList list;
   ASSERT_TRUE(UIList::CreateList(&list, &m_host, RECT{20, 60, 220, 210}, 10003));
