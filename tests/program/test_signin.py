@@ -1,6 +1,8 @@
 """Signing in as a new user does: the keyboard alone, from a fresh start and
-again after signing out; a wrong password is refused and the form stays."""
+again after signing out; a wrong password is refused and the form stays, by
+the service or, after the sign-in, by the SIP server."""
 
+import time
 import unittest
 
 from tarvo_program import PAGE_RECT, Program
@@ -65,6 +67,34 @@ class SignIn(unittest.TestCase):
                 p.wait_keyboard(what="the sign-in page after the box")
 
             # Back in the account box: the right password signs in.
+            p.sign_in()
+            p.quit()
+
+    def test_password_refused_by_the_sip_server_returns_to_the_sign_in_page(self):
+        with Program("signin-sip-refused") as p:
+            # The service takes the password; the SIP server refuses it.
+            p.control.post("/knobs", {"sip_refuse_register": 1000})
+            p.wait_for(p.showing_sign_in, what="the sign-in page")
+            p.wait_keyboard(what="the sign-in page")
+            p.key("ctrl+a", "BackSpace")
+            p.type(p.account["uid"])
+            p.key("Tab")
+            p.key("ctrl+a", "BackSpace")
+            p.type(p.account["password"])
+            p.key("Return")
+            box = p.wait_until(lambda: next((w for w in p.popups() if tuple(w[3:5]) == (269, 183)), None), timeout=40,
+                               what="the refusal message box")
+            self.assertTrue(p.sip()["stats"]["refused_registers"] >= 1, "the registrar refused")
+            p.wait_keyboard(box[0], what="the refusal box")
+            p.key("Return")
+            p.wait_until(lambda: box[0] not in {w[0] for w in p.windows()}, what="the box closed")
+            # Signed out: the sign-in form again, not the dial pad.
+            p.move_pointer_away()
+            p.wait_for(p.showing_sign_in, what="the sign-in page after the refusal")
+            time.sleep(2)
+            self.assertTrue(p.showing_sign_in(p.screenshot("still signed out")))
+            # With the registrar taking the password again, the form signs in.
+            p.control.post("/knobs", {"sip_refuse_register": 0})
             p.sign_in()
             p.quit()
 

@@ -410,6 +410,29 @@ class RelayForwarding(unittest.TestCase):
         stats = self.udp.snapshot()["stats"]
         self.assertEqual((stats["dropped_to_client"], stats["to_client"]), (1, 2))
 
+    def test_refused_registers_are_answered_by_the_relay(self):
+        request = (b"REGISTER sip:127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bK1\r\n"
+                   b"From: <sip:1001@127.0.0.1>;tag=a\r\nTo: <sip:1001@127.0.0.1>\r\nCall-ID: r2\r\n"
+                   b"CSeq: 1 REGISTER\r\nContent-Length: 0\r\n\r\n")
+        self.svc.set_knobs({"sip_refuse_register": 1})
+        self.client.sendto(wire.sip_frame(request), self.relay)
+        framed, sender = self.client.recvfrom(65535)
+        self.assertEqual(sender, self.relay)
+        answer = wire.sip_unframe(framed)
+        self.assertTrue(answer.startswith(b"SIP/2.0 403 Forbidden\r\n"), answer)
+        for line in (b"Via: SIP/2.0/UDP 127.0.0.1:5060;branch=z9hG4bK1", b"From: <sip:1001@127.0.0.1>;tag=a",
+                     b"Call-ID: r2", b"CSeq: 1 REGISTER", b"Content-Length: 0"):
+            self.assertIn(line + b"\r\n", answer)
+        self.assertIn(b"To: <sip:1001@127.0.0.1>;tag=", answer)
+        self.registrar.settimeout(0.3)
+        with self.assertRaises(socket.timeout):
+            self.registrar.recvfrom(65535)
+        # The count used up, the next REGISTER reaches the registrar.
+        self.client.sendto(wire.sip_frame(request), self.relay)
+        self.registrar.settimeout(TIMEOUT)
+        self.assertEqual(self.registrar.recvfrom(65535)[0], request)
+        self.assertEqual(self.udp.snapshot()["stats"]["refused_registers"], 1)
+
     def test_unframed_sip_is_dropped_unless_allowed(self):
         plain = b"OPTIONS sip:127.0.0.1 SIP/2.0\r\n\r\n"
         self.client.sendto(plain, self.relay)

@@ -65,6 +65,7 @@ DEFAULT_KNOBS = {
     "sip_plain_to_client": False,
     "sip_drop_to_client": 0,
     "sip_drop_from_client": 0,
+    "sip_refuse_register": 0,
     "answers": {},
     "update_offer": None,
 }

@@ -36,6 +36,21 @@ def _header(text, name):
     return None
 
 
+def _refusal(request, code, reason):
+    """The answer a registrar gives to refuse a request: the request's Via,
+    From, Call-ID and CSeq, its To with a tag, no body."""
+    head = request.split(b"\r\n\r\n", 1)[0].split(b"\r\n")[1:]
+    lines = [b"SIP/2.0 %d %s" % (code, reason.encode())]
+    for line in head:
+        name = line.split(b":", 1)[0].strip().lower()
+        if name in (b"via", b"v", b"from", b"f", b"call-id", b"i", b"cseq"):
+            lines.append(line)
+        elif name in (b"to", b"t"):
+            lines.append(line if b";tag=" in line.lower() else line + b";tag=refused")
+    lines.append(b"Content-Length: 0")
+    return b"\r\n".join(lines) + b"\r\n\r\n"
+
+
 class ProbeKnobs:
     """Per-port probe faults: {"delay_ms": n, "drop": n (drop the next n),
     "drop_all": bool, "mangle": bool (echo with one byte changed)}."""
@@ -80,7 +95,7 @@ class UdpSide:
         self.lock = threading.Lock()
         self.stats = {"framed_from_client": 0, "frame_errors": 0, "unframed_from_client": 0,
                       "keepalives": 0, "bad_keepalives": 0, "probes": 0, "to_client": 0,
-                      "dropped_to_client": 0, "dropped_from_client": 0}
+                      "dropped_to_client": 0, "dropped_from_client": 0, "refused_registers": 0}
         self.keepalive_peers = {}
         self.errors = []
         self.messages = []
@@ -232,6 +247,16 @@ class UdpSide:
         if drop:
             self._count("dropped_from_client")
             return
+        if plain.startswith(b"REGISTER "):
+            with self.service.lock:
+                refuse = self.service.knobs.get("sip_refuse_register", 0)
+                if refuse:
+                    self.service.knobs["sip_refuse_register"] = refuse - 1
+            if refuse:
+                # The registrar refuses the account's password.
+                self._count("refused_registers")
+                self._from_registrar(_refusal(plain, 403, "Forbidden"), addr)
+                return
         if self.registrar is None:
             return
         up = self.upstream.get(addr)

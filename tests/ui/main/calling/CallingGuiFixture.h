@@ -41,9 +41,15 @@ struct RecordingMain : UIMain {
     std::vector<int> scenes;
     int balanceQueries = 0;
     int loginCancels = 0;
+    std::vector<bool> logouts;  // the toLogin flag of every sign-out
     void ShowScene(int id) override { scenes.push_back(id); }
     void QueryBalance() override { ++balanceQueries; }
     void LoginCancel() override { ++loginCancels; }
+    int Logout(bool toLogin) override
+    {
+        logouts.push_back(toLogin);
+        return 0;
+    }
 };
 
 // The window the pages are children of.

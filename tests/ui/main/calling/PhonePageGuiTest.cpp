@@ -302,12 +302,29 @@ TEST_F(PhonePage, FourRegistrationFailuresStopTheDetectionAtTheNextCallEvent)
     EXPECT_EQ(phone->RegistrationFailures(), 0);
 }
 
-TEST_F(PhonePage, WrongPasswordCancelsTheSignIn)
+// The SIP server refusing the password ends a session that is signed in
+// (back to the sign-in page) and cancels one that is still signing in.
+TEST_F(PhonePage, WrongPasswordSignsOutOrCancelsTheSignIn)
 {
-    FromEventThread({{1, 2101}});
-    EXPECT_EQ(main->loginCancels, 1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "账号或密码错误，请重新登录!");
+    struct Case {
+        const char* state;
+        int cancels;
+        std::vector<bool> logouts;
+    } cases[] = {
+        {"loginOK", 0, {true}},
+        {"logining", 1, {}},
+    };
+    for (const Case& c : cases) {
+        gValue.mLoginState = c.state;
+        main->loginCancels = 0;
+        main->logouts.clear();
+        messages.clear();
+        FromEventThread({{1, 2101}});
+        EXPECT_EQ(main->loginCancels, c.cancels) << c.state;
+        EXPECT_EQ(main->logouts, c.logouts) << c.state;
+        ASSERT_EQ(messages.size(), 1u) << c.state;
+        EXPECT_EQ(messages[0], "账号或密码错误，请重新登录!");
+    }
 }
 
 // Many events from the phone's event thread reach the page in the order they
