@@ -49,6 +49,26 @@ int HeadOnly(TaskRun& run, const char* path, const char* logWord)
     return Request(run, "uid", "", path, logWord, answer);
 }
 
+// The fee as it is, in yuan: display_fee counts millionths of a yuan, and a
+// charge must never be announced lower than it is, so the fraction stays
+// (without trailing zeros): 2500000 is "2.5", 3000000 "3".
+std::string FeeText(long long micros)
+{
+    const bool negative = micros < 0;
+    const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(micros)
+                                          : static_cast<unsigned long long>(micros);
+    std::string text = std::to_string(v / 1000000);
+    if (const unsigned long long fraction = v % 1000000; fraction != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06llu", fraction);
+        std::string f(digits);
+        while (f.back() == '0')
+            f.pop_back();
+        text += "." + f;
+    }
+    return negative ? "-" + text : text;
+}
+
 int ShowNum(TaskRun& run, const char* operate, const char* logWord, bool readFee)
 {
     run.mInterface = std::string("/user/show_num") + operate;
@@ -62,7 +82,7 @@ int ShowNum(TaskRun& run, const char* operate, const char* logWord, bool readFee
         gValue.mShowNumStatus = status == 1 ? "true" : "false";
     int fee = 0;
     if (readFee && JsonInt(answer, "display_fee", fee))
-        gValue.mShowNumFee = std::to_string(fee / 1000000);
+        gValue.mShowNumFee = FeeText(fee);
     return 0;
 }
 

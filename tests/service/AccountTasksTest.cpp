@@ -95,8 +95,11 @@ TEST_F(AccountTasksTest, ShowNumberStatusAndFee)
         const char* operate;
     };
     const Case cases[] = {
-        {TaskQueryShowNum, R"({"result":0,"status":1,"display_fee":2500000})", "true", "2", "search"},
-        {TaskQueryShowNum, R"({"result":0,"status":2,"display_fee":999999})", "false", "0", "search"},
+        // The fee as it is: never announced lower than it will be charged.
+        {TaskQueryShowNum, R"({"result":0,"status":1,"display_fee":2500000})", "true", "2.5", "search"},
+        {TaskQueryShowNum, R"({"result":0,"status":2,"display_fee":999999})", "false", "0.999999", "search"},
+        {TaskQueryShowNum, R"({"result":0,"status":1,"display_fee":3000000})", "true", "3", "search"},
+        {TaskQueryShowNum, R"({"result":0,"status":1,"display_fee":0})", "true", "0", "search"},
         {TaskOpenShowNum, R"({"result":0,"status":1,"display_fee":5000000})", "true", "0.00", "open"},
         {TaskCloseShowNum, R"({"result":0,"status":0})", "false", "0.00", "stop"},
     };
