@@ -76,6 +76,11 @@ std::filesystem::path ExecutableFolder()
     return std::filesystem::path(ExePathUtf8()).parent_path();
 }
 
+std::string ExecutablePath()
+{
+    return Utf8ToGbk(ExePathUtf8());
+}
+
 std::string AppFolder()
 {
     std::string env = EnvGbk("TARVO_APP_DIR");

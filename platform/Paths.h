@@ -28,6 +28,11 @@ std::string AppFolder();
 // the program, such as its helper programs.
 std::filesystem::path ExecutableFolder();
 
+// The running program file itself (GBK; empty when unknown). Unlike
+// AppFolder + AppFileName, never moved by TARVO_APP_DIR: what starts this
+// program again (a start-up entry).
+std::string ExecutablePath();
+
 // The program file's name, e.g. "tarvo" (GBK).
 std::string AppFileName();
 

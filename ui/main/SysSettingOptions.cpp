@@ -70,9 +70,9 @@ void SetAutoStart(bool on)
     if (link.empty())
         return;
     if (on) {
-        std::string fileName, folder;
-        SplitModulePath(fileName, folder);
-        CreateShortcut(link, folder + fileName);
+        // The entry starts the running program file, wherever its settings
+        // folder is.
+        CreateShortcut(link, platform::ExecutablePath());
     } else {
         platform::DeleteFile(DesktopEntryPath(link));
     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -95,14 +97,19 @@ TEST_F(SysOptions, AutostartWritesAndRemovesTheDesktopEntry)
 {
     const std::string entry = m_dir.Path() + "/autostart/Tarvo.desktop";
     EXPECT_EQ(AutoStartLinkPath(), m_dir.Path() + "/autostart/Tarvo.lnk");
+    // The settings folder lies elsewhere than the program file (as in a
+    // build tree): the entry still starts the running program file.
+    const std::string settings = m_dir.Path() + "/settings";
+    setenv("TARVO_APP_DIR", settings.c_str(), 1);
     ASSERT_TRUE(ToggleSysOption(kOptionAutoStart, m_actions));
+    unsetenv("TARVO_APP_DIR");
     ASSERT_TRUE(platform::FileExists(entry));
-    std::string fileName, folder;
-    SplitModulePath(fileName, folder);
     const std::string text = ReadAll(entry);
     EXPECT_NE(text.find("[Desktop Entry]"), std::string::npos);
     EXPECT_NE(text.find("Name=Tarvo"), std::string::npos);
-    EXPECT_NE(text.find(fileName), std::string::npos) << text;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_NE(text.find("Exec=\"" + exe + "\"\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(settings), std::string::npos) << text;
 
     EXPECT_FALSE(ToggleSysOption(kOptionAutoStart, m_actions));
     EXPECT_FALSE(platform::FileExists(entry));
