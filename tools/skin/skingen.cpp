@@ -440,7 +440,16 @@ void PaintRow(cairo_t* cr, const Recipe& rc, int state, double w, double h)
             double base = style == "glass" ? 0.24 : 0.1;
             double a[4] = {base, base + 0.1, base + 0.2, 0.08};
             Set(cr, kWhite, a[state]);
-            cairo_fill(cr);
+            if (style == "glassdone") {
+                // Done: a clear white outline tells it from the plain glass
+                // button, on a fill faint enough to read as finished.
+                cairo_fill_preserve(cr);
+                Set(cr, kWhite, state == 3 ? 0.4 : 0.9);
+                cairo_set_line_width(cr, 1.5);
+                cairo_stroke(cr);
+            } else {
+                cairo_fill(cr);
+            }
         } else if (style == "white") {
             Rgb fills[4] = {kWhite, Hex("#F2F7FF"), kAccentTint, Hex("#E8EAED")};
             Set(cr, fills[state]);
@@ -846,13 +855,14 @@ std::string MakePicture(const Element& e, const std::string& key, const std::vec
         Fail(e, "picture without a size");
     bool strip = IsStrip(rc.kind);
     // Field frames and cards drawn into a page picture: children marked frame=1 / card=x,y,w,h.
+    // A group's second picture is its other look (a form already done), without the fields' frames.
     std::vector<std::vector<int>> frames, cards;
-    if (e.name.empty()) {
+    if (e.name.empty() && key == "img") {
         for (auto& c : all)
             if (c.group == e.group && !c.name.empty() && c.keys.count("frame"))
                 frames.push_back({c.x - 8, c.y - 6, c.w + 16, c.h + 12});
     }
-    if (auto it = e.keys.find("cards"); it != e.keys.end() && key == "img") {
+    if (auto it = e.keys.find("cards"); it != e.keys.end()) {
         std::stringstream ss(it->second);
         std::string one;
         while (std::getline(ss, one, ';'))

@@ -71,7 +71,7 @@ bool InStripArea(const SkinStrip& strip, int x, int y, POINT pt)
     return pt.x >= x && pt.x < x + strip.image->Width() && pt.y >= y && pt.y < y + strip.image->Height();
 }
 
-std::shared_ptr<platform::Font> ListNameFont(int height)
+std::shared_ptr<platform::Font> ListNameFont()
 {
-    return platform::Font::Create(height, FW_NORMAL, "宋体");
+    return platform::Font::Create(-14, FW_NORMAL, "宋体");
 }

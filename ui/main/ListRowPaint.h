@@ -52,5 +52,7 @@ bool InStripArea(const SkinStrip& strip, int x, int y, POINT pt);
 inline constexpr COLORREF kRowNameColor = 0x2F2F28;
 inline constexpr COLORREF kRowDetailColor = 0x5F5F58;
 
-// The name font of the lists: "宋体", weight 400, the given height.
-std::shared_ptr<platform::Font> ListNameFont(int height);
+// The name font of the lists: "宋体", weight 400, character height 14. The
+// name leads its row: never drawn smaller than the number below it, which
+// the list's own font draws at character height 12.
+std::shared_ptr<platform::Font> ListNameFont();

@@ -53,7 +53,7 @@ BOOL SNHistory::OnInitDialog()
     m_failure = StripOf(gSkin[kSkin_snhistory_historycallfail]);
     m_call = StripOf(gSkin[kSkin_snhistory_historycall]);
     m_recall = StripOf(gSkin[kSkin_snhistory_historyrecall]);
-    m_nameFont = ListNameFont(12);
+    m_nameFont = ListNameFont();
 
     CreateSkinButton(m_clear, this, gSkin[kSkin_snhistory_historydelete], kIdClear, 1);
     CreateSkinEdit(m_search, this, kIdSearch, gSkin[kSkin_snhistory_editblank], 0, 0, 0);

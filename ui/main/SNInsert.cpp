@@ -40,8 +40,10 @@ const FieldPlace kFields[SNInsert::kFieldCount] = {
      {106, 156, 271, 176}},
     {kSkin_insert_insertqq, kSkin_insert_insertqq2, WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, 16, {106, 202, 271, 222}},
     {kSkin_insert_insertemail, kSkin_insert_insertemail2, WS_TABSTOP | ES_AUTOHSCROLL, 64, {106, 248, 271, 268}},
-    {kSkin_insert_insertnotice, kSkin_insert_insertnotice2, WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN, 128,
-     {106, 291, 271, 359}},
+    // The remark keeps its lines: a box of several lines, with a scroll bar
+    // once they do not fit.
+    {kSkin_insert_insertnotice, kSkin_insert_insertnotice2,
+     WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL, 128, {106, 291, 271, 359}},
 };
 
 // The edit's place inside the box that the page picture frames.

@@ -174,7 +174,7 @@ void SNPhoneContact::LoadImages()
 {
     m_head = StripOf(gSkin[kSkin_sncontact_sncontacthead1]);
     m_callIcon = StripOf(gSkin[kSkin_sncontact_sncontactcall]);
-    m_nameFont = ListNameFont(12);
+    m_nameFont = ListNameFont();
 }
 
 void SNPhoneContact::PaintBackground(platform::DC& dc)
@@ -283,7 +283,7 @@ void SNPhoneResult::LoadImages()
 {
     m_head = ResultHeadImage();
     m_callIcon = StripOf(gSkin[kSkin_snphoneresult_snphoneresultcall]);
-    m_nameFont = ListNameFont(-12);
+    m_nameFont = ListNameFont();
 }
 
 void SNPhoneResult::OnSize(WPARAM, LPARAM)

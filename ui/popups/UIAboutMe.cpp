@@ -25,7 +25,7 @@ constexpr COLORREF kTextBack = 0xFAFAFA;
 std::string AboutText(const std::string& brandId, const std::string& version)
 {
     return "版本号：" + brandId + " v" + version + "\r\n" +
-           "本软件受著作权法保护，未经许可不得复制、传播或修改。\r\n" +
+           "版权所有，侵权必究。\r\n" +
            "本软件中使用到的手机通信技术及网络电话等方面通信技术及知识产权属于对应的合作伙伴所有";
 }
 
@@ -77,7 +77,10 @@ BOOL UIAboutMe::OnInitDialog()
     m_link.m_handCursor = 1;
 
     m_text.Create(WS_CHILD | WS_VISIBLE | ES_READONLY | ES_MULTILINE, RECT{20, 100, 280, 180}, this, kTextId);
-    m_text.SetLogFont(font);
+    // One pixel smaller than the link: the desktop's CJK lines are taller
+    // than the box was made for, and at 13 pixels the partner line ran out
+    // of the box; at 12 every line of the text shows.
+    m_text.SetLogFont(PopupFont(-12, 400, "宋体"));
     m_text.SetEditColors(kTextBack, 0x333333);
     m_text.SetWindowText(AboutText(gValue.mBrandId, gValue.mVersion));
     return 1;

@@ -39,7 +39,9 @@ BOOL UIMsgContact::OnInitDialog() {
   m_btnAuto.m_format = 0x24;
   m_btnAuto.m_imgNormal = PopupImage(kPngUnchecked);
   m_btnAuto.m_imgChecked = PopupImage(kPngChecked);
-  m_edit.Create(WS_CHILD | WS_VISIBLE | ES_READONLY | ES_MULTILINE, RECT{20, 60, 250, 80}, this, kIdText);
+  // Two lines of text ("新增n个手机联系人" and "立即同步吗?"): the box holds
+  // both, above the check box.
+  m_edit.Create(WS_CHILD | WS_VISIBLE | ES_READONLY | ES_MULTILINE, RECT{20, 56, 250, 98}, this, kIdText);
   m_edit.SetLogFont(PopupLogFont(-12, 400, "宋体"));
   m_edit.SetEditColors(kTextBack, 0x000000);
   m_edit.SetWindowText(m_text);
