@@ -144,8 +144,10 @@ class Forms(unittest.TestCase):
     def test_tab_walks_the_contact_editor_and_the_remark_keeps_its_lines(self):
         with Program("forms-contact") as p:
             p.sign_in()
-            before = p.screenshot("dial")
-            p.choose_main_menu("添加联系人")
+            p.click(*TABS["contacts"])
+            p.move_pointer_away()
+            before = p.wait_for(lambda s: drawn(s, page(0, 52, 286, 112)), what="the contacts page")
+            p.click(*at(260, 26))  # the add-contact button
             p.move_pointer_away()
             p.wait_for(lambda s: s.differs(before, PAGE_RECT) > 2000, what="the contact editor")
             p.wait_keyboard(what="the main window with the contact editor")
