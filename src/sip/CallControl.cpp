@@ -5,7 +5,8 @@
 //   NONE(10) -> FAILED(12)       [Iterate: REGISTER could not be sent]
 //   IN_PROGRESS/FAILED -> REGISTERED(11) [RegisterSuccess, expires > 0]
 //   IN_PROGRESS -> FAILED(12)    [RegisterFailure; auth failure after the retries]
-//   any -> CLEARED(14)           [RegisterSuccess of an unREGISTER]
+//   any -> CLEARED(14)           [RegisterSuccess or RegisterFailure of an unREGISTER]
+// A REGISTER the server refused is not cleared at sign-out: no binding.
 // A failure while REGISTERED raises no text: the UA's next refresh tries again.
 #include "src/sip/CallControl_internal.h"
 
@@ -308,8 +309,14 @@ int CallCore::UnregisterAll()
     m_globalState = 3;
     for (auto& proxy : m_proxies) {
         proxy->commit = false;  // a REGISTER not yet sent is not sent any more
-        if (proxy->sendRegister && proxy->op && proxy->state != kProxyNone && proxy->state != kProxyCleared)
+        // A server that answered with a refusal holds no binding to clear; one
+        // that never answered may have taken the REGISTER.
+        const bool refused = proxy->state == kProxyFailed && proxy->errorReason != 1;
+        if (proxy->sendRegister && proxy->op && proxy->state != kProxyNone && proxy->state != kProxyCleared &&
+            !refused) {
+            proxy->clearing = true;
             m_sal->Unregister(proxy->op);
+        }
     }
     // Reported at once: the server's answer may never come.
     Status("Unregistration on done.", 200);
@@ -361,16 +368,24 @@ void CallCore::RegisterFailure(SipOp* op, SipErrorKind kind, int reason, const s
             return;
         }
     }
-    if (proxy->state != kProxyRegistered) {
-        std::string why = text.empty() ? "no response timeout" : text;
-        Status("Registration on " + proxy->server + " failed: " + why, status);
+    if (proxy->clearing) {
+        // The answer to the un-REGISTER of a signed-out user: no registration
+        // failed, and the user was told of the sign-out already.
+        sip_log("Unregistration failed (%d)\n", status);
+        proxy->state = kProxyCleared;
+        return;
     }
     if (kind == SipErrorKind::NoResponse)
         proxy->errorReason = 1;
     else if (reason == kSipReasonForbidden)
         proxy->errorReason = 2;
-    if (proxy->state != kProxyRegistered)
-        proxy->state = kProxyFailed;
+    if (proxy->state == kProxyRegistered)
+        return;
+    // The state is set before the text goes out: the UI may sign out at
+    // once on it, and a sign-out looks at the state.
+    proxy->state = kProxyFailed;
+    std::string why = text.empty() ? "no response timeout" : text;
+    Status("Registration on " + proxy->server + " failed: " + why, status);
 }
 
 void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::string& username)

@@ -354,6 +354,34 @@ TEST_F(PhoneCall, UnregisterReportsAtOnceWithoutAnAnswer)
     EXPECT_NE(unreg.find("Expires: 0"), std::string::npos);
 }
 
+// Signing out after the server refused the account: there is no binding to
+// clear, so nothing goes out, and the server's refusal of an un-REGISTER
+// (still in progress at the sign-out) is no second "registration failed".
+TEST_F(PhoneCall, SignOutAfterARefusalSendsNothingAndReportsNoSecondRefusal)
+{
+    gValue.mBest.Set(TBestServer{"127.0.0.1", server.Port()});
+    ASSERT_EQ(zqphone_register("127.0.0.1", "1001", "tarvo123", &UiRecorder::Callback), 0);
+    std::string reg = server.ReceiveStarting("REGISTER");
+    ASSERT_FALSE(reg.empty());
+    server.Reply(SipTestPeer::Answer(reg, 403, "Forbidden", "r1"));
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_unregister(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_UNREG_OK, 1000)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(server.ReceiveStarting("REGISTER", 500), "") << "an un-REGISTER for a refused account";
+    EXPECT_FALSE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN, 300)) << UiRecorder::Get().Dump();
+
+    // A REGISTER not yet answered at the sign-out is cleared; the server
+    // refuses that too, and the user, signed out, hears nothing of it.
+    ASSERT_EQ(zqphone_register("127.0.0.1", "1001", "tarvo123", &UiRecorder::Callback), 0);
+    ASSERT_FALSE(server.ReceiveStarting("REGISTER").empty());
+    EXPECT_EQ(zqphone_unregister(), 0);
+    std::string unreg = server.ReceiveStarting("REGISTER", 2000);
+    ASSERT_FALSE(unreg.empty());
+    EXPECT_NE(unreg.find("Expires: 0"), std::string::npos);
+    server.Reply(SipTestPeer::Answer(unreg, 403, "Forbidden", "r2"));
+    EXPECT_FALSE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN, 500)) << UiRecorder::Get().Dump();
+}
+
 // Run under ThreadSanitizer: the user hangs up on the UI thread while the far end's BYE arrives.
 TEST_F(PhoneCall, HangupHereWhileFarEndHangsUp)
 {
