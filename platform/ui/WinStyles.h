@@ -67,8 +67,9 @@ inline constexpr UINT CBN_DROPDOWN = 7;
 inline constexpr UINT CBN_CLOSEUP = 8;
 inline constexpr UINT CBN_SELENDOK = 9;
 inline constexpr int CB_ERR = -1;
-// Button notification.
+// Button notifications.
 inline constexpr UINT BN_CLICKED = 0;
+inline constexpr UINT BN_DOUBLECLICKED = 5;
 // Static notification.
 inline constexpr UINT STN_CLICKED = 0;
 

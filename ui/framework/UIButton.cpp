@@ -2,6 +2,7 @@
 //
 // Mouse states:  idle --move--> (hover after 5 ms rest) --leave--> idle
 //                any --left down--> pressed (captured) --up inside--> BN_CLICKED
+//                second press of a double click --> BN_DOUBLECLICKED (not pressed)
 //                pressed --pointer out--> shown unpressed until it comes back
 
 #include "ui/framework/UIButton.h"
@@ -211,6 +212,25 @@ void UIButton::OnLButtonDown(WPARAM, LPARAM) {
   Invalidate(0);
 }
 
+// An owner-drawn button tells its owner of a double click: the second press
+// sends BN_DOUBLECLICKED at once, and its release sends nothing. Owners that
+// want every press as a click treat the notice as one more click.
+void UIButton::OnLButtonDblClk(WPARAM, LPARAM) {
+  // The toolkit reports the second press before the double click: that
+  // press is no click of its own.
+  if (m_pressed) {
+    m_pressed = false;
+    m_pressedInside = false;
+    if (GetCapture() == m_hWnd) ReleaseCapture();
+    Invalidate(0);
+  }
+  if (!IsWindowEnabled()) return;
+  if (CWnd* parent = GetParent()) {
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(GetDlgCtrlID()), BN_DOUBLECLICKED),
+                        reinterpret_cast<LPARAM>(m_hWnd));
+  }
+}
+
 void UIButton::OnLButtonUp(WPARAM, LPARAM) {
   if (!m_pressed) return;
   const bool click = m_pressedInside;
@@ -249,7 +269,7 @@ const MessageMap* UIButton::ClassMessageMap() {
       OnMessage<&UIButton::OnMouseHover>(WM_MOUSEHOVER),
       OnMessage<&UIButton::OnMouseLeave>(WM_MOUSELEAVE),
       OnMessage<&UIButton::OnLButtonDown>(WM_LBUTTONDOWN),
-      OnMessage<&UIButton::OnLButtonDown>(WM_LBUTTONDBLCLK),
+      OnMessage<&UIButton::OnLButtonDblClk>(WM_LBUTTONDBLCLK),
       OnMessage<&UIButton::OnLButtonUp>(WM_LBUTTONUP),
       OnMessage<&UIButton::OnCaptureChanged>(WM_CAPTURECHANGED),
       OnMessage<&UIButton::OnEnable>(WM_ENABLE),

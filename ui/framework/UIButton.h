@@ -113,6 +113,7 @@ class UIButton : public CWnd {
   void OnMouseHover();
   void OnMouseLeave();
   void OnLButtonDown(WPARAM, LPARAM);
+  void OnLButtonDblClk(WPARAM, LPARAM);
   void OnLButtonUp(WPARAM, LPARAM);
   void OnCaptureChanged();
   void OnEnable() { Invalidate(0); }

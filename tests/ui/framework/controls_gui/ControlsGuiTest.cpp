@@ -186,6 +186,24 @@ TEST_F(ControlsGui, ButtonReleasedOutsideDoesNotClick) {
   EXPECT_TRUE(m_host.m_commands.empty());
 }
 
+// A double click arrives as the toolkit reports it: press, release, press,
+// double press, release. The owner gets one click and then one double click,
+// and the second press is not a click of its own.
+TEST_F(ControlsGui, ButtonDoubleClickTellsTheOwnerOnce) {
+  UIButton button;
+  ASSERT_TRUE(button.Create("x", WS_CHILD | WS_VISIBLE, RECT{20, 20, 100, 44}, &m_host, 10002));
+  for (MouseInput::Kind kind : {MouseInput::kPress, MouseInput::kRelease, MouseInput::kPress,
+                                MouseInput::kDoublePress, MouseInput::kRelease})
+    Mouse(button.m_hWnd, kind, 10, 10);
+  EXPECT_FALSE(button.IsPressed());
+  EXPECT_EQ(m_host.m_commands, (std::vector<std::pair<UINT, UINT>>{{10002, BN_CLICKED}, {10002, BN_DOUBLECLICKED}}));
+  // A disabled button tells nothing.
+  m_host.m_commands.clear();
+  button.EnableWindow(0);
+  Mouse(button.m_hWnd, MouseInput::kDoublePress, 10, 10);
+  EXPECT_TRUE(m_host.m_commands.empty());
+}
+
 TEST_F(ControlsGui, ParentPaintsTheListRowsAndGetsRowRelativeClicks) {
   UIList list;
   const RECT rc{20, 60, 220, 210};  // 200 x 150
