@@ -83,7 +83,10 @@ BOOL CComboBox::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
   nw->setText = [w, hasEntry, quiet](std::string_view gbk) {
     if (!hasEntry) return;
     Quiet q(*quiet);
-    gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(w))), platform::GbkToUtf8(gbk).c_str());
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(w));
+    gtk_entry_set_text(GTK_ENTRY(entry), platform::GbkToUtf8(gbk).c_str());
+    // A text the program puts in is typed on from its end.
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
   };
   if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
   return 1;
@@ -164,6 +167,21 @@ void CComboBox::ShowDropDown(BOOL show) {
 }
 
 BOOL CComboBox::GetDroppedState() const { return m_dropped ? 1 : 0; }
+
+DWORD CComboBox::GetEditSel() const {
+  if (m_widget == nullptr || !gtk_combo_box_get_has_entry(GTK_COMBO_BOX(m_widget))) return 0;
+  gint start = 0, end = 0;
+  GtkEditable* entry = GTK_EDITABLE(gtk_bin_get_child(GTK_BIN(m_widget)));
+  if (!gtk_editable_get_selection_bounds(entry, &start, &end)) start = end = gtk_editable_get_position(entry);
+  return (static_cast<DWORD>(start) & 0xFFFF) | ((static_cast<DWORD>(end) & 0xFFFF) << 16);
+}
+
+BOOL CComboBox::SetEditSel(int start, int end) {
+  if (m_widget == nullptr || !gtk_combo_box_get_has_entry(GTK_COMBO_BOX(m_widget))) return 0;
+  Quiet q(m_quiet);
+  gtk_editable_select_region(GTK_EDITABLE(gtk_bin_get_child(GTK_BIN(m_widget))), start, end);
+  return 1;
+}
 
 void CComboBox::SetCueBanner(std::string_view gbk) {
   m_cue = std::string(gbk);

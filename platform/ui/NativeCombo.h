@@ -39,6 +39,12 @@ class CComboBox : public CWnd {
   std::string GetLBText(int index) const;           // GBK; empty when out of range
   void ShowDropDown(BOOL show = 1);
   BOOL GetDroppedState() const;
+  // The edit field's selection, in characters: LOWORD the start, HIWORD the
+  // end (both the caret's position when nothing is selected).
+  DWORD GetEditSel() const;
+  // Selects characters [start, end) of the edit field; end -1: to the end.
+  // start == end puts the caret there. Notifies nothing.
+  BOOL SetEditSel(int start, int end);
   void SetCueBanner(std::string_view gbk);
   const std::string& GetCueBanner() const { return m_cue; }
   void SetFont(std::shared_ptr<platform::Font> font);
