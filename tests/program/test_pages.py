@@ -71,15 +71,18 @@ class Pages(unittest.TestCase):
 
             # A number typed on the keyboard into the number box searches the
             # contacts: the voice test (8801) is the one row, its name and
-            # number drawn, nothing below it; emptying the box brings the keypad back.
+            # number drawn under the call row, nothing below it, the keypad
+            # still in view; emptying the box brings the idle panel back.
             p.click(*at(120, 34))
             p.type("8801")
-            p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) > 2000 and
-                       drawn(s, page(58, 66, 140, 40)) and s.flat(page(0, 114, 320, 90), 8),
-                       what="the voice test as the one search result for 8801")
-            p.key("ctrl+a", "BackSpace")
             p.move_pointer_away()
-            p.wait_for(lambda s: s.differs(shot, page(0, 64, 320, 230)) < 200, what="the keypad back")
+            results = p.wait_for(lambda s: s.differs(shot, page(0, 360, 320, 102)) > 2000 and
+                                 drawn(s, page(58, 364, 140, 38)) and s.flat(page(0, 412, 320, 48), 8),
+                                 what="the voice test as the one search result for 8801")
+            self.assertLess(results.differs(shot, page(16, 66, 288, 218)), 200, "the keypad stays in view")
+            self.save(results, "dial-results")
+            p.key("ctrl+a", "BackSpace")
+            p.wait_for(lambda s: s.differs(shot, page(0, 360, 320, 102)) < 200, what="the idle panel back")
 
             # History: its list area and its clear button.
             pages["history"] = self.show(p, "history", "the history page",

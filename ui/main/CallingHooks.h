@@ -49,8 +49,9 @@ struct CallingHooks {
     std::function<void()> removeCallTip;
 
     // --- the dial-pad lists: made as children of the dial page once; shown
-    // one at a time (0 recent calls, 1 contacts, 2 search results, -1 none)
-    // inside the rectangle given in the dial page's client coordinates ---
+    // inside the rectangle given in the dial page's client coordinates:
+    // 0 recent calls, 1 contacts, 2 search results, 3 the recent calls
+    // (their three rows) over the contacts, -1 none ---
     std::function<void(SNPhone* phone)> createLists;
     std::function<void(int list, const RECT& place)> showList;
     std::function<void(const std::string& text)> searchList;

@@ -51,8 +51,9 @@ public:
     static void MakeFor(SNPhone* phone);
     static DialPadLists* Current() { return s_current; }
 
-    // Shows list 0 (recent calls), 1 (contacts) or 2 (search results) at the
-    // place (the dial pad's client coordinates) and hides the others; -1 hides all.
+    // Shows list 0 (recent calls), 1 (contacts), 2 (search results) or 3
+    // (the recent calls over the contacts) at the place (the dial pad's client
+    // coordinates) and hides the others; -1 hides all.
     void Show(int list, const RECT& place);
 
     SNPhone* m_phone;
@@ -96,19 +97,28 @@ void DialPadLists::Show(int list, const RECT& place)
     // is cut to the place the dial pad gives.
     static constexpr int kListSkins[3] = {kSkin_snphonehistory_snmlsthistory, kSkin_snphoneContactRect_mlstcontact,
                                           kSkin_snphoneresult_mlstResult};
+    RECT places[3] = {place, place, place};
+    bool shown[3] = {list == 0, list == 1, list == 2};
+    if (list == 3) {
+        // The recent calls take their three rows, the address book the rest.
+        shown[0] = shown[1] = true;
+        const int split = place.top + 3 * m_recent.List().m_nItemHeight;
+        places[0].bottom = split < place.bottom ? split : place.bottom;
+        places[1].top = places[0].bottom;
+    }
     for (int i = 0; i < 3; ++i) {
         SNPhoneListPage& page = *pages[i];
         if (page.m_hWnd == nullptr)
             continue;
         const bool visible = (page.GetStyle() & WS_VISIBLE) != 0;
-        if (i != list) {
+        if (!shown[i]) {
             if (visible)
                 page.ShowWindow(SW_HIDE);
             continue;
         }
-        page.MoveWindow(place);
+        page.MoveWindow(places[i]);
         RECT inner = gSkin[kListSkins[i]].rect;
-        const int height = place.bottom - place.top;
+        const int height = places[i].bottom - places[i].top;
         if (inner.bottom > height)
             inner.bottom = height;
         if (page.List().m_hWnd != nullptr)

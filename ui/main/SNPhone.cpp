@@ -4,7 +4,16 @@
 //     |   (phone state 0:        |                           (history row,
 //     |    pending call, 1001,   +--2303..2315, other 3/5-->  balance, panel
 //     |    timer 129)                 failure: idle again     hides after 5 s)
-//     +--timer 129 while still unregistered: ResetCallPanel
+//     +--timer 129 while still unregistered: ResetCallPanel (the pending
+//        call forgotten) and the user told to dial again
+//
+// What the page shows, by layout and panel mode:
+//   keypad layout   idle: keys + idle panel; results: keys + results under
+//                   the call row; call: call-state panel, or the keys while
+//                   the layout toggle has them up (their digits go as DTMF)
+//   compact layout  idle: recent calls over the address book; results: the
+//                   results; call: as in the keypad layout; the call row
+//                   sits at the page's foot
 //
 // Phone events come in on the phone's event thread and are posted here as
 // WM_PHONE_EVENT, in order; every reaction runs on the UI thread.
@@ -23,6 +32,7 @@
 #include "store/zqaction.h"
 #include "store/zqlocation.h"
 #include "ui/popups/UIMsgbox.h"
+#include "ui/framework/ComboTyping.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"
@@ -35,7 +45,6 @@ std::atomic<HWND> SNPhone::s_window {nullptr};
 
 namespace {
 
-constexpr UINT kBnDoubleClicked = 5;
 constexpr char kKeyChars[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '0', '#'};
 constexpr int kKeySkins[12] = {kSkin_snphone_one,  kSkin_snphone_two,   kSkin_snphone_three, kSkin_snphone_four,
                                kSkin_snphone_five, kSkin_snphone_six,   kSkin_snphone_seven, kSkin_snphone_eight,
@@ -76,7 +85,7 @@ const MessageMap* SNPhone::ClassMessageMap()
         OnMessage<&SNPhone::OnPhoneEventMessage>(WM_PHONE_EVENT),
         OnMessage<&SNPhone::OnReloadHistory>(WM_RELOAD_HISTORY),
         OnCommand<&SNPhone::OnNumberBoxCommand>(kIdNumberBox),
-        OnCommandRange<&SNPhone::OnCommandButton>(kIdLayout, kIdContactTab),
+        OnCommandRange<&SNPhone::OnCommandButton>(kIdLayout, kIdLastKey),
     };
     static const MessageMap kMap(UIScene::ClassMessageMap(), kEntries);
     return &kMap;
@@ -117,8 +126,6 @@ BOOL SNPhone::OnInitDialog()
     CreateSkinButton(m_layout, this, gSkin[kSkin_snphone_keyboard], kIdLayout, 1);
     CreateSkinButton(m_call, this, gSkin[kSkin_snphone_call], kIdCall, 1);
     CreateSkinButton(m_delete, this, gSkin[kSkin_snphone_clear], kIdDelete, 1);
-    CreateSkinButton(m_recentTab, this, gSkin[kSkin_snphone_snphonelastcontact], kIdRecentTab, 0);
-    CreateSkinButton(m_contactTab, this, gSkin[kSkin_snphone_snphonecontact], kIdContactTab, 0);
     m_hidden.Create(WS_CHILD, RECT {0, 0, 1, 1}, this, kIdHidden);
 
     m_state.Create(kDialogChildTemplate, this);
@@ -133,32 +140,46 @@ BOOL SNPhone::OnInitDialog()
     return 1;
 }
 
+int SNPhone::CompactShift() const
+{
+    const TSkinElement& call = gSkin[kSkin_snphone_call];
+    const int shift = gSkin[kSkin_snphone].Higth - 8 - (call.Y + call.Higth);
+    return shift > 0 ? shift : 0;
+}
+
 RECT SNPhone::PanelRect() const
 {
     const TSkinElement& st = gSkin[kSkin_snphonestate];
-    if (m_keypadLayout || m_panelMode == kPanelResults)
+    if (m_panelMode == kPanelCall)
         return st.rect;
-    // Compact: the lists reach down to the call row.
-    const int bottom = gSkin[kSkin_snphone_call].Y > st.Y ? gSkin[kSkin_snphone_call].Y : st.rect.bottom;
-    return RECT {st.rect.left, st.rect.top, st.rect.right, bottom};
+    if (m_keypadLayout)
+        return m_panelMode == kPanelResults ? gSkin[kSkin_snphonenormal].rect : st.rect;
+    // Compact: the lists reach down to the call row at the page's foot.
+    const int bottom = gSkin[kSkin_snphone_call].Y + CompactShift() - 6;
+    return RECT {st.rect.left, st.rect.top, st.rect.right, bottom > st.rect.bottom ? bottom : st.rect.bottom};
 }
 
 void SNPhone::ApplyLayout()
 {
     const bool idle = m_panelMode == kPanelIdle;
+    const bool call = m_panelMode == kPanelCall;
+    const bool keys = call ? m_callKeypad : m_keypadLayout;
     for (UIButton& key : m_keys)
-        key.ShowWindow(m_keypadLayout && idle ? SW_SHOW : SW_HIDE);
-    m_state.ShowWindow(m_panelMode == kPanelCall ? SW_SHOW : SW_HIDE);
+        key.ShowWindow(keys ? SW_SHOW : SW_HIDE);
+    m_state.ShowWindow(call && !m_callKeypad ? SW_SHOW : SW_HIDE);
     m_normal.ShowWindow(m_keypadLayout && idle ? SW_SHOW : SW_HIDE);
-    m_recentTab.ShowWindow(m_keypadLayout ? SW_HIDE : SW_SHOW);
-    m_contactTab.ShowWindow(m_keypadLayout ? SW_HIDE : SW_SHOW);
-    m_recentTab.SetCheck(m_compactList == 0);
-    m_contactTab.SetCheck(m_compactList == 1);
+    const int shift = m_keypadLayout ? 0 : CompactShift();
+    for (auto [button, skin] : {std::pair {&m_layout, kSkin_snphone_keyboard}, std::pair {&m_call, kSkin_snphone_call}}) {
+        RECT rc = gSkin[skin].rect;
+        rc.top += shift;
+        rc.bottom += shift;
+        button->MoveWindow(rc);
+    }
     int list = -1;
     if (m_panelMode == kPanelResults)
         list = 2;
     else if (idle && !m_keypadLayout)
-        list = m_compactList;
+        list = 3;
     m_listShown = list;
     if (Calling().showList)
         Calling().showList(list, PanelRect());
@@ -168,6 +189,14 @@ void SNPhone::ApplyLayout()
 void SNPhone::ShowPanel(int mode)
 {
     m_panelMode = mode;
+    ApplyLayout();
+}
+
+void SNPhone::ShowCallState()
+{
+    if (!m_callKeypad)
+        return;
+    m_callKeypad = false;
     ApplyLayout();
 }
 
@@ -186,10 +215,15 @@ void SNPhone::SetCallImage(bool hangup)
 
 void SNPhone::ResetCallPanel()
 {
+    // A dial that waited for the registration is over with the panel: it
+    // is not made later (nor after the next sign-in).
+    m_pending.clear();
+    KillTimer(TIMER_CONNECT);
     m_state.SetNotice("");
     m_number.SetWindowText("");
     m_lastText.clear();
     m_keypadLayout = true;
+    m_callKeypad = false;
     m_panelMode = kPanelIdle;
     SetCallImage(false);
     m_idle = true;
@@ -286,6 +320,7 @@ void SNPhone::Call(THistory his)
         return;
     }
     zqlog_write("SNPhone::Call(THistory his)状态 = %d", state);
+    m_callKeypad = false;
     m_current = his;
     m_current.moment = CallMoment();
     m_current.duration = "00:00:00";
@@ -475,6 +510,7 @@ void SNPhone::CallFailure(const std::string& status)
     if (gValue.mLoginState == "normal")
         return;
     WriteHistoryRow(m_current);
+    ShowCallState();
     m_state.SetState(PanelTitle(), m_display, status);
     SetCallImage(false);
     m_idle = true;
@@ -494,6 +530,7 @@ void SNPhone::CallEnd(const std::string& status)
     m_answered = false;
     m_current.duration = FormatCallClock(m_callSeconds);
     WriteHistoryRow(m_current);
+    ShowCallState();
     m_task.Start(Calling().mainPanel ? Calling().mainPanel() : nullptr, "Balance");
     m_state.SetState(PanelTitle(), m_display, status);
     SetCallImage(false);
@@ -509,8 +546,11 @@ void SNPhone::OnTimer(WPARAM id, LPARAM)
         m_state.SetState(PanelTitle(), m_display, FormatCallClock(m_callSeconds));
     } else if (id == TIMER_CONNECT) {
         KillTimer(TIMER_CONNECT);
-        if (zqphone_state == 0)
+        if (zqphone_state == 0) {
             ResetCallPanel();
+            // The phone did not register in time: the call was not made.
+            UIMsgbox::Show(0, "正在连接服务，请稍候重拔....");
+        }
     }
 }
 
@@ -527,14 +567,20 @@ void SNPhone::OnNumberBoxCommand(WPARAM wParam, LPARAM)
         OnNumberSelected();
 }
 
-void SNPhone::OnNumberEdited(bool fromKeypad)
+void SNPhone::OnNumberEdited()
 {
     m_fromBox = true;
     m_fromList = false;
     m_typing = true;
     const std::string text = m_number.GetWindowText();
     if (text.size() > m_lastText.size()) {
-        const char c = text.back();
+        // The character before the caret once the typing is done: the last
+        // one of what came in, wherever in the text that went (the field
+        // tells of the change before it moves its caret).
+        size_t same = 0;
+        while (same < m_lastText.size() && text[same] == m_lastText[same])
+            ++same;
+        const char c = text[same + (text.size() - m_lastText.size()) - 1];
         if (zqphone_state == 4) {
             if (Calling().sendDtmf)
                 Calling().sendDtmf(c);
@@ -548,9 +594,8 @@ void SNPhone::OnNumberEdited(bool fromKeypad)
     m_lastText = text;
     if (zqphone_state != 1)
         return;
-    if (text.empty() || (fromKeypad && m_keypadLayout)) {
-        if (m_panelMode != kPanelIdle || text.empty())
-            ShowPanel(kPanelIdle);
+    if (text.empty()) {
+        ShowPanel(kPanelIdle);
     } else if (m_typing) {
         m_panelMode = kPanelResults;
         ApplyLayout();
@@ -571,8 +616,8 @@ void SNPhone::OnNumberSelected()
 void SNPhone::OnKey(int index)
 {
     m_typing = true;
-    m_number.SetWindowText(m_number.GetWindowText() + kKeyChars[index]);
-    OnNumberEdited(true);
+    TypeAtCaret(m_number, std::string_view(&kKeyChars[index], 1));
+    OnNumberEdited();
     m_number.Invalidate(1);
     if (++m_keyPresses >= 6) {
         zqaction_add(3042, 5);
@@ -590,26 +635,19 @@ void SNPhone::OnCommandButton(WPARAM wParam, LPARAM)
     }
     switch (id) {
     case kIdDelete:
-        if (code == kBnDoubleClicked) {
+        if (code == BN_DOUBLECLICKED) {
             m_number.SetWindowText("");
             OnNumberEdited();
+            m_number.SetFocus();
             return;
         }
         if (zqphone_state == 1) {
+            // The caret as it stood: taking the focus may select the whole text.
+            const DWORD caret = m_number.GetEditSel();
             m_number.SetFocus();
-            std::string text = m_number.GetWindowText();
-            if (!text.empty()) {
-                // A double-byte character goes as a whole.
-                size_t cut = text.size() - 1;
-                for (size_t i = 0; i < text.size(); ++i) {
-                    cut = i;
-                    if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size())
-                        ++i;
-                }
-                text.erase(cut);
-                m_number.SetWindowText(text);
+            m_number.SetEditSel(static_cast<int>(caret & 0xFFFF), static_cast<int>(caret >> 16));
+            if (BackspaceAtCaret(m_number))
                 OnNumberEdited();
-            }
         }
         zqaction_add(3042, 4);
         return;
@@ -627,12 +665,12 @@ void SNPhone::OnCommandButton(WPARAM wParam, LPARAM)
         }
         return;
     case kIdLayout:
-        m_keypadLayout = !m_keypadLayout;
-        ApplyLayout();
-        return;
-    case kIdRecentTab:
-    case kIdContactTab:
-        m_compactList = id == kIdRecentTab ? 0 : 1;
+        // During a call the toggle brings the keys up over the call-state
+        // panel and back; otherwise it switches the layout.
+        if (m_panelMode == kPanelCall)
+            m_callKeypad = !m_callKeypad;
+        else
+            m_keypadLayout = !m_keypadLayout;
         ApplyLayout();
         return;
     default:

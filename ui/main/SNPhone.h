@@ -48,8 +48,6 @@ public:
     static constexpr UINT kIdHidden = 10003;
     static constexpr UINT kIdFirstKey = 10004;  // '1'..'9', '*', '0', '#'
     static constexpr UINT kIdLastKey = 10015;
-    static constexpr UINT kIdRecentTab = 10016;
-    static constexpr UINT kIdContactTab = 10017;
     static constexpr int kPanelIdle = 0, kPanelResults = 1, kPanelCall = 2;
 
     SNPhone();
@@ -76,6 +74,9 @@ public:
     bool IsIdle() const { return m_idle; }
     int PanelMode() const { return m_panelMode; }
     bool KeypadLayout() const { return m_keypadLayout; }
+    // The twelve keys are in view (the keypad layout, or during a call once
+    // the layout toggle brought them up over the call-state panel).
+    bool KeysShown() const { return (m_keys[0].GetStyle() & WS_VISIBLE) != 0; }
     bool ShowsHangupImage() const;
     const THistory& CurrentCall() const { return m_current; }
     const std::string& PendingCall() const { return m_pending; }
@@ -86,7 +87,9 @@ public:
     SNPhoneState& StatePanel() { return m_state; }
     SNPhoneNormal& IdlePanel() { return m_normal; }
     UICombo& NumberBox() { return m_number; }
-    // The lower half the panels share, in the page's client coordinates.
+    // Where the shown list goes, in the page's client coordinates: the
+    // call-state panel's place; under the call row for the search results in
+    // the keypad layout; down to the moved call row in the compact layout.
     RECT PanelRect() const;
 
 protected:
@@ -103,9 +106,7 @@ protected:
 
 private:
     void HandlePhoneEvent(int event, int code, const std::string& text);
-    // fromKeypad: a key of the keypad, which stays in view (search results
-    // would cover the keys still to be pressed).
-    void OnNumberEdited(bool fromKeypad = false);
+    void OnNumberEdited();
     void OnNumberSelected();
     void OnKey(int index);
     void CallFailure(const std::string& status);
@@ -114,15 +115,18 @@ private:
     std::string PanelTitle() const;
     void SetCallImage(bool hangup);
     void ShowPanel(int mode);
+    // The call's end shows on the call-state panel, not under the keys.
+    void ShowCallState();
     void ApplyLayout();
+    // The call row's offset in the compact layout (it moves to the page's
+    // foot, leaving the lists the room the keys had).
+    int CompactShift() const;
 
     UICombo m_number;
     std::array<UIButton, 12> m_keys;
     UIButton m_layout;
     UIButton m_call;
     UIButton m_delete;
-    UIButton m_recentTab;
-    UIButton m_contactTab;
     UIEdit m_hidden;
     SNPhoneState m_state;
     SNPhoneNormal m_normal;
@@ -137,8 +141,8 @@ private:
     int m_keyPresses = 0;
     bool m_keypadLayout = true;
     int m_panelMode = kPanelIdle;
-    int m_listShown = -1;        // which dial-pad list shows, -1 none
-    int m_compactList = 0;       // the list the compact layout shows: 0 recent, 1 contacts
+    int m_listShown = -1;        // which dial-pad list shows, -1 none (see CallingHooks::showList)
+    bool m_callKeypad = false;   // during a call: the keys over the call-state panel
     bool m_idle = true;          // the call button dials (else hangs up)
     bool m_fromBox = false;      // the number comes from the box's text
     bool m_fromList = false;     // ... from the picked recent number

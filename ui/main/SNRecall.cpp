@@ -17,6 +17,7 @@
 #include "src/sip/zqphone.h"
 #include "store/zqaction.h"
 #include "ui/popups/UIMsgbox.h"
+#include "ui/framework/ComboTyping.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"
@@ -31,7 +32,6 @@ SNRecall* gSNRecall = nullptr;
 
 namespace {
 
-constexpr UINT kBnDoubleClicked = 5;
 constexpr char kKeyChars[12] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '0', '#'};
 constexpr int kKeySkins[12] = {kSkin_snrecall_recallone,   kSkin_snrecall_recalltwo,   kSkin_snrecall_recallthree,
                                kSkin_snrecall_recallfour,  kSkin_snrecall_recallfive,  kSkin_snrecall_recallsix,
@@ -278,7 +278,7 @@ void SNRecall::RepaintNote()
 void SNRecall::OnButtonCommand(WPARAM wParam, LPARAM)
 {
     const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == kBnDoubleClicked)
+    if (HIWORD(wParam) == BN_DOUBLECLICKED)
         OnButtonDoubleClicked(id);
     else
         OnButtonClicked(id);
@@ -287,7 +287,7 @@ void SNRecall::OnButtonCommand(WPARAM wParam, LPARAM)
 void SNRecall::OnButtonClicked(UINT id)
 {
     if (id >= kIdFirstKey && id <= kIdLastKey) {
-        m_number.SetWindowText(m_number.GetWindowText() + kKeyChars[id - kIdFirstKey]);
+        TypeAtCaret(m_number, std::string_view(&kKeyChars[id - kIdFirstKey], 1));
         OnNumberEdited();
         const RECT strip = gSkin[kSkin_snrecall_recallbing3].rect;
         InvalidateRect(&strip, 1);
@@ -333,19 +333,12 @@ void SNRecall::OnButtonClicked(UINT id)
         zqaction_add(3043, 3);
         return;
     case kIdDelete: {
+        // The caret as it stood: taking the focus may select the whole text.
+        const DWORD caret = m_number.GetEditSel();
         m_number.SetFocus();
-        std::string text = m_number.GetWindowText();
-        if (!text.empty()) {
-            size_t cut = 0;
-            for (size_t i = 0; i < text.size(); ++i) {
-                cut = i;
-                if (static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size())
-                    ++i;
-            }
-            text.erase(cut);
-            m_number.SetWindowText(text);
+        m_number.SetEditSel(static_cast<int>(caret & 0xFFFF), static_cast<int>(caret >> 16));
+        if (BackspaceAtCaret(m_number))
             OnNumberEdited();
-        }
         return;
     }
     case kIdKeypad:

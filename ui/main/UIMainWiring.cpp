@@ -32,6 +32,7 @@
 #include "ui/main/SNInsert.h"
 #include "ui/main/SNLogin.h"
 #include "ui/main/SNMain.h"
+#include "ui/main/SNPhone.h"
 #include "ui/main/SNSysSetting.h"
 #include "ui/main/UIMain.h"
 #include "ui/main/UIRegister.h"
@@ -134,6 +135,10 @@ void UIMain::WireScreens()
         }
         if (CWnd* signOn = w.Scene(SCENE_SIGNON); Alive(signOn))
             signOn->KillTimer(TIMER_SIGNON_HOVER);
+        // A dial waiting for the registration, and the number box, belong to
+        // the user who leaves.
+        if (Alive(gSNPhone))
+            gSNPhone->ResetCallPanel();
         // A notice bubble of the user who leaves does not outlive the session.
         w.KillTimer(kTimerBubble);
         if (auto* bubble = dynamic_cast<UIBubble*>(w.Popup("UIBubble")); bubble != nullptr && bubble->m_hWnd != nullptr)

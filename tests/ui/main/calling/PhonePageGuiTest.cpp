@@ -24,6 +24,8 @@ protected:
     }
     void DestroyPages() override { phone.reset(); }
 
+    // The window's own visible style (the test host itself is not shown).
+    static bool Shown(const CWnd& w) { return (w.GetStyle() & WS_VISIBLE) != 0; }
     void Click(UINT id, UINT code = BN_CLICKED) { phone->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0); }
     void Type(const std::string& keys)
     {
@@ -68,23 +70,74 @@ TEST_F(PhonePage, DialChecksShowTheirMessageAndDialNothing)
     EXPECT_TRUE(phone->IsIdle());
 }
 
-// The keypad stays in view while it is used: search results in its place
-// would cover the keys still to be pressed.
-TEST_F(PhonePage, KeysPlayTheirTonesAndKeepTheKeypad)
+// A key runs the typing handler: its tone, and the contacts searched for the
+// text so far, shown under the call row while the keys stay in view. Delete
+// takes one character back, a double click on it empties the box and the
+// idle panel returns.
+TEST_F(PhonePage, KeysSearchUnderTheKeypadAndStayInView)
 {
     std::vector<std::string> searches;
     Calling().searchList = [&](const std::string& t) { searches.push_back(t); };
     Type("13*");
     EXPECT_EQ(phone->NumberText(), "13*");
     EXPECT_EQ(rec.tones, (std::vector<int> {135, 137, 145}));
-    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
-    EXPECT_EQ(phone->ListShown(), -1);
-    EXPECT_TRUE(searches.empty());
+    EXPECT_EQ(searches, (std::vector<std::string> {"1", "13", "13*"}));
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelResults);
+    EXPECT_EQ(phone->ListShown(), 2);
+    EXPECT_TRUE(phone->KeysShown());
+    EXPECT_FALSE(Shown(phone->IdlePanel()));
+    const RECT keys = gSkin[kSkin_snphone_numbersign].rect;
+    const RECT callRow = gSkin[kSkin_snphone_call].rect;
+    EXPECT_GE(phone->PanelRect().top, callRow.bottom) << "the results leave the keys and the call row free";
+    EXPECT_GT(phone->PanelRect().top, keys.bottom);
+
     Click(SNPhone::kIdDelete);
     EXPECT_EQ(phone->NumberText(), "13");
-    Click(SNPhone::kIdDelete, 5);  // double click empties the box
+    EXPECT_EQ(searches.back(), "13");
+    Click(SNPhone::kIdDelete, BN_DOUBLECLICKED);
     EXPECT_EQ(phone->NumberText(), "");
     EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_TRUE(Shown(phone->IdlePanel()));
+    EXPECT_TRUE(phone->KeysShown());
+}
+
+// Keys and delete act where the caret stands (a selection is replaced or
+// deleted), and the tone is the one of the key typed there. A double-byte
+// character (a recent number shown by its name) goes as a whole.
+TEST_F(PhonePage, KeysAndDeleteActAtTheCaret)
+{
+    struct Case {
+        const char* text;
+        int selStart, selEnd;
+        char key;  // 0: the delete button
+        const char* result;
+        int caret;
+        int tone;  // 0: none
+    } cases[] = {
+        {"138", 1, 1, '5', "1538", 2, 139},
+        {"138", 0, 0, '#', "#138", 1, 144},
+        {"138", 0, 3, '9', "9", 1, 0},  // the text shrank: no tone
+        {"138", 2, 2, 0, "18", 1, 0},
+        {"138", 0, 0, 0, "138", 0, 0},
+        {"138", 1, 3, 0, "1", 1, 0},
+        {"张三13", 2, 2, 0, "张13", 1, 0},
+        {"张三13", 1, 1, '7', "张7三13", 2, 141},
+    };
+    for (const Case& c : cases) {
+        phone->SetDialText(c.text);
+        phone->NumberBox().SetEditSel(c.selStart, c.selEnd);
+        rec.tones.clear();
+        if (c.key != 0)
+            Type(std::string(1, c.key));
+        else
+            Click(SNPhone::kIdDelete);
+        EXPECT_EQ(phone->NumberText(), c.result) << c.text << " " << c.selStart << "-" << c.selEnd << " " << c.key;
+        const DWORD sel = phone->NumberBox().GetEditSel();
+        EXPECT_EQ(static_cast<int>(sel & 0xFFFF), c.caret) << c.result;
+        EXPECT_EQ(static_cast<int>(sel >> 16), c.caret) << c.result;
+        const std::vector<int> tones = c.tone != 0 ? std::vector<int> {c.tone} : std::vector<int> {};
+        EXPECT_EQ(rec.tones, tones) << c.result;
+    }
 }
 
 TEST_F(PhonePage, OwnMobileIsRefusedAndAContactIsCalledByName)
@@ -133,7 +186,13 @@ TEST_F(PhonePage, AnsweredCallRunsTheClockAndEndsWithAHistoryRow)
     EXPECT_TRUE(phone->StatePanel().RecordShown());
     EXPECT_EQ(phone->StatePanel().RecordText(), "开始录音");
 
-    // Typing during the call sends DTMF and plays no key tone.
+    // The keys lie under the call-state panel until the layout toggle brings
+    // them up; their digits go as DTMF with no key tone.
+    EXPECT_FALSE(phone->KeysShown());
+    Click(SNPhone::kIdLayout);
+    EXPECT_TRUE(phone->KeysShown());
+    EXPECT_FALSE(Shown(phone->StatePanel()));
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
     const size_t tones = rec.tones.size();
     Type("5#");
     EXPECT_EQ(rec.dtmf, "5#");
@@ -146,6 +205,9 @@ TEST_F(PhonePage, AnsweredCallRunsTheClockAndEndsWithAHistoryRow)
     zqphone_state = 1;
     FromEventThread({{5, 2601}});
     EXPECT_EQ(phone->StatePanel().Status(), "对方已挂机");
+    // The end shows on the panel, not under the keys.
+    EXPECT_TRUE(Shown(phone->StatePanel()));
+    EXPECT_FALSE(phone->KeysShown());
     EXPECT_EQ(rec.tones.back(), 133);
     EXPECT_EQ(main->balanceQueries, 1);
     EXPECT_TRUE(phone->IsIdle());
@@ -279,13 +341,35 @@ TEST_F(PhonePage, DialledBeforeRegistrationWaitsFiveSecondsForIt)
     Advance(5000);
     EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);  // timer 129 was stopped
 
-    // Not registered within 5 s: the panel is reset.
+    // Not registered within 5 s: the panel is reset, the user is told, and
+    // the dial is forgotten: a later registration (or the next sign-in)
+    // makes no call and says nothing.
     phone->ResetCallPanel();
     zqphone_state = 0;
     phone->SetDialText("13800138001");
     Click(SNPhone::kIdCall);
+    messages.clear();
     Advance(5000);
     EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_TRUE(phone->PendingCall().empty());
+    EXPECT_EQ(messages, (std::vector<std::string> {"正在连接服务，请稍候重拔...."}));
+    zqphone_state = 1;
+    FromEventThread({{1, 2100}});
+    EXPECT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(messages.size(), 1u);
+
+    // A reset of the panel before the 5 s (a sign-out resets it) forgets it too.
+    zqphone_state = 0;
+    phone->SetDialText("13800138002");
+    Click(SNPhone::kIdCall);
+    EXPECT_FALSE(phone->PendingCall().empty());
+    phone->ResetCallPanel();
+    EXPECT_TRUE(phone->PendingCall().empty());
+    messages.clear();
+    Advance(5000);
+    EXPECT_TRUE(messages.empty()) << "the reset stopped the wait";
+    zqphone_state = 1;
+    FromEventThread({{1, 2100}});
     EXPECT_EQ(rec.calls.size(), 1u);
 }
 
@@ -411,21 +495,35 @@ TEST_F(PhonePage, VoiceTestDialsTheTestNumber)
 
 namespace {
 
-TEST_F(PhonePage, CompactLayoutShowsTheChosenListAndKeepsTheCallPanel)
+// The compact layout shows the three recent calls over the address book
+// down to the call row, which moves to the page's foot; during a call the
+// toggle brings the keys up over the call-state panel instead.
+TEST_F(PhonePage, CompactLayoutShowsTheListsAndTheCallKeepsItsPanel)
 {
-    std::vector<int> shown;
-    Calling().showList = [&](int list, const RECT&) { shown.push_back(list); };
+    std::vector<std::pair<int, RECT>> shown;
+    Calling().showList = [&](int list, const RECT& rc) { shown.emplace_back(list, rc); };
     Click(SNPhone::kIdLayout);
     EXPECT_FALSE(phone->KeypadLayout());
-    EXPECT_EQ(shown.back(), 0);
-    Click(SNPhone::kIdContactTab);
-    EXPECT_EQ(shown.back(), 1);
+    EXPECT_FALSE(phone->KeysShown());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().first, 3);
+    RECT call {};
+    phone->GetDlgItem(SNPhone::kIdCall)->GetWindowRect(&call);
+    POINT callTop {call.left, call.top};
+    phone->ScreenToClient(&callTop);
+    EXPECT_GE(callTop.y, shown.back().second.bottom) << "the lists end above the call row";
+    EXPECT_GT(shown.back().second.bottom, gSkin[kSkin_snphone_call].Y) << "they take the keys' room and more";
+
     phone->SetDialText("13800138000");
     Click(SNPhone::kIdCall);
-    EXPECT_EQ(shown.back(), -1);  // the call-state panel takes the place
+    EXPECT_EQ(shown.back().first, -1);  // the call-state panel takes the place
     Click(SNPhone::kIdLayout);
-    EXPECT_TRUE(phone->KeypadLayout());
+    EXPECT_FALSE(phone->KeypadLayout());
+    EXPECT_TRUE(phone->KeysShown());
     EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);
+    Click(SNPhone::kIdLayout);
+    EXPECT_FALSE(phone->KeysShown());
+    EXPECT_TRUE(Shown(phone->StatePanel()));
 }
 
 } // namespace

@@ -168,6 +168,15 @@ TEST_F(RecallPage, KeypadTypesAndTogglesItsLayout)
     EXPECT_EQ(recall->NumberBox().GetWindowText(), "1*0#");
     Click(SNRecall::kIdDelete);
     EXPECT_EQ(recall->NumberBox().GetWindowText(), "1*0");
+    // Keys and delete act at the caret.
+    recall->NumberBox().SetEditSel(1, 1);
+    Click(10017);  // "5"
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "15*0");
+    Click(SNRecall::kIdDelete);
+    Click(SNRecall::kIdDelete);
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "*0");
+    Click(SNRecall::kIdDelete);  // nothing before the caret
+    EXPECT_EQ(recall->NumberBox().GetWindowText(), "*0");
     Click(SNRecall::kIdKeypad);
     EXPECT_FALSE(recall->KeysShown());
 }

@@ -78,7 +78,7 @@ protected:
     {
         gSNPhone->SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0);
     }
-    // Typing into the number box (the keypad keeps itself in view and shows no matches).
+    // Typing into the number box with the keyboard.
     static void TypeKeys(const std::string& keys)
     {
         for (char c : keys) {
@@ -178,9 +178,9 @@ TEST_F(PhoneWiringGui, PhoneEventsThroughTheMainWindowReachTheDialPadInOrder)
     EXPECT_TRUE(gSNFloat->Queue().Tips().empty());
 }
 
-// Typing shows the matching contacts in the dial pad's lower half, above the
-// call button; the compact layout shows the recent calls and the address
-// book, whose rows fill the number box or dial.
+// Typing shows the matching contacts under the call row, the keys staying in
+// view; the compact layout shows the recent calls over the address book,
+// whose rows fill the number box or dial.
 TEST_F(PhoneWiringGui, TypingShowsTheMatchesAndTheCompactListsDial)
 {
     liststest::FillCallStore(ids);
@@ -201,23 +201,26 @@ TEST_F(PhoneWiringGui, TypingShowsTheMatchesAndTheCompactListsDial)
     gSNPhone->GetWindowRect(&pad);
     lists.results->List().GetWindowRect(&list);
     EXPECT_GT(list.bottom - list.top, 0);
-    EXPECT_LE(list.bottom, pad.top + gSkin[kSkin_snphone_call].Y); // the call button stays free
+    EXPECT_GE(list.top, pad.top + gSkin[kSkin_snphone_call].rect.bottom); // the keys and the call button stay free
+    EXPECT_TRUE(gSNPhone->KeysShown());
     TypeKeys("9");
     EXPECT_EQ(lists.results->Rows().Count(), 0);
-    PhoneCommand(SNPhone::kIdDelete, 5); // a double click empties the box
+    PhoneCommand(SNPhone::kIdDelete, BN_DOUBLECLICKED); // a double click empties the box
     EXPECT_EQ(gSNPhone->ListShown(), -1);
     EXPECT_FALSE(Shown(lists.results));
 
     PhoneCommand(SNPhone::kIdLayout);
     EXPECT_TRUE(Visible(lists.recent));
+    EXPECT_TRUE(Visible(lists.contacts));
+    RECT recentRect, bookRect;
+    lists.recent->GetWindowRect(&recentRect);
+    lists.contacts->GetWindowRect(&bookRect);
+    EXPECT_LE(recentRect.bottom, bookRect.top); // the recent calls over the address book
     ASSERT_EQ(lists.recent->RowCount(), 3);
     ClickRow(*lists.recent, lists.recent->List(), WM_LBUTTONDOWN, 2, 80, 20); // the text: the number box only
     EXPECT_EQ(gSNPhone->NumberText(), lists.recent->Rows()[2].number);
     EXPECT_TRUE(calls.empty());
 
-    PhoneCommand(SNPhone::kIdContactTab);
-    EXPECT_FALSE(Shown(lists.recent));
-    EXPECT_TRUE(Visible(lists.contacts));
     EXPECT_EQ(lists.contacts->RowCount(), 4);
     const std::vector<std::string> book = Names(lists.contacts->Rows());
     const size_t wang = static_cast<size_t>(std::find(book.begin(), book.end(), "王五") - book.begin());
