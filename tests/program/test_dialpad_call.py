@@ -1,0 +1,78 @@
+"""The dial pad's keypad during a call, with the mouse alone: the keypad
+button brings the keys up over the call-state panel and back, and each key
+leaves as a telephone event (RFC 4733) to the far end, as a capture on lo
+shows.
+
+With TARVO_PROGRAM_SCREENS=DIR the screens are saved there as PNG files."""
+
+import os
+import sys
+import time
+import unittest
+
+from tarvo_program import ROOT, Program
+from test_calls import SoundServer, call_events
+from test_dialpad import CALL_BUTTON, KEYPAD_BUTTON, KEYPAD_RECT, open_dial_pad, press, save
+
+sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
+from loopback_capture import LoopbackCapture  # noqa: E402
+
+TELEPHONE_EVENT = 101
+EVENT_OF = {str(d): d for d in range(10)}
+EVENT_OF.update({"*": 10, "#": 11})
+
+
+def telephone_events(datagrams, port):
+    """The events of the RTP telephone-event packets sent to port, one per
+    key press (an event's packets share one RTP timestamp), in order."""
+    seen, out = set(), []
+    for d in datagrams:
+        p = d.payload
+        if d.dst_port != port or len(p) < 16 or p[0] >> 6 != 2 or p[1] & 0x7F != TELEPHONE_EVENT:
+            continue
+        stamp = int.from_bytes(p[4:8], "big")
+        if stamp not in seen:
+            seen.add(stamp)
+            out.append(p[12])
+    return out
+
+
+class DialPadCall(unittest.TestCase):
+    def test_keypad_during_a_call_sends_telephone_events(self):
+        sound = SoundServer()
+        self.addCleanup(sound.stop)
+        with Program("dialpad-dtmf") as p:
+            idle = open_dial_pad(p)
+            far_rtp = p.state["ports"]["far_end_rtp"]
+            press(p, "8801")
+            before = len(call_events(p))
+            p.click(*CALL_BUTTON)
+            p.wait_until(lambda: 2302 in [c for _, c in call_events(p)[before:]], timeout=20, what="the call answered")
+            p.move_pointer_away()
+            panel = p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) > 2000, what="the call-state panel")
+
+            # The keypad button brings the keys up over the call-state panel.
+            p.click(*KEYPAD_BUTTON)
+            p.move_pointer_away()
+            keypad = p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) < 200 and s.differs(panel, KEYPAD_RECT) > 2000,
+                                what="the keypad during the call")
+            save(panel, "dial-call")
+            save(keypad, "dial-call-keypad")
+
+            capture = LoopbackCapture([far_rtp]).start()
+            keys = "15#"
+            press(p, keys)
+            time.sleep(1.0)
+            datagrams = capture.stop()
+            self.assertEqual(telephone_events(datagrams, far_rtp), [EVENT_OF[k] for k in keys])
+
+            # The keypad button gives the call-state panel back; hang up.
+            p.click(*KEYPAD_BUTTON)
+            p.move_pointer_away()
+            p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) > 2000, what="the call-state panel back")
+            p.click(*CALL_BUTTON)
+            p.wait_until(lambda: any(c in (2600, 2601) for _, c in call_events(p)[before:]), what="the call ended")
+
+
+if __name__ == "__main__":
+    unittest.main()
