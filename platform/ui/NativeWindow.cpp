@@ -617,7 +617,17 @@ HWND SetFocus(HWND hwnd) {
     // A hosted widget takes the focus its own way: a combo with an entry
     // hands it to the entry (the combo itself cannot hold it); a scrolled
     // text box gives it to the text inside (the frame cannot hold it).
-    if (GTK_IS_WINDOW(gtk_widget_get_toplevel(nw->hosted))) gtk_widget_grab_focus(FocusWidgetOf(*nw));
+    // The text and its selection stay as they are, as an edit control's do
+    // when it takes the focus (the toolkit's own grab selects the whole
+    // text, and the next key would replace it).
+    if (GTK_IS_WINDOW(gtk_widget_get_toplevel(nw->hosted))) {
+      GtkWidget* w = FocusWidgetOf(*nw);
+      if (GTK_IS_COMBO_BOX(w) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(w))) w = gtk_bin_get_child(GTK_BIN(w));
+      if (GTK_IS_ENTRY(w))
+        gtk_entry_grab_focus_without_selecting(GTK_ENTRY(w));
+      else
+        gtk_widget_grab_focus(w);
+    }
   } else if (GtkWidget* top = gtk_widget_get_toplevel(nw->area); GTK_IS_WINDOW(top)) {
     gtk_window_set_focus(GTK_WINDOW(top), nw->area);
   }

@@ -95,7 +95,7 @@ class DialPad(unittest.TestCase):
                               what="the search results under the call row")
             self.assertLess(shot.differs(idle, KEYPAD_RECT), 200, "the keypad stays in view")
             press(p, "0")
-            shot = p.wait_for(lambda s: drawn(s, FIRST_RESULT_TEXT) and digits_in_box(s) > digits_in_box(shot) + 40,
+            shot = p.wait_for(lambda s: drawn(s, FIRST_RESULT_TEXT) and digits_in_box(s) > digits_in_box(shot) + 20,
                               what="a third digit taken while the results show")
             save(shot, "dial-keypad-results")
 

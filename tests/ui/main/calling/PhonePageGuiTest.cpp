@@ -140,6 +140,21 @@ TEST_F(PhonePage, KeysAndDeleteActAtTheCaret)
     }
 }
 
+// The box taking the focus (the page shown again, a call starting) leaves
+// its text unselected: the next key goes after the digits, not over them.
+TEST_F(PhonePage, TakingTheFocusKeepsTheCaret)
+{
+    phone->SetDialText("8801");
+    phone->NumberBox().SetEditSel(4, 4);
+    phone->SetFocus();
+    phone->NumberBox().SetFocus();
+    const DWORD sel = phone->NumberBox().GetEditSel();
+    EXPECT_EQ(static_cast<int>(sel & 0xFFFF), 4);
+    EXPECT_EQ(static_cast<int>(sel >> 16), 4);
+    Type("1");
+    EXPECT_EQ(phone->NumberText(), "88011");
+}
+
 TEST_F(PhonePage, OwnMobileIsRefusedAndAContactIsCalledByName)
 {
     gValue.mMobile = "13800000009";
