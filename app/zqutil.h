@@ -43,13 +43,15 @@ void CreateShortcut(std::string_view linkPath, std::string_view targetPath);
 
 // The window layer fills these in when it starts; until then BrowseFolder
 // gives the empty text and ActivateWindow does nothing.
-// owner is the window id of the dialog's owner.
-using BrowseFolderHook = std::string (*)(uintptr_t owner, const std::string& title);
+// owner is the window id of the dialog's owner; start the folder it opens at
+// (empty: the picker's own choice).
+using BrowseFolderHook = std::string (*)(uintptr_t owner, const std::string& title, const std::string& start);
 using ActivateWindowHook = void (*)(const std::string& caption);
 void SetBrowseFolderHook(BrowseFolderHook hook);
 void SetActivateWindowHook(ActivateWindowHook hook);
-// The folder picker titled "请选择文件夹"; the chosen folder, empty when cancelled.
-std::string BrowseFolder(uintptr_t owner);
+// The folder picker titled "请选择文件夹", opened at start (the folder in use);
+// the chosen folder, empty when cancelled.
+std::string BrowseFolder(uintptr_t owner, const std::string& start = {});
 // Restores the top-level window with that caption and brings it to the front.
 void ActivateWindow(std::string_view caption);
 

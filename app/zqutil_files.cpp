@@ -130,10 +130,10 @@ void SetActivateWindowHook(ActivateWindowHook hook)
     g_activateWindow.store(hook);
 }
 
-std::string BrowseFolder(uintptr_t owner)
+std::string BrowseFolder(uintptr_t owner, const std::string& start)
 {
     BrowseFolderHook hook = g_browseFolder.load();
-    return hook ? hook(owner, "请选择文件夹") : std::string();
+    return hook ? hook(owner, "请选择文件夹", start) : std::string();
 }
 
 void ActivateWindow(std::string_view caption)

@@ -41,9 +41,28 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool visible) {
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) { return CreateFromTemplate(templateId, parent, false); }
 
+namespace {
+
+// The owner of a modal dialog made without one: the program's main window,
+// its oldest top-level window that has no owner itself (the first window the
+// program makes), as the application's main window owns such a dialog on
+// Windows. It is disabled while the dialog runs and stays below it. A hidden
+// window owns nothing new.
+CWnd* DefaultOwner(HWND self) {
+  HWND found = nullptr;
+  for (HWND h : detail::TopLevelWindows()) {
+    if (h != self && GetWindow(h, GW_OWNER) == nullptr && IsWindowVisible(h) && (found == nullptr || h < found))
+      found = h;
+  }
+  return found != nullptr ? CWnd::FromHandle(found) : nullptr;
+}
+
+}  // namespace
+
 int CDialog::DoModal() {
   m_modal = true;
-  if (!CreateFromTemplate(m_templateId == kDialogChildTemplate ? kDialogPopupTemplate : m_templateId, m_pParentWnd,
+  CWnd* ownerWnd = m_pParentWnd != nullptr ? m_pParentWnd : DefaultOwner(m_hWnd);
+  if (!CreateFromTemplate(m_templateId == kDialogChildTemplate ? kDialogPopupTemplate : m_templateId, ownerWnd,
                           false)) {
     m_modal = false;
     return -1;

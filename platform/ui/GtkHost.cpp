@@ -23,7 +23,13 @@ constexpr const char* kCss =
     "border-radius: 0; box-shadow: none; }"
     // An edit draws no border of its own: the window it sits in paints the box.
     "entry, textview { border: none; outline: none; background-image: none; }"
-    "combobox button { padding: 0 2px; }";
+    "combobox button { padding: 0 2px; }"
+    // Tooltips as the skinned windows expect them: dark text on a light,
+    // square, opaque box. The theme's translucent dark box with rounded
+    // corners shows as a black square on a screen without a compositor.
+    "tooltip, tooltip.background { background-color: #ffffe1; border: 1px solid #767676; border-radius: 0; "
+    "box-shadow: none; padding: 2px 4px; }"
+    "tooltip *, tooltip label { color: #000000; text-shadow: none; }";
 // Sets an environment variable for the toolkit's start only, unless the
 // user set it: programs started later (the web engine's processes, the
 // desktop's browser) get the environment as it was.

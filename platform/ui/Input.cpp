@@ -136,10 +136,23 @@ MouseInput FromButton(const GdkEventButton* e) {
   return in;
 }
 
+// A press on a window that does not hold the keyboard activates its
+// top-level window, as clicking a window does on a desktop (with no window
+// manager nothing else would: Escape and typing would still go to the window
+// that had them). A window waiting for a modal box hands it to the box.
+void ActivateOnPress(HWND hwnd) {
+  const HWND top = TopLevelOf(hwnd);
+  NativeWindow* nw = Native(top);
+  if (nw == nullptr || nw->top == nullptr || gtk_window_is_active(GTK_WINDOW(nw->top))) return;
+  SetForegroundWindow(top);
+}
+
 gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
   if (e->type == GDK_3BUTTON_PRESS) return TRUE;
   const HWND hwnd = HwndOfWidget(widget);
   if (hwnd == nullptr) return FALSE;
+  if (e->type == GDK_BUTTON_PRESS) ActivateOnPress(hwnd);
+  if (!IsWindow(hwnd)) return TRUE;
   DeliverMouseInput(hwnd, FromButton(e));
   return TRUE;
 }

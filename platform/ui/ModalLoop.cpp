@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include "platform/ui/NativeWindow_internal.h"
 #include "platform/ui/UiState_internal.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/WindowRegistry.h"
@@ -27,6 +28,11 @@ int RunModalLoop(HWND hwnd) {
   // enabled again: an owner disabled by an outer loop stays disabled.
   const bool disabledOwner = owner != nullptr && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, 0);
+  // The window its owner waits for stays above the owner (NativeWindow.cpp).
+  if (NativeWindow* nw = Native(hwnd)) {
+    nw->modal = true;
+    if (nw->top != nullptr && nw->visible) RaiseTopLevel(*nw);
+  }
   int result = -1;
   for (;;) {
     {
@@ -41,6 +47,7 @@ int RunModalLoop(HWND hwnd) {
     }
     g_main_context_iteration(g_main_context_default(), TRUE);
   }
+  if (NativeWindow* nw = Native(hwnd)) nw->modal = false;
   if (disabledOwner) EnableWindow(owner, 1);
   return result;
 }

@@ -108,6 +108,64 @@ void ApplyGeometry(NativeWindow& nw) {
 
 std::string Utf8(std::string_view gbk) { return platform::GbkToUtf8(gbk); }
 
+// Paints a window and its visible child windows into cr, as their own
+// painting would (native widgets hosted in them excepted).
+void PaintTree(HWND hwnd, cairo_t* cr, int depth) {
+  NativeWindow* nw = Native(hwnd);
+  if (nw == nullptr || depth > 16) return;
+  cairo_save(cr);
+  if (nw->region) {
+    gdk_cairo_region(cr, nw->region->Native());
+    cairo_clip(cr);
+  }
+  PaintStack().push_back({hwnd, cr});
+  ::SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(cr), 0);
+  ::SendMessage(hwnd, WM_PAINT, 0, 0);
+  PaintStack().pop_back();
+  std::vector<HWND> children;
+  for (const auto& [h, child] : Windows()) {
+    if (child->parent == hwnd && (child->style & WS_CHILD) && child->visible) children.push_back(h);
+  }
+  std::sort(children.begin(), children.end());
+  for (HWND h : children) {
+    NativeWindow* child = Native(h);
+    if (child == nullptr) continue;
+    cairo_save(cr);
+    cairo_translate(cr, child->rect.left, child->rect.top);
+    cairo_rectangle(cr, 0, 0, child->rect.Width(), child->rect.Height());
+    cairo_clip(cr);
+    PaintTree(h, cr, depth + 1);
+    cairo_restore(cr);
+  }
+  cairo_restore(cr);
+}
+
+// A top-level window about to be mapped gets its own picture as the X
+// window's background, so that the X server shows it at once: otherwise the
+// window shows black (the toolkit's background for its windows) until the
+// toolkit's first draw, which comes a frame later.
+void PaintBeforeMap(NativeWindow& nw) {
+  const int w = nw.rect.Width(), h = nw.rect.Height();
+  if (nw.top == nullptr || w <= 0 || h <= 0) return;
+  gtk_widget_realize(nw.top);
+  GdkWindow* win = gtk_widget_get_window(nw.top);
+  if (win == nullptr) return;
+  cairo_surface_t* surface = gdk_window_create_similar_surface(win, CAIRO_CONTENT_COLOR, w, h);
+  cairo_t* cr = cairo_create(surface);
+  // Where the window paints nothing, the dialog face colour.
+  cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
+  cairo_paint(cr);
+  PaintTree(nw.hwnd, cr, 0);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_pattern(win, pattern);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(surface);
+}
+
 }  // namespace
 
 // ---- Internal ---------------------------------------------------------------
@@ -194,6 +252,103 @@ HWND KeyboardHeir(const NativeWindow& nw) {
   return owner;
 }
 
+// Owned windows stay above their owner, as on Windows: after the owner is
+// raised or mapped, its visible owned windows are raised again, oldest first,
+// and the window of a modal loop (the one its owner waits for) last; then a
+// menu that is open goes back on top. A window manager keeps transient
+// windows above their parent itself; without one nothing else would, and a
+// raised main window would cover its own message box.
+static void KeepOwnedAbove(HWND owner, int depth) {
+  if (depth > 8) return;
+  std::vector<HWND> owned;
+  for (const auto& [h, nw] : Windows()) {
+    if (nw->top && nw->visible && h != owner && nw->parent != nullptr && TopLevelOf(nw->parent) == owner)
+      owned.push_back(h);
+  }
+  std::sort(owned.begin(), owned.end(), [](HWND a, HWND b) {
+    const bool ma = Native(a)->modal, mb = Native(b)->modal;
+    return ma != mb ? mb : a < b;
+  });
+  for (HWND h : owned) {
+    NativeWindow* nw = Native(h);
+    if (nw == nullptr) continue;
+    if (GdkWindow* w = gtk_widget_get_window(nw->top)) gdk_window_raise(w);
+    KeepOwnedAbove(h, depth + 1);
+  }
+}
+
+// The top-level window at the root of a window's chain of owners.
+static HWND RootOwner(HWND hwnd) {
+  HWND root = TopLevelOf(hwnd);
+  for (int i = 0; i < 8 && root != nullptr; ++i) {
+    NativeWindow* nw = Native(root);
+    const HWND up = nw != nullptr && nw->parent != nullptr ? TopLevelOf(nw->parent) : nullptr;
+    if (up == nullptr || up == root) break;
+    root = up;
+  }
+  return root;
+}
+
+static void KeepStackAbove(HWND hwnd) {
+  KeepOwnedAbove(hwnd, 0);
+  if (const HWND root = RootOwner(hwnd); root != hwnd) KeepOwnedAbove(root, 0);
+  RaiseOpenMenus();
+}
+
+// The window of the modal loop that a disabled window waits for, or null.
+static HWND ModalOwnedBy(HWND owner) {
+  HWND found = nullptr;
+  for (const auto& [h, nw] : Windows()) {
+    if (nw->top && nw->visible && nw->modal && nw->parent != nullptr && TopLevelOf(nw->parent) == owner &&
+        (found == nullptr || h > found))
+      found = h;
+  }
+  return found;
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  for (const auto& [h, nw] : Windows())
+    if (nw->top) out.push_back(h);
+  return out;
+}
+
+void RaiseTopLevel(NativeWindow& nw) {
+  if (nw.top == nullptr) return;
+  if (GdkWindow* w = gtk_widget_get_window(nw.top)) gdk_window_raise(w);
+  KeepOwnedAbove(nw.hwnd, 0);
+  RaiseOpenMenus();
+}
+
+// Brings a top-level window to the front with the keyboard. A window that
+// waits for a modal box hands the keyboard on to the box, as activating a
+// disabled window activates its last pop-up on Windows.
+static void PresentTopLevel(NativeWindow& nw) {
+  gtk_window_present(GTK_WINDOW(nw.top));
+  KeepStackAbove(nw.hwnd);
+  HWND target = nw.hwnd;
+  for (int i = 0; i < 8 && !IsWindowEnabled(target); ++i) {
+    const HWND modal = ModalOwnedBy(target);
+    if (modal == nullptr) break;
+    target = modal;
+  }
+  if (NativeWindow* t = Native(target); t != nullptr && t != &nw) gtk_window_present(GTK_WINDOW(t->top));
+}
+
+// A child window going away stops being its top-level window's focus and
+// default widget first. The toolkit clears them itself only along the chain
+// of focus children it keeps, which a focus given to a window not yet shown
+// does not set up: the top-level window would keep a pointer to the freed
+// widget and use it when it is destroyed in turn.
+static void ForgetAsFocus(GtkWidget* area) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(area);
+  if (!GTK_IS_WINDOW(toplevel)) return;
+  GtkWindow* window = GTK_WINDOW(toplevel);
+  auto within = [area](GtkWidget* w) { return w != nullptr && (w == area || gtk_widget_is_ancestor(w, area)); };
+  if (within(gtk_window_get_focus(window))) gtk_window_set_focus(window, nullptr);
+  if (within(gtk_window_get_default_widget(window))) gtk_window_set_default(window, nullptr);
+}
+
 void NativeDetach(HWND hwnd) {
   auto it = Windows().find(hwnd);
   if (it == Windows().end()) return;
@@ -205,6 +360,7 @@ void NativeDetach(HWND hwnd) {
   if (nw->top) {
     gtk_widget_destroy(nw->top);
   } else {
+    ForgetAsFocus(nw->area);
     gtk_widget_destroy(nw->area);
   }
   g_object_unref(nw->area);
@@ -343,8 +499,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       // not to; the forms that leave the active window active tell it so.
       const bool activate = cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA;
       gtk_window_set_focus_on_map(GTK_WINDOW(nw->top), activate);
+      PaintBeforeMap(*nw);
+      if ((nw = Native(hwnd)) == nullptr) return wasVisible;
     }
     gtk_widget_set_visible(Outer(*nw), show);
+    // A window mapped goes on top: what stays above it (or above its owner)
+    // goes back above it.
+    if (show && nw->top) KeepStackAbove(hwnd);
     if (heir != nullptr) SetForegroundWindow(heir);
   }
   switch (cmd) {
@@ -373,7 +534,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         const RECT r = nw->restore;
         ::SetWindowPos(hwnd, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER);
       }
-      if (nw->top) gtk_window_present(GTK_WINDOW(nw->top));
+      if (nw->top) PresentTopLevel(*nw);
       break;
     default:
       break;
@@ -429,9 +590,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
       nw->exStyle = above ? (nw->exStyle | WS_EX_TOPMOST) : (nw->exStyle & ~WS_EX_TOPMOST);
       gtk_window_set_keep_above(GTK_WINDOW(nw->top), above);
     }
-    if (after == HWND_TOP || after == HWND_TOPMOST) {
-      if (GdkWindow* w = gtk_widget_get_window(nw->top)) gdk_window_raise(w);
-    }
+    if (after == HWND_TOP || after == HWND_TOPMOST) RaiseTopLevel(*nw);
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
@@ -511,7 +670,7 @@ long GetWindowLong(HWND hwnd, int index) {
 BOOL SetForegroundWindow(HWND hwnd) {
   NativeWindow* nw = Native(TopLevelOf(hwnd));
   if (nw == nullptr || nw->top == nullptr) return 0;
-  gtk_window_present(GTK_WINDOW(nw->top));
+  PresentTopLevel(*nw);
   return 1;
 }
 
@@ -534,7 +693,11 @@ HWND FindWindow(const char*, std::string_view captionGbk) {
 BOOL BringWindowToTop(HWND hwnd) {
   NativeWindow* nw = Native(hwnd);
   if (nw == nullptr) return 0;
-  if (GdkWindow* w = gtk_widget_get_window(Outer(*nw))) gdk_window_raise(w);
+  if (nw->top) {
+    RaiseTopLevel(*nw);
+  } else if (GdkWindow* w = gtk_widget_get_window(Outer(*nw))) {
+    gdk_window_raise(w);
+  }
   return 1;
 }
 

@@ -14,6 +14,13 @@
 // at once for GetWindowRect and sends WM_WINDOWPOSCHANGING, WM_MOVE and
 // WM_SIZE synchronously, as Windows does. All of it runs on the UI thread;
 // GtkInit must have run first (GtkHost.h).
+//
+// Stacking follows Windows with or without a window manager: a pop-up's
+// owned windows stay above it (a window in a modal loop above the others),
+// a menu that is open stays above every window, and raising or activating a
+// window that waits for a modal box hands the keyboard to the box. A press
+// on a window activates its top-level window. A top-level window is painted
+// before it is mapped, so that it never shows unpainted.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/CWnd.h"
 #include "platform/ui/Region.h"
@@ -31,6 +32,7 @@ struct NativeWindow {
   bool visible = false;          // own visibility flag
   bool minimized = false;
   bool maximized = false;
+  bool modal = false;            // in a modal loop: its owner waits for it
   std::string text;              // window text, GBK
   std::optional<Region> region;  // shape in window coordinates
   void* cursor = nullptr;        // the window's own cursor (a GdkCursor*), nullptr: arrow
@@ -59,6 +61,15 @@ bool IsTextField(const NativeWindow& nw);
 // The next (or previous) text field among a window's siblings in the order
 // they were made, wrapping round. Null when there is no other.
 HWND NextTextField(HWND from, bool backwards);
+
+// Every top-level window, in no particular order.
+std::vector<HWND> TopLevelWindows();
+// Raises a top-level window, then what must stay above it: its owned
+// windows (a modal one last) and an open menu.
+void RaiseTopLevel(NativeWindow& nw);
+// PopupMenu.cpp: raises the menus that are open, so that no window raised
+// while a menu is open covers it.
+void RaiseOpenMenus();
 
 // Input.cpp
 void ConnectInput(NativeWindow& nw);

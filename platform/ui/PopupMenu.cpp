@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "platform/ui/NativeWindow_internal.h"
 
 namespace platform::ui {
 namespace {
@@ -23,6 +24,12 @@ struct TrackState {
     GMainLoop* loop = nullptr;
     std::vector<GtkWidget*> menus;  // the menu and its sub-menus, each after its parent
 };
+
+// The menus being tracked, innermost last.
+std::vector<TrackState*>& OpenMenus() {
+    static std::vector<TrackState*> open;  // UI thread only
+    return open;
+}
 
 constexpr char kCommandKey[] = "tarvo-command";
 
@@ -165,7 +172,9 @@ UINT PopupMenu::Track(HWND /*owner*/) {
     // The menu ends the loop when it closes, by a choice or by dismissal.
     if (PopupAtPointer(gtkMenu)) {
         if (ShownHook()) ShownHook()(gtkMenu);
+        OpenMenus().push_back(&state);
         g_main_loop_run(state.loop);
+        OpenMenus().pop_back();
     }
     for (GtkWidget* m : state.menus) g_signal_handlers_disconnect_by_data(gtk_widget_get_toplevel(m), &state);
     g_signal_handlers_disconnect_by_data(gtkMenu, &state);
@@ -179,3 +188,17 @@ void SetMenuChooserForTesting(MenuChooser chooser) { Chooser() = std::move(choos
 void SetMenuShownHookForTesting(MenuShownHook hook) { ShownHook() = std::move(hook); }
 
 }  // namespace platform::ui
+
+namespace platform::ui::detail {
+
+void RaiseOpenMenus() {
+    for (TrackState* state : OpenMenus()) {
+        for (GtkWidget* m : state->menus) {
+            GtkWidget* top = gtk_widget_get_toplevel(m);
+            if (!gtk_widget_get_mapped(top)) continue;
+            if (GdkWindow* w = gtk_widget_get_window(top)) gdk_window_raise(w);
+        }
+    }
+}
+
+}  // namespace platform::ui::detail

@@ -193,9 +193,11 @@ TEST(Shell, StartupShortcutIsADesktopEntryInTheAutostartFolder)
 
 namespace {
 std::string g_lastTitle;
-std::string FakePicker(uintptr_t owner, const std::string& title)
+std::string g_lastStart;
+std::string FakePicker(uintptr_t owner, const std::string& title, const std::string& start)
 {
     g_lastTitle = title;
+    g_lastStart = start;
     return owner == 42 ? "/chosen" : "";
 }
 std::string g_activated;
@@ -211,8 +213,9 @@ TEST(Shell, WindowServicesGoThroughTheirHooks)
     ActivateWindow("Tarvo");
     SetBrowseFolderHook(&FakePicker);
     SetActivateWindowHook(&FakeActivate);
-    EXPECT_EQ(BrowseFolder(42), "/chosen");
+    EXPECT_EQ(BrowseFolder(42, "/rec"), "/chosen");
     EXPECT_EQ(g_lastTitle, Gbk(u8"请选择文件夹"));
+    EXPECT_EQ(g_lastStart, "/rec");
     ActivateWindow("Tarvo");
     EXPECT_EQ(g_activated, "Tarvo");
     SetBrowseFolderHook(nullptr);

@@ -32,6 +32,7 @@ import glob
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -64,9 +65,13 @@ TABS = {  # tab name: centre of its button on the main panel
 PAGE_RECT = (0, 169, 320, 462)      # x, y, w, h of the page area
 TIP_BAR_RECT = (1, 149, 319, 20)    # where the tip bar sits
 TAB_BAR_RECT = (0, 95, 320, 54)     # the six tabs
+BLACK_AREA = (24, 16)               # a pure-black block this large is unpainted
 QUIT_BOX_QUIT = (175, 211)          # the quit box's quit button, in the box
 QUIT_BOX_SIZE = (296, 232)          # the quit box, told by its size from the pop-ups that
                                     # may come up at the same moment (the information pop-up)
+# "(tarvo:123): Gtk-CRITICAL **: ...", "(tarvo:123): GLib-GObject-WARNING **: ..."
+TOOLKIT_COMPLAINT = re.compile(r"\(\S+:\d+\): (Gtk|Gdk|GdkPixbuf|GLib|GLib-GObject|GLib-GIO|Pango|Atk)-"
+                               r"(CRITICAL|WARNING) \*\*")
 TITLE_BUTTONS = {"close": (304, 18), "mini": (276, 18), "menu": (248, 18), "help": (220, 18)}
 
 # The main menu's entries in the order the program builds them, with every
@@ -161,6 +166,31 @@ class Screen:
                 if max(abs(a[k] - b[k]) for k in range(3)) > threshold:
                     n += 1
         return n
+
+    def black_area(self, min_w=BLACK_AREA[0], min_h=BLACK_AREA[1]):
+        """(x, y, w, h) of a pure-black block at least min_w x min_h, or None.
+        Nothing the program paints is a solid black block that large (the
+        private display's root window is white): such a block is a window
+        shown before it painted."""
+        row_bytes = self.width * 3
+        run = b"\0" * (3 * (min_w + 1))
+        for y in range(min_h - 1, self.height, min_h // 2):
+            row = y * row_bytes
+            i = self.rgb.find(run, row, row + row_bytes)
+            while i >= 0:
+                x = (i - row + 2) // 3
+                black = lambda yy: yy >= 0 and yy < self.height and \
+                    not any(self.rgb[yy * row_bytes + x * 3:yy * row_bytes + (x + min_w) * 3])
+                top = y
+                while black(top - 1):
+                    top -= 1
+                bottom = y
+                while black(bottom + 1):
+                    bottom += 1
+                if bottom - top + 1 >= min_h:
+                    return (self.origin[0] + x, self.origin[1] + top, min_w, bottom - top + 1)
+                i = self.rgb.find(run, i + 3 * min_w, row + row_bytes)
+        return None
 
     def crop(self, rect):
         x0, y0, w, h = rect
@@ -263,7 +293,9 @@ class PrivateDisplay:
         read_end, write_end = os.pipe()
         try:
             self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.SCREEN, "-nolisten", "tcp", "-noreset"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.SCREEN, "-nolisten", "tcp", "-noreset",
+                 # A white root: any pure-black area on the screen is a window of the program.
+                 "-wr"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                 pass_fds=(write_end,), start_new_session=True)
         finally:
@@ -523,6 +555,10 @@ class Program:
         if report:
             self.keep("sanitizer")
             raise ProgramError("the program's sanitizer found a fault:\n" + report)
+        report = self.toolkit_report() if check else ""
+        if report:
+            self.keep("toolkit")
+            raise ProgramError("the toolkit complained in the program's output:\n" + report)
         if not left and os.environ.get("TARVO_PROGRAM_KEEP_RUN") != "1":
             shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -588,6 +624,11 @@ class Program:
     def _remember(self, label, shot):
         self.shots.append((label, shot))
         del self.shots[:-8]
+        # No window may show unpainted content, not even for one screenshot.
+        black = shot.black_area()
+        if black is not None:
+            raise ProgramError("a pure-black area %s in the screenshot %r: a window shown before it painted"
+                               % (black, label))
 
     def wait_for(self, condition, timeout=15, what="condition", interval=0.3):
         """Polls condition() (given a fresh screenshot) until it is true."""
@@ -720,9 +761,9 @@ class Program:
             time.sleep(0.3)
         if self.running():
             raise ProgramError("the program did not end after the close button")
-        report = self.sanitizer_report()
+        report = self.sanitizer_report() or self.toolkit_report()
         if report:
-            raise ProgramError("the program's sanitizer found a fault:\n" + report)
+            raise ProgramError("the program's sanitizer or toolkit found a fault:\n" + report)
         return self.proc.returncode
 
     def sanitizer_report(self):
@@ -739,6 +780,19 @@ class Program:
             return ""
         start = text.rfind("\n", 0, min(starts)) + 1
         return text[start:start + 6000]
+
+    def program_output(self):
+        try:
+            with open(os.path.join(self.dir, "program.out"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except (OSError, TypeError):
+            return ""
+
+    def toolkit_report(self):
+        """The toolkit's criticals and warnings in the program's output (a
+        widget used after it was destroyed, a failed assertion), or ''."""
+        lines = [line for line in self.program_output().splitlines() if TOOLKIT_COMPLAINT.search(line)]
+        return "\n".join(lines[:20])
 
     def quit_box(self):
         """The quit box when it shows, else None."""

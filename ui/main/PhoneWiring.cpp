@@ -200,7 +200,7 @@ void WireCalling()
         if (gSNFloat == nullptr || gSNFloat->m_hWnd == nullptr)
             return;
         gSNFloat->AddTip(TFloatTip {tip, kTipCallStatus});
-        gSNFloat->SetScene(page);
+        gSNFloat->ShowCallTip(page);
     });
     Fill(h.removeCallTip, [] {
         if (gSNFloat != nullptr && gSNFloat->m_hWnd != nullptr)

@@ -378,7 +378,9 @@ std::string SNPhone::PanelTitle() const
 
 void SNPhone::Tip(const std::string& status, int page)
 {
-    if (IsShown() || gValue.mLoginState != "loginOK")
+    // The page is on screen only while the main window is too: hidden in the
+    // tray, the tip bar carries the call's status.
+    if ((IsShown() && ::IsWindowVisible(m_hWnd)) || gValue.mLoginState != "loginOK")
         return;
     if (Calling().callTip)
         Calling().callTip(status, page);

@@ -195,7 +195,7 @@ void SNSysSetting::ToggleOption(int row)
 
 void SNSysSetting::ChooseRecordFolder()
 {
-    const std::string folder = BrowseFolder(reinterpret_cast<uintptr_t>(m_hWnd));
+    const std::string folder = BrowseFolder(reinterpret_cast<uintptr_t>(m_hWnd), RecordPath());
     if (!StoreRecordPath(folder))
         return;
     m_rows[kOptionRecordPath].text = RecordPathRowText();

@@ -49,11 +49,16 @@ bool SysOptionIsOn(int row)
     return value == "true";
 }
 
-std::string RecordPathRowText()
+std::string RecordPath()
 {
     std::string folder;
     zqperson_read(kOptions[kOptionRecordPath].key, folder);
-    return std::string(kOptions[kOptionRecordPath].text) + " " + folder;
+    return folder;
+}
+
+std::string RecordPathRowText()
+{
+    return std::string(kOptions[kOptionRecordPath].text) + " " + RecordPath();
 }
 
 std::string AutoStartLinkPath()

@@ -30,6 +30,8 @@ const SysOption& SysOptionAt(int row);
 bool SysOptionIsOn(int row);
 // The text row 7 shows: "录音文件路径 " and the folder.
 std::string RecordPathRowText();
+// The recording folder in use (person.ini "recordpath").
+std::string RecordPath();
 
 // What switching an option does outside person.ini. The page fills
 // setTopmost with the main window and its advertisement strip.

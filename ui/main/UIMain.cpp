@@ -415,6 +415,8 @@ void UIMain::OnShowWindow(WPARAM show, LPARAM)
         m_tipBarWasVisible = MainHooks().tipBarVisible && MainHooks().tipBarVisible();
         if (MainHooks().tipBarShow)
             MainHooks().tipBarShow(false);
+    } else if (MainHooks().tipBarMainShown && MainHooks().tipBarMainShown()) {
+        // A call status that came while the window sat in the tray shows now.
     } else if (m_tipBarWasVisible && MainHooks().tipBarShow) {
         MainHooks().tipBarShow(true);
     }

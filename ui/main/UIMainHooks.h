@@ -51,6 +51,7 @@ struct UIMainHooks {
     std::function<void(int kind, const std::string& text)> tipBarSay;
     std::function<void(bool show)> tipBarShow;          // hide / restore
     std::function<bool()> tipBarVisible;
+    std::function<bool()> tipBarMainShown;              // a tip that waited shows; false: none
     std::function<void(const RECT& rc)> tipBarMove;     // screen rectangle it takes
     std::function<void(const TPushMsg&)> openBubble;    // OpenUIBubble's fill, create and restore
     std::function<int(UIMain&)> runQuitDialog;          // UIQuit, modal; 101 quits. Empty: quit

@@ -266,6 +266,7 @@ void UIMain::WireScreens()
             gSNFloat->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     };
     h.tipBarVisible = [] { return Alive(gSNFloat) && gSNFloat->IsWindowVisible(); };
+    h.tipBarMainShown = [] { return Alive(gSNFloat) && gSNFloat->MainWindowShown(); };
     h.tipBarMove = [](const RECT& rc) {
         if (Alive(gSNFloat))
             gSNFloat->SetWindowPos(nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,

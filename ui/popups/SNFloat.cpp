@@ -90,6 +90,7 @@ void SNFloat::OnPaint() {
 void SNFloat::Apply(const FloatChoice& c) {
   if (c.touchTimer) KillTimer(kFloatTimer);
   if (c.action == FloatChoice::kHide) {
+    if (c.touchTimer) m_waiting = false;
     ShowWindow(SW_HIDE);
     return;
   }
@@ -97,10 +98,17 @@ void SNFloat::Apply(const FloatChoice& c) {
     m_btnText.SetWindowText(tip->text);
     m_btnText.Invalidate(1);
   }
-  // Call statuses queue up while the main window is hidden; the bar shows
-  // only beside a visible main window.
-  if (VisibleMainWindow() != nullptr) ShowWindow(SW_SHOWNOACTIVATE);
-  if (c.startTimer) SetTimer(kFloatTimer, 3000);
+  // The bar shows only beside a visible main window. A tip chosen while the
+  // main window is hidden (a call status while it sits in the tray) waits
+  // for it: its three seconds run once someone can see it.
+  if (VisibleMainWindow() != nullptr) {
+    m_waiting = false;
+    ShowWindow(SW_SHOWNOACTIVATE);
+    if (c.startTimer) SetTimer(kFloatTimer, 3000);
+  } else {
+    m_waiting = true;
+    m_waitingTimer = c.startTimer;
+  }
 }
 
 void SNFloat::SetScene(int page) {
@@ -108,8 +116,20 @@ void SNFloat::SetScene(int page) {
   Apply(m_queue.Choose(page));
 }
 
+void SNFloat::ShowCallTip(int page) { Apply(m_queue.Choose(page)); }
+
+bool SNFloat::MainWindowShown() {
+  if (!m_waiting || m_hWnd == nullptr) return false;
+  m_waiting = false;
+  if (m_queue.Shown() == nullptr) return false;
+  ShowWindow(SW_SHOWNOACTIVATE);
+  if (m_waitingTimer) SetTimer(kFloatTimer, 3000);
+  return true;
+}
+
 void SNFloat::Reset() {
   KillTimer(kFloatTimer);
+  m_waiting = false;
   ShowWindow(SW_HIDE);
   m_queue.Reset();
 }

@@ -22,8 +22,15 @@ public:
     ~SNFloat() override;
 
     void AddTip(const TFloatTip& tip) { m_queue.Add(tip); }
-    // The main window shows page id: choose and show a tip.
+    // The main window shows page id: it becomes the scene word; choose and
+    // show a tip.
     void SetScene(int page);
+    // The dial page queued a call status for page id (1000 or 3011): choose
+    // for that page, leaving the scene word to the page the main window shows.
+    void ShowCallTip(int page);
+    // The main window came back on screen: a tip chosen while it was hidden
+    // shows now (a call status for its three seconds). False when none waited.
+    bool MainWindowShown();
     // Signing out: hide, empty the queue, start over.
     void Reset();
     // The dial page shows a call: its status tip goes.
@@ -55,6 +62,8 @@ private:
 
     FloatTipQueue m_queue;
     bool m_acting = false;  // a click on the tip is being acted on (a prompt may be up)
+    bool m_waiting = false; // a tip was chosen while the main window was hidden
+    bool m_waitingTimer = false; // ... and its three seconds start when it shows
 };
 
 extern SNFloat* gSNFloat;

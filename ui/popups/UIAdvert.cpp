@@ -5,6 +5,8 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
 #include "ui/framework/UIWeb.h"
+#include "ui/popups/CornerStack.h"
+#include "ui/popups/PopupArt.h"
 
 #include <gtk/gtk.h>
 
@@ -17,8 +19,8 @@ const platform::ui::MessageMap* UIAdvert::ClassMessageMap()
         OnMessage<&UIAdvert::OnPaint>(WM_PAINT),
         OnMessage<&UIAdvert::OnWebComplete>(WM_UI_WEBCOMPLETE),
         OnMessage<&UIAdvert::OnClose>(WM_CLOSE),
-        OnCommand<&UIAdvert::OnNothing>(10000),
-        OnCommand<&UIAdvert::OnNothing>(10001),
+        OnCommand<&UIAdvert::OnCloseButton>(kCloseId),
+        OnCommand<&UIAdvert::OnNothing>(kWebId),
     };
     static const platform::ui::MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
     return &kMap;
@@ -62,8 +64,9 @@ BOOL UIAdvert::OnInitDialog()
     ModifyStyleEx(0, WS_EX_TOOLWINDOW);
     const int width = m_pageWidth + 6;
     const int height = m_pageHeight + 3;
-    const RECT work = platform::ui::WorkArea();
-    MoveWindow(work.right - width, work.bottom - height, width, height);
+    // At the corner, above a notice bubble already there: both stay in sight.
+    const POINT at = PlaceInCorner(m_hWnd, width, height);
+    MoveWindow(at.x, at.y, width, height);
 
     m_web = std::make_unique<UIWeb>();
     m_web->Create(m_hWnd, RECT{6, 3, m_pageWidth, m_pageHeight}, kWebId);
@@ -73,6 +76,13 @@ BOOL UIAdvert::OnInitDialog()
     m_web->m_uNavigateMsg = WM_UI_WEBCOMPLETE;
     m_web->Navigate(m_url);
     ShowWeb(false);
+    // A close button over the page's top-right corner: the picture behind
+    // the page is only a frame, and without a button the pop-up could be
+    // closed by nothing but Escape, which a pop-up that opened without the
+    // keyboard never gets. Made after the page, so it lies above it.
+    m_btnClose.Create("", WS_CHILD | WS_VISIBLE, RECT{width - 27, 6, width - 6, 27}, this, kCloseId);
+    m_btnClose.m_imgNormal = PopupImage(kPngCloseButton);
+    m_btnClose.SetTipText("关闭");
     return 1;
 }
 
@@ -81,6 +91,8 @@ LRESULT UIAdvert::OnWebComplete(WPARAM, LPARAM)
     ShowWeb(true);
     if (m_web)
         m_web->Invalidate();
+    if (m_btnClose.m_hWnd)
+        ::BringWindowToTop(m_btnClose.m_hWnd);
     Invalidate();
     return 0;
 }
@@ -94,6 +106,11 @@ void UIAdvert::OnPaint()
 }
 
 void UIAdvert::OnCancel()
+{
+    PostMessage(WM_CLOSE);
+}
+
+void UIAdvert::OnCloseButton()
 {
     PostMessage(WM_CLOSE);
 }

@@ -4,6 +4,7 @@
 // The main window opens it as its information pop-up.
 #pragma once
 
+#include "ui/framework/UIButton.h"
 #include "ui/framework/UIDialog.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ class Image;
 
 class UIAdvert : public UIDialog {
 public:
+    static constexpr UINT kCloseId = 10000;
     static constexpr UINT kWebId = 10001;
 
     UIAdvert();
@@ -38,6 +40,7 @@ protected:
     LRESULT OnWebComplete(WPARAM, LPARAM);
     void OnClose();
     void OnNothing() {}
+    void OnCloseButton();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -49,4 +52,5 @@ private:
     int m_pageWidth = 0;                        // pixels
     int m_pageHeight = 0;                       // pixels
     bool m_webShown = false;                    // the view has been shown
+    UIButton m_btnClose;                        // 10000, over the page's top-right corner
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
+#include "ui/popups/CornerStack.h"
 #include "ui/popups/PopupArt.h"
 #include "ui/popups/PopupCommon.h"
 #include "ui/framework/ControlFactory.h"
@@ -77,7 +78,9 @@ BOOL UIBubble::OnInitDialog() {
   m_nWidth = l.window.Width();
   m_nHeight = l.window.Height();
   SetWindowText(m_msg.title);
-  SetWindowPos(nullptr, l.window.left, l.window.top, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  // At the corner, above a pop-up already there (the information pop-up).
+  const POINT at = PlaceInCorner(m_hWnd, m_nWidth, m_nHeight);
+  SetWindowPos(nullptr, at.x, at.y, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
   m_btnClose.Create("", WS_CHILD | WS_VISIBLE, l.close, this, kIdClose);
   m_btnClose.m_imgNormal = PopupImage(kPngCloseButton);

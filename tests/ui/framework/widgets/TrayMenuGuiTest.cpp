@@ -6,6 +6,7 @@
 
 #include "platform/Text.h"
 #include "platform/ui/FolderPicker.h"
+#include "platform/ui/NativeWindow.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/TrayIcon.h"
 #include "tests/TempDir.h"
@@ -131,6 +132,24 @@ TEST_F(NativeTest, FolderPickerIsTitledAndReturnsTheChosenFolder) {
             d);
     });
     EXPECT_EQ(platform::ui::BrowseForFolder(0, "请选择文件夹"), "");
+
+    // Opened at the folder in use and over its owner: accepting at once
+    // keeps that folder (in "Recent" there would be nothing to accept).
+    GtkWindow* parent = nullptr;
+    platform::ui::SetFolderPickerShownHookForTesting([&](void* d) {
+        parent = gtk_window_get_transient_for(GTK_WINDOW(d));
+        g_timeout_add(
+            200,
+            [](gpointer dlg) -> gboolean {
+                gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+                return G_SOURCE_REMOVE;
+            },
+            d);
+    });
+    EXPECT_EQ(platform::ui::BrowseForFolder(reinterpret_cast<uintptr_t>(owner.m_hWnd), "请选择文件夹",
+                                            platform::Utf8ToGbk(folder)),
+              platform::Utf8ToGbk(folder));
+    EXPECT_EQ(GTK_WIDGET(parent), gtk_widget_get_toplevel(NativeLayoutOf(owner.m_hWnd)));
 }
 
 }  // namespace

@@ -370,7 +370,7 @@ TEST_F(ListsGui, SettingsSwitchFlipsOnlyOnItsIconAndTheFolderRowPicks)
     EXPECT_TRUE(page.RowShowsOn(kOptionAutoLogin));
 
     static std::string s_choice;
-    SetBrowseFolderHook([](uintptr_t, const std::string&) { return s_choice; });
+    SetBrowseFolderHook([](uintptr_t, const std::string&, const std::string&) { return s_choice; });
     s_choice = "/data/rec";
     ClickRow(page, list, WM_LBUTTONDOWN, kOptionRecordPath, SNSysSetting::kIconX + 2, SNSysSetting::kIconY + 2);
     EXPECT_EQ(page.Row(kOptionRecordPath).text, "录音文件路径 /data/rec");

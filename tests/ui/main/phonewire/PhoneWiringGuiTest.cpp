@@ -157,6 +157,11 @@ TEST_F(PhoneWiringGui, PhoneEventsThroughTheMainWindowReachTheDialPadInOrder)
     phoneThread.join();
     PumpFor(20);
     EXPECT_EQ(tips, expected);
+    // The call tips name pages of their own; the tip bar still knows the page
+    // the main window shows.
+    ASSERT_NE(gSNFloat, nullptr);
+    EXPECT_EQ(gSNFloat->Queue().SceneWord(), SCENE_HISTORY);
+    EXPECT_FALSE(gSNFloat->Queue().ContactsVisited());
 
     // The first end wrote the call's row: the contact found by its number.
     const std::vector<THistory> rows = History();

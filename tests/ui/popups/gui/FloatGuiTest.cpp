@@ -114,6 +114,32 @@ TEST_F(FloatGui, WhileTheMainWindowIsHiddenOnlyTheCaptionChanges) {
   EXPECT_EQ(bar.Queue().SceneWord(), 3013);
 }
 
+// A call's status that comes while the main window sits in the tray waits
+// for it: the bar carries it once the window is back, for its three seconds.
+// It never becomes the page the main window shows.
+TEST_F(FloatGui, ACallStatusFromWhileTheMainWindowWasHiddenShowsWhenItComesBack) {
+  bar.SetScene(SCENE_HISTORY);
+  main.ShowWindow(SW_HIDE);
+  bar.AddTip({"已接通对方", kTipCallStatus});
+  bar.ShowCallTip(SCENE_CONTACT);
+  EXPECT_FALSE(bar.IsWindowVisible());
+  EXPECT_EQ(bar.Queue().SceneWord(), SCENE_HISTORY);
+  EXPECT_FALSE(bar.Queue().ContactsVisited());
+  clock.Advance(10000);
+  EXPECT_EQ(Caption(), "已接通对方") << "nobody could see it yet";
+  ASSERT_EQ(bar.Queue().Tips().size(), 1u);
+
+  main.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(bar.MainWindowShown());
+  EXPECT_TRUE(bar.IsWindowVisible());
+  clock.Advance(2999);
+  EXPECT_TRUE(bar.IsWindowVisible());
+  clock.Advance(1);
+  EXPECT_TRUE(bar.Queue().Tips().empty());
+  EXPECT_FALSE(bar.IsWindowVisible()) << "the history page has nothing more to show";
+  EXPECT_FALSE(bar.MainWindowShown()) << "nothing waits any more";
+}
+
 TEST_F(FloatGui, ClickingTheSyncTipDownloadsAsksOrTellsByTheCounts) {
   struct Case {
     const char* what;
