@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 #include "platform/Text.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/NativeWindow_internal.h"
 #include "platform/ui/WindowRegistry.h"
 
 namespace platform::ui {
@@ -12,6 +15,53 @@ namespace {
 FolderPickerShownHook& ShownHook() {
     static FolderPickerShownHook hook;  // UI thread only
     return hook;
+}
+
+constexpr int kPickerWidth = 600, kPickerHeight = 420;  // pixels
+
+gboolean KeepOnScreen(gpointer data) {
+    GtkWidget* widget = GTK_WIDGET(data);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (window == nullptr || !gtk_widget_get_mapped(widget)) return G_SOURCE_REMOVE;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(window, &frame);
+    GdkRectangle area = frame;
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), window))
+        gdk_monitor_get_workarea(monitor, &area);
+    const int dx = std::max(area.x - frame.x, std::min(0, area.x + area.width - (frame.x + frame.width)));
+    const int dy = std::max(area.y - frame.y, std::min(0, area.y + area.height - (frame.y + frame.height)));
+    if (dx != 0 || dy != 0) {
+        int x = 0, y = 0;
+        gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+        gtk_window_move(GTK_WINDOW(widget), x + dx, y + dy);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void CentreOverParent(GtkWidget* widget, gpointer) {
+    GtkWindow* dialog = GTK_WINDOW(widget);
+    GtkWindow* parent = gtk_window_get_transient_for(dialog);
+    if (parent == nullptr) return;
+    int px = 0, py = 0, pw = 0, ph = 0;
+    gtk_window_get_position(parent, &px, &py);
+    gtk_window_get_size(parent, &pw, &ph);
+    GtkRequisition least{};
+    gtk_widget_get_preferred_size(widget, &least, nullptr);
+    const int w = std::max(kPickerWidth, least.width), h = std::max(kPickerHeight, least.height);
+    GdkRectangle area{0, 0, w, h};
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(widget),
+                                                                gtk_widget_get_window(widget)))
+        gdk_monitor_get_workarea(monitor, &area);
+    const int x = std::clamp(px + (pw - w) / 2, area.x, std::max(area.x, area.x + area.width - w));
+    const int y = std::clamp(py + (ph - h) / 2, area.y, std::max(area.y, area.y + area.height - h));
+    gtk_window_resize(dialog, w, h);
+    gtk_window_move(dialog, x, y);
+    // With no window manager only the program gives it the keyboard, and
+    // only once it is mapped.
+    gtk_window_present(dialog);
+    // Its drawn size (with its own frame) is known a moment later: kept
+    // inside the work area then, buttons and all.
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 150, KeepOnScreen, g_object_ref(widget), g_object_unref);
 }
 
 }  // namespace
@@ -28,7 +78,10 @@ std::string BrowseForFolder(uintptr_t owner, const std::string& title, const std
                                                     GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, reinterpret_cast<const char*>(u8"取消"),
                                                     GTK_RESPONSE_CANCEL, reinterpret_cast<const char*>(u8"确定"), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    if (parent != nullptr) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+    // Centred over the owner, at a size that keeps it there: the chooser
+    // sizes itself to most of the screen as it maps, and the screen's edges
+    // would then push it off-centre.
+    if (parent != nullptr) g_signal_connect_after(dialog, "map", G_CALLBACK(CentreOverParent), nullptr);
     // It opens in the folder in use, so that 确定 keeps it as it is.
     if (!start.empty()) {
         const std::string utf8 = platform::GbkToUtf8(start);
@@ -41,7 +94,10 @@ std::string BrowseForFolder(uintptr_t owner, const std::string& title, const std
     if (disabled) EnableWindow(ownerWnd, 0);
     if (ShownHook()) ShownHook()(dialog);
     std::string chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (ownerWnd && IsWindow(ownerWnd)) detail::PushForeignModal(dialog, ownerWnd);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    detail::PopForeignModal(dialog);
+    if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             chosen = platform::Utf8ToGbk(path);
             g_free(path);

@@ -258,6 +258,26 @@ HWND KeyboardHeir(const NativeWindow& nw) {
 // menu that is open goes back on top. A window manager keeps transient
 // windows above their parent itself; without one nothing else would, and a
 // raised main window would cover its own message box.
+// Toolkit dialogs run modally for a window of the program (the folder
+// picker): they stay above their owner as its own modal windows do.
+struct ForeignModal {
+  GtkWidget* window;
+  HWND owner;  // top-level
+};
+static std::vector<ForeignModal>& ForeignModals() {
+  static std::vector<ForeignModal> modals;  // UI thread only, innermost last
+  return modals;
+}
+
+void PushForeignModal(GtkWidget* window, HWND owner) {
+  ForeignModals().push_back({window, TopLevelOf(owner)});
+}
+
+void PopForeignModal(GtkWidget* window) {
+  auto& m = ForeignModals();
+  m.erase(std::remove_if(m.begin(), m.end(), [window](const ForeignModal& f) { return f.window == window; }), m.end());
+}
+
 static void KeepOwnedAbove(HWND owner, int depth) {
   if (depth > 8) return;
   std::vector<HWND> owned;
@@ -274,6 +294,10 @@ static void KeepOwnedAbove(HWND owner, int depth) {
     if (nw == nullptr) continue;
     if (GdkWindow* w = gtk_widget_get_window(nw->top)) gdk_window_raise(w);
     KeepOwnedAbove(h, depth + 1);
+  }
+  for (const ForeignModal& f : ForeignModals()) {
+    if (f.owner != owner || !gtk_widget_get_mapped(f.window)) continue;
+    if (GdkWindow* w = gtk_widget_get_window(f.window)) gdk_window_raise(w);
   }
 }
 
@@ -333,6 +357,14 @@ static void PresentTopLevel(NativeWindow& nw) {
     target = modal;
   }
   if (NativeWindow* t = Native(target); t != nullptr && t != &nw) gtk_window_present(GTK_WINDOW(t->top));
+  if (!IsWindowEnabled(target)) {
+    for (auto it = ForeignModals().rbegin(); it != ForeignModals().rend(); ++it) {
+      if (it->owner == target && gtk_widget_get_mapped(it->window)) {
+        gtk_window_present(GTK_WINDOW(it->window));
+        break;
+      }
+    }
+  }
 }
 
 // A child window going away stops being its top-level window's focus and

@@ -67,6 +67,10 @@ std::vector<HWND> TopLevelWindows();
 // Raises a top-level window, then what must stay above it: its owned
 // windows (a modal one last) and an open menu.
 void RaiseTopLevel(NativeWindow& nw);
+// A toolkit dialog run modally for the owner's top-level window stays above
+// it, and takes the keyboard when the owner is brought forward, until popped.
+void PushForeignModal(GtkWidget* window, HWND owner);
+void PopForeignModal(GtkWidget* window);
 // PopupMenu.cpp: raises the menus that are open, so that no window raised
 // while a menu is open covers it.
 void RaiseOpenMenus();

@@ -8,6 +8,7 @@ status reaches the tip bar while the main window sits in the tray.
 Every screenshot is also checked for unpainted (pure black) areas and every
 run for the toolkit's criticals and warnings (tarvo_program.py)."""
 
+import glob
 import os
 import time
 import unittest
@@ -23,6 +24,8 @@ BUBBLE_CLOSE = (291, 12)        # its close button, in the bubble
 INFO_SIZE = (406, 303)          # the information pop-up (a 400 x 300 page)
 INFO_CLOSE = (389, 16)          # its close button, in the pop-up
 TIP_BAR_SIZE = (319, 20)
+RECORD_FOLDER_ROW_ICON = (290, 533)
+PICKER_OK_FROM_RIGHT = (40, 24)      # the folder picker's 确定, from its bottom-right corner  # the settings page's "录音文件路径" row, its arrow
 # The dial tab, drawn selected while the dial page shows, and the dial page's
 # number box (the keypad below may be covered by the corner's pop-ups).
 DIAL_TAB_AND_BOX = [(0, 95, 54, 54), (PAGE_RECT[0], PAGE_RECT[1], PAGE_RECT[2], 60)]
@@ -46,6 +49,13 @@ class Windows(unittest.TestCase):
     def window_of_size(self, p, size, what, timeout=30):
         return p.wait_until(lambda: next((w for w in p.popups() if tuple(w[3:5]) == size), None),
                             timeout=timeout, what=what)
+
+    def close_information_pop_up(self, p):
+        """The information pop-up comes up over the corner of the desktop,
+        where the main window's lower part may lie: it goes first."""
+        info = self.window_of_size(p, INFO_SIZE, "the information pop-up")
+        p.click_screen(info[1] + INFO_CLOSE[0], info[2] + INFO_CLOSE[1])
+        p.wait_until(lambda: info[0] not in {w[0] for w in p.windows()}, what="the information pop-up closed")
 
     def on_top(self, p, box, reference, what):
         """The box's pixels on the screen are still those it showed: nothing
@@ -135,17 +145,56 @@ class Windows(unittest.TestCase):
             p.wait_until(lambda: bubble[0] not in {w[0] for w in p.windows()}, what="the bubble closed")
             p.quit()
 
+    def test_record_folder_picker_opens_over_the_main_window_at_the_folder_in_use(self):
+        with Program("folder-picker") as p:
+            p.sign_in()
+            self.close_information_pop_up(p)
+            p.click(*TABS["mine"])
+            p.move_pointer_away()
+            time.sleep(1)
+            p.click(PAGE_RECT[0] + 160, PAGE_RECT[1] + 44 * 3 + 22)  # the account centre's "系统设置"
+            p.move_pointer_away()
+            time.sleep(1)
+            folder = self.record_path(p)
+            self.assertTrue(folder)
+            before = {w[0] for w in p.windows()}
+            p.click(*RECORD_FOLDER_ROW_ICON)
+            picker = p.wait_until(lambda: next((w for w in p.popups() if w[0] not in before and w[4] > 200), None),
+                                  what="the folder picker")
+            time.sleep(1)  # the picker keeps itself on the screen once drawn
+            _, x, y, w, h = (picker[0], *p.window_geometry(picker[0]))
+            main = p.window_geometry()
+            centre = (x + w // 2, y + h // 2)
+            self.assertTrue(main[0] <= centre[0] < main[0] + main[2] and main[1] <= centre[1] < main[1] + main[3],
+                            "the picker opens over the main window: %s over %s" % (picker, main))
+            shot = p.screenshot_root("folder picker")
+            self.save(shot.crop((min(x, main[0]), min(y, main[1]), max(x + w, main[0] + main[2]) - min(x, main[0]),
+                                 max(y + h, main[1] + main[3]) - min(y, main[1]))), "folder-picker")
+            self.assertLessEqual(x + w, 1280, "the whole picker is on the screen, its buttons too")
+            # Accepted as it opens (its 确定, right of 取消 at its bottom-right
+            # corner), it keeps the folder in use.
+            p.click_screen(x + w - PICKER_OK_FROM_RIGHT[0], y + h - PICKER_OK_FROM_RIGHT[1], settle=1.0)
+            p.wait_until(lambda: picker[0] not in {w[0] for w in p.windows()}, what="the picker closed")
+            self.assertEqual(os.path.normpath(self.record_path(p)), os.path.normpath(folder))
+            p.quit()
+
+    @staticmethod
+    def record_path(p):
+        for path in p.documents_files("**/person.ini") + glob.glob(os.path.join(p.app_dir, "**", "person.ini"),
+                                                                    recursive=True):
+            with open(path, "rb") as f:
+                for line in f.read().decode("gbk", "replace").splitlines():
+                    if line.startswith("recordpath="):
+                        return line.split("=", 1)[1].strip()
+        return None
+
     def test_call_status_reaches_the_tip_bar_while_the_main_window_is_in_the_tray(self):
         sound = SoundServer()
         self.addCleanup(sound.stop)
         with Program("tray-tips") as p:
             p.sign_in()
             main = p.window
-            # The information pop-up comes up over the corner of the desktop,
-            # where the call button may lie: it goes first.
-            info = self.window_of_size(p, INFO_SIZE, "the information pop-up")
-            p.click_screen(info[1] + INFO_CLOSE[0], info[2] + INFO_CLOSE[1])
-            p.wait_until(lambda: info[0] not in {w[0] for w in p.windows()}, what="the information pop-up closed")
+            self.close_information_pop_up(p)
             p.click(*TABS["dial"])
             for key in "8801":
                 p.click(*KEYS[key], settle=0.2)
