@@ -147,6 +147,15 @@ void PaintTree(HWND hwnd, cairo_t* cr, int depth) {
 void PaintBeforeMap(NativeWindow& nw) {
   const int w = nw.rect.Width(), h = nw.rect.Height();
   if (nw.top == nullptr || w <= 0 || h <= 0) return;
+  // A shaped window (cut corners) keeps no background: the X server would
+  // draw it in the corners that the shape leaves to what lies below.
+  if (nw.region) {
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(nw.region->Native(), &extents);
+    const bool whole = cairo_region_num_rectangles(nw.region->Native()) == 1 && extents.x <= 0 && extents.y <= 0 &&
+                       extents.width >= w && extents.height >= h;
+    if (!whole) return;
+  }
   gtk_widget_realize(nw.top);
   GdkWindow* win = gtk_widget_get_window(nw.top);
   if (win == nullptr) return;

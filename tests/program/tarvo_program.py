@@ -701,6 +701,12 @@ class Program:
     def wait_keyboard(self, wid=None, timeout=15, what="the main window"):
         self.wait_until(lambda: self.has_keyboard(wid), timeout, "the keyboard focus on %s" % what, interval=0.1)
 
+    def without_corner_popups(self):
+        """The operator announces nothing: no system notice and no information
+        pop-up stack up the desktop's corner over the main window's lower part.
+        For the tests that work that part with the pointer; before sign_in()."""
+        self.control.post("/knobs", {"corner_popups": False})
+
     def sign_in(self, account=None, password=None, timeout=40):
         """Signs in with the keyboard only: the page is focused on the account box."""
         account = account or self.account["uid"]

@@ -140,6 +140,7 @@ class Calls(unittest.TestCase):
 
     def test_every_way_of_starting_a_call(self):
         with Program("calls") as p:
+            p.without_corner_popups()
             p.sign_in()
             far_rtp = p.state["ports"]["far_end_rtp"]
             self.rows_before = history(p)

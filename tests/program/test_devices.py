@@ -35,6 +35,7 @@ class Devices(unittest.TestCase):
 
     def test_streams_open_only_for_a_call(self):
         with Program("devices") as p:
+            p.without_corner_popups()
             p.sign_in()
             # The sign-in's own work (tasks, pages, the web view) settles first.
             time.sleep(3)

@@ -58,6 +58,7 @@ def save(shot, name):
 
 def open_dial_pad(p):
     """Signs in and waits for the dial page with its keypad and idle panel."""
+    p.without_corner_popups()
     p.sign_in()
     p.click(*TABS["dial"])
     p.move_pointer_away()

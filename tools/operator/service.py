@@ -68,6 +68,7 @@ DEFAULT_KNOBS = {
     "sip_refuse_register": 0,
     "answers": {},
     "update_offer": None,
+    "corner_popups": True,
 }
 
 NONCE_MEMORY = 100000
@@ -299,7 +300,7 @@ class Service:
                 "push_connect_url": {"ip": ["127.0.0.1"], "port": [p.get("push", 0)]},
                 "driect_call": {"sip_addr": ["127.0.0.1"], "sip_port": [p.get("sip_relay", 0)]},
                 "Info_url": {"url": "http://127.0.0.1:%d/info" % p.get("web", 0), "width": 400,
-                             "highth": 300, "on-off": "on", "showtime": 10},
+                             "highth": 300, "on-off": "on" if self.knob("corner_popups") else "off", "showtime": 10},
                 "service_phone": "400-800-1234",
             }},
         }
@@ -418,7 +419,7 @@ TASKS = {
     "/call": _recall,
     "/active_money/status": lambda s, f, p: _ok(act_info={"first_login_time": time.strftime("%Y-%m-%d %H:%M:%S"),
                                                           "status": "1", "money": 5, "is_rebind": "n"}),
-    "/config/sysmsg": lambda s, f, p: _ok(syslist=[dict(DEMO_NOTICE)]),
+    "/config/sysmsg": lambda s, f, p: _ok(syslist=[dict(DEMO_NOTICE)] if s.knob("corner_popups") else []),
     "/config/app": lambda s, f, p: s.demo_static_conf(),
     "/user/giftpkg_leftime": lambda s, f, p: _ok(leftime=3600),
     "/user/is_qq_vip": lambda s, f, p: _ok(is_qq_vip=0),
