@@ -174,6 +174,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     mActMoney.clear();
     mActIsRebind.clear();
     mNewUserToday = 0;
+    mGiftState = 0;
     mErrLogUpFlag = -1;
     mErrLogSize = 0;
     mShowNumStatus = "false";

@@ -91,6 +91,9 @@ public:
     // else the plain page with the client's marks. Logged with the session
     // key left out.
     std::string GetWebLink(const std::string& page) const;
+    // The "rand" mark of the operator's web addresses: 0 to 32767, the range
+    // the site has always been sent.
+    static int WebLinkRand();
 
     // --- brand, version and folders ---
     std::string mVersion;          // client version: appconfig pc_software_version
@@ -200,6 +203,7 @@ public:
     std::string mActMoney;
     std::string mActIsRebind;
     uint8_t mNewUserToday = 0; // flag
+    int mGiftState = 0;        // the state the new-user gift pop-up chose: 1-5, 0 none yet
     int mErrLogUpFlag = 0;     // -1 after Reset
     int mErrLogSize = 0;       // bytes
     std::string mShowNumStatus; // "false" after Reset

@@ -8,16 +8,11 @@
 
 #include <cstdlib>
 
-namespace {
-
-// The "rand" mark of a web link: 0 to 32767, the range the site has always
-// been sent (this C library's rand goes up to 2147483647).
-int WebLinkRand()
+int ZQValue::WebLinkRand()
 {
+    // This C library's rand goes up to 2147483647.
     return std::rand() % 32768;
 }
-
-} // namespace
 
 std::string ZQValue::GetAccount() const
 {

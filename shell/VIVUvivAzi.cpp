@@ -17,8 +17,9 @@ VIVUvivAzi::~VIVUvivAzi()
 
 bool VIVUvivAzi::InitInstance(int argc, const char* const* argv)
 {
-    std::string productName, brandId;
-    zqappcfg_read("pc_software_name", productName);
+    // The running instance is reached through the brand's own channel, not
+    // found by its window caption, so the product name is not needed here.
+    std::string brandId;
     zqappcfg_read("pc_software_brandid", brandId);
 
     mMutex = std::make_unique<platform::SingleInstance>(brandId);

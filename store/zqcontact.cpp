@@ -47,14 +47,14 @@ constexpr FieldSpan kNickname{68, 128}, kMobile{196, 128}, kFixphone{324, 128}, 
     kCompany{612, 128}, kRemark{740, 512};
 
 // Runs one statement text (GBK) with the store's lock already held.
-int ExecLocked(const std::string& sql, ContactRowSink* sink, std::string* error = nullptr)
+int ExecLocked(const std::string& sql, std::string* error = nullptr)
 {
     ContactStore& s = Store();
     if (!s.db || sql.empty())
         return 1;
     std::string utf8 = platform::GbkToUtf8(sql);
     char* message = nullptr;
-    int rc = sqlite3_exec(s.db, utf8.c_str(), sink ? zqcontact_on_row : nullptr, sink, &message);
+    int rc = sqlite3_exec(s.db, utf8.c_str(), nullptr, nullptr, &message);
     if (error && message)
         *error = message;
     sqlite3_free(message);
@@ -65,10 +65,10 @@ int ExecLocked(const std::string& sql, ContactRowSink* sink, std::string* error 
     return rc == SQLITE_OK ? 0 : 1;
 }
 
-int Exec(const std::string& sql, ContactRowSink* sink)
+int Exec(const std::string& sql)
 {
     std::lock_guard lock(Store().mu);
-    return ExecLocked(sql, sink);
+    return ExecLocked(sql);
 }
 
 void CloseLocked()
@@ -144,8 +144,6 @@ void ImportContactFile(const std::string& folder, const std::string& key)
     else
         zqlog_write("zqcontact: import of 'contact.dat' incomplete, file kept");
 }
-
-std::string Text(char* value) { return value ? platform::Utf8ToGbk(value) : std::string(); }
 
 // A text column of the current row, as the row callback of sqlite3_exec sees
 // it (up to its first NUL; NULL as empty), converted into `out`.
@@ -302,47 +300,6 @@ void zqcontact_read_rowids(const std::int64_t* rowids, size_t count, std::vector
     }
 }
 
-int zqcontact_on_row(void* context, int count, char** v, char** /*names*/)
-{
-    auto* sink = static_cast<ContactRowSink*>(context);
-    if (!sink || !sink->list || !v)
-        return 0;
-    if (count == 11 && sink->kind == 'c') {
-        TContact c;
-        c.id = SqlColumnInt(v[0]);
-        c.usergroup = Text(v[1]);
-        c.kuaipin = Text(v[2]);
-        c.pinyin = Text(v[3]);
-        c.nickname = Text(v[4]);
-        c.mobile = Text(v[5]);
-        c.fixphone = Text(v[6]);
-        c.qq = Text(v[7]);
-        c.email = Text(v[8]);
-        c.company = Text(v[9]);
-        c.remark = Text(v[10]);
-        static_cast<std::vector<TContact>*>(sink->list)->push_back(std::move(c));
-    } else if (count == 9 && sink->kind == 'h') {
-        THistory h;
-        h.id = SqlColumnInt(v[0]);
-        h.contactID = SqlColumnInt(v[1]);
-        h.numberType = Text(v[2]);
-        h.kuaipin = Text(v[3]);
-        h.pinyin = Text(v[4]);
-        h.nickname = Text(v[5]);
-        h.number = Text(v[6]);
-        h.moment = Text(v[7]);
-        h.duration = Text(v[8]);
-        static_cast<std::vector<THistory>*>(sink->list)->push_back(std::move(h));
-    } else if (count == 3 && sink->kind == 'f') {
-        TFamily f;
-        f.id = SqlColumnInt(v[0]);
-        f.nickname = Text(v[1]);
-        f.phonenumber = Text(v[2]);
-        static_cast<std::vector<TFamily>*>(sink->list)->push_back(std::move(f));
-    }
-    return 0;
-}
-
 int zqcontact_user_folder(const std::string& dataRoot, const std::string& uid, std::string& folder)
 {
     if (uid.empty() || uid == "." || uid == "..")
@@ -399,7 +356,7 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
     bool contactCreated = false;
     for (const char* create : {contact_sql::kCreateHistory, contact_sql::kCreateFamily, contact_sql::kCreateContact}) {
         std::string error;
-        if (ExecLocked(create, nullptr, &error) == 0) {
+        if (ExecLocked(create, &error) == 0) {
             contactCreated = create == contact_sql::kCreateContact;
         } else if (error.find("already exists") == std::string::npos) {
             CloseLocked();
@@ -411,9 +368,8 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
 
     if (options.callService)
         ExecLocked(SqlFormat(contact_sql::kSeedService, options.servicePhone, options.operatorQQ,
-                             options.operatorCompany),
-                   nullptr);
-    ExecLocked(SqlFormat(contact_sql::kSeedVoiceTest, options.serviceQQ, options.companyName), nullptr);
+                             options.operatorCompany));
+    ExecLocked(SqlFormat(contact_sql::kSeedVoiceTest, options.serviceQQ, options.companyName));
     ImportContactFile(folder, options.recordKey);
     return kContactOk;
 }
@@ -434,7 +390,7 @@ int zqcontact_query(const std::string& sql, std::vector<TContact>& list) { retur
 int zqcontact_query(const std::string& sql, std::vector<THistory>& list) { return Query(sql, list); }
 int zqcontact_query(const std::string& sql, std::vector<TFamily>& list) { return Query(sql, list); }
 
-int zqcontact_exec(const std::string& sql) { return Exec(sql, nullptr); }
+int zqcontact_exec(const std::string& sql) { return Exec(sql); }
 
 int zqcontact_insert(const TContact& c)
 {
@@ -484,13 +440,13 @@ int zqcontact_clear_family() { return zqcontact_exec(contact_sql::kClearFamily);
 
 ContactTransaction::ContactTransaction() : m_lock(Store().mu)
 {
-    m_active = ExecLocked("BEGIN;", nullptr) == 0;
+    m_active = ExecLocked("BEGIN;") == 0;
 }
 
 ContactTransaction::~ContactTransaction()
 {
     if (m_active)
-        ExecLocked("ROLLBACK;", nullptr);
+        ExecLocked("ROLLBACK;");
 }
 
 int ContactTransaction::Commit()
@@ -498,8 +454,8 @@ int ContactTransaction::Commit()
     if (!m_active)
         return 1;
     m_active = false;
-    if (ExecLocked("COMMIT;", nullptr) == 0)
+    if (ExecLocked("COMMIT;") == 0)
         return 0;
-    ExecLocked("ROLLBACK;", nullptr);
+    ExecLocked("ROLLBACK;");
     return 1;
 }

@@ -8,7 +8,9 @@
 #include "platform/ui/NativeWindow.h"
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
+#include "ui/account/GiftPictures.h"
 #include "ui/account/MenuRowPaint.h"
+#include "ui/popups/UIGetBalanceOne.h"
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
@@ -38,6 +40,8 @@ SNBindMobile::SNBindMobile() = default;
 SNBindMobile::~SNBindMobile()
 {
     m_task.Stop();
+    m_giftTask.Stop();
+    m_gift.reset();
     if (m_hWnd != nullptr)
         DestroyWindow();
 }
@@ -151,10 +155,29 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
             if (account::MainPanelWindow())
                 if (HWND panel = account::MainPanelWindow()())
                     ::PostMessage(panel, WM_ACCOUNT_CHANGED, 0, 0);
+            // Whether the account is new and where its gift stands comes
+            // with the activity's answer.
+            m_giftTask.Start(m_hWnd, "GetAtvMnyStatus");
         } else {
             gValue.mBindCode.clear();
             UIMsgbox::Show(0, gValue.mLastReason.Get());
         }
+    } else if (task == "GetAtvMnyStatus") {
+        if (lParam == 0 && gValue.mNewUserToday)
+            OpenGift();
     }
     return 0;
+}
+
+void SNBindMobile::OpenGift()
+{
+    // A state with nothing to show (an unknown gift flag) opens no pop-up.
+    if (GiftPopupState(gValue.mMobile, gValue.mActStatus, gValue.mActIsRebind) == 0)
+        return;
+    m_gift = std::make_unique<UIGetBalanceOne>(); // an earlier one goes
+    m_gift->SetPageSize(kGiftPopupWidth, kGiftPopupHeight);
+    for (int state = 1; state <= 5; ++state)
+        m_gift->SetStatePicture(state, GiftStatePicture(state));
+    if (m_gift->Create(kDialogPopupTemplate, this))
+        m_gift->ShowWindow(SW_SHOW);
 }

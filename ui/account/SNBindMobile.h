@@ -14,6 +14,7 @@
 namespace platform {
 class Image;
 }
+class UIGetBalanceOne;
 
 class SNBindMobile : public UIScene {
 public:
@@ -32,6 +33,9 @@ public:
     UIEdit& CodeEdit() { return m_code; }
     UIEdit& CurrentEdit() { return m_current; }
     UIButton& Title() { return m_title; }
+    // The new-user gift pop-up, once a binding has opened it (its window may
+    // be gone again).
+    UIGetBalanceOne* Gift() const { return m_gift.get(); }
 
 protected:
     void OnPaint();
@@ -43,9 +47,12 @@ protected:
 private:
     void RequestCode();
     void Bind();
+    void OpenGift();
 
     UIButton m_title, m_back, m_request, m_bind, m_remark;
     UIEdit m_number, m_code, m_current;
-    ZQmobrv m_task; // "SendBindMobile", "BindMobile"
+    ZQmobrv m_task;     // "SendBindMobile", "BindMobile"
+    ZQmobrv m_giftTask; // "GetAtvMnyStatus" after a binding
+    std::unique_ptr<UIGetBalanceOne> m_gift; // the new-user gift pop-up
     std::shared_ptr<platform::Image> m_bgUnbound, m_bgBound;
 };

@@ -463,7 +463,7 @@ void UIMain::OnSysNotice()
         char tail[1024];
         std::snprintf(tail, sizeof tail, "%s&account=%s&accountType=%s&cversion=%s&sessionkey=%s&rand=%d",
                       notice.target.c_str(), gValue.GetAccount().c_str(), gValue.mAccountType.c_str(),
-                      gValue.mVersion.c_str(), gValue.mSessionKey.c_str(), std::rand());
+                      gValue.mVersion.c_str(), gValue.mSessionKey.c_str(), ZQValue::WebLinkRand());
         std::string address = tail;
         for (size_t at = address.find("xyh"); at != std::string::npos; at = address.find("xyh", at + 10))
             address.replace(at, 3, "xingyonghu");

@@ -115,8 +115,10 @@ BOOL UIGetBalanceOne::OnInitDialog()
         b->m_handCursor = 1;
 
     const int state = GiftPopupState(gValue.mMobile, gValue.mActStatus, gValue.mActIsRebind);
-    if (state != 0)
+    if (state != 0) {
         ShowState(state);
+        gValue.mGiftState = state; // for the owner
+    }
     return 1;
 }
 

@@ -174,4 +174,19 @@ TEST_F(TimersTest, TimersDieWithTheirWindowAndNeedALiveOne) {
   EXPECT_EQ(SetTimer(wnd.m_hWnd, 0, 10), 1u);  // id 0 is allowed and answers non-zero
 }
 
+// On the real clock too: the bubble, the tip bar and the countdown set their
+// timers outside any pump pass and rely on the main loop alone to fire them.
+TEST(RealClockTimers, ATimerSetOutsideAPassFiresFromTheMainLoopAlone) {
+  ASSERT_EQ(UiThreadStart(), 0);
+  RecordingWindow probe;
+  ASSERT_TRUE(probe.Create());
+  SetTimer(probe.m_hWnd, 1, 10);
+  const auto deadline = Clock::now() + kBound;
+  while (probe.Count(WM_TIMER) == 0 && Clock::now() < deadline)
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(probe.Count(WM_TIMER), 0u);
+  probe.DestroyWindow();
+  UiThreadStop();
+}
+
 }  // namespace

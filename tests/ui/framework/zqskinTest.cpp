@@ -198,7 +198,7 @@ TEST_F(SkinTest, AttributesConvertLikeAtoiAndStrtolAndSaturate)
     EXPECT_EQ(p.fgCorlor2, 0) << "\"0x\" without digits reads the 0";
     EXPECT_EQ(p.isCursor, 2);
     EXPECT_EQ(p.bCheck, 1);
-    EXPECT_EQ(p.bgColor == 0, false);
+    EXPECT_EQ(p.rect, (RECT{INT_MIN, 0, INT_MIN, 0})) << "the rectangle starts at the saturated X";
 }
 
 TEST_F(SkinTest, GbkDeclaredFilesKeepTheirBytes)

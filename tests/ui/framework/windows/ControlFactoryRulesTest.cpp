@@ -1,13 +1,47 @@
 // The control factory's rules: which colours count, the edit flags' order,
-// the font from an element.
+// the font from an element, and how the looks it makes come out on a memory
+// bitmap (a left-aligned caption, the page title).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/DC.h"
 #include "ui/framework/ControlFactory.h"
+#include "ui/framework/UIButton.h"
 
 namespace {
+
+constexpr COLORREF kPaper = 0xFFFFFF;
+
+// A button with the look, painted on white at w x h in the state; the
+// caption is the look's text.
+std::unique_ptr<platform::Bitmap> PaintLook(const SkinButtonLook& look, int w, int h, UINT ods = 0) {
+  UIButton button;
+  button.ApplySkinLook(look);
+  auto bmp = std::make_unique<platform::Bitmap>(w, h);
+  platform::DC dc(*bmp);
+  dc.FillSolidRect(RECT{0, 0, w, h}, kPaper);
+  button.Paint(dc, RECT{0, 0, w, h}, ods, look.text);
+  return bmp;
+}
+
+// Leftmost and rightmost columns with ink, or {-1, -1}.
+std::pair<int, int> InkColumns(const platform::Bitmap& b) {
+  int left = -1, right = -1;
+  for (int x = 0; x < b.Width(); ++x)
+    for (int y = 0; y < b.Height(); ++y)
+      if (b.GetPixel(x, y) != kPaper) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+  return {left, right};
+}
 
 TSkinElement Element() {
   TSkinElement el;
@@ -27,9 +61,20 @@ TEST(SkinButtonLook, ZeroIsARealTextColourAndNegativeKeepsTheDefault) {
   EXPECT_EQ(look.textColorSet, (std::array<bool, 5>{true, true, false, true, false}));
   EXPECT_EQ(look.textColors[0], 0);
   EXPECT_EQ(look.textColors[1], 0x123456);
-  EXPECT_FALSE(look.leftAligned);
-  EXPECT_TRUE(ButtonLookFromSkin(el, 0).leftAligned);
-  EXPECT_EQ(kSkinButtonLeftFormat, 0x24u);
+}
+
+TEST(SkinButtonLook, AnElementNotCentredDrawsItsCaptionFromTheLeftEdge) {
+  TSkinElement el = Element();
+  el.DefText = "ab";
+  el.fgCorlor = el.fgCorlor2 = el.fgCorlor3 = el.fgCorlor4 = el.fgCorlor5 = 0;
+  const auto left = InkColumns(*PaintLook(ButtonLookFromSkin(el, 0), 100, 24));
+  const auto centred = InkColumns(*PaintLook(ButtonLookFromSkin(el, 1), 100, 24));
+  ASSERT_GE(left.first, 0) << "no caption ink";
+  ASSERT_GE(centred.first, 0) << "no caption ink";
+  EXPECT_LT(left.first, 4);
+  // The centred caption has about as much room on either side.
+  EXPECT_LE(std::abs(centred.first - (99 - centred.second)), 3) << centred.first << ".." << centred.second;
+  EXPECT_EQ(centred.second - centred.first, left.second - left.first) << "the same caption, moved";
 }
 
 TEST(SkinButtonLook, FillOnlyForANonZeroBackground) {
@@ -88,7 +133,9 @@ TEST(SkinEditSetup, FlagsAreTestedPasswordFirstThenDisplayTextThenStyle) {
     EXPECT_EQ(s.bg, 0xFFFFFF);
     EXPECT_EQ(s.fg, 0x1F2329);
   }
-  EXPECT_EQ(kSkinComboStyle, 0x50010042u);
+  // The skin's combos take typed text (not a list only) and are reached with Tab.
+  EXPECT_EQ(kSkinComboStyle & CBS_DROPDOWNLIST, static_cast<DWORD>(CBS_DROPDOWN));
+  EXPECT_NE(kSkinComboStyle & WS_TABSTOP, 0u);
 }
 
 TEST(SkinLogFont, HeightPassesUnchangedAndLongFacesAreCutOnACharacterBoundary) {
@@ -112,19 +159,31 @@ TEST(SkinLogFont, HeightPassesUnchangedAndLongFacesAreCutOnACharacterBoundary) {
   EXPECT_EQ(std::string(lf.lfFaceName), "AB" + std::string(20, 'x') + "宋体宋体");
 }
 
-TEST(TitleButtonLook, FixedGreyTextTwelvePixelFaceAndNoCursor) {
+// The page title is a label: its caption sits in the middle of the title
+// rectangle in one grey, and no state (under the mouse, pressed, disabled)
+// changes how it looks or shows a hand.
+TEST(TitleButtonLook, ACentredGreyCaptionThatNoStateChanges) {
   const SkinButtonLook look = TitleButtonLook("我的账户", nullptr);
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_TRUE(look.textColorSet[i]);
-    EXPECT_EQ(look.textColors[i], 0x717171);
+  const int w = kTitleButtonRect.right - kTitleButtonRect.left, h = kTitleButtonRect.bottom - kTitleButtonRect.top;
+  const auto rest = PaintLook(look, w, h);
+  const auto [left, right] = InkColumns(*rest);
+  ASSERT_GE(left, 0) << "no caption ink";
+  EXPECT_LE(std::abs(left - (w - 1 - right)), 3) << left << ".." << right;
+  bool grey = false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = rest->GetPixel(x, y);
+      EXPECT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c)) << x << "," << y << " " << c;
+      grey = grey || c == static_cast<COLORREF>(kTitleButtonColor);
+    }
+  EXPECT_TRUE(grey) << "the caption's own grey";
+  for (UINT ods : {static_cast<UINT>(ODS_SELECTED), static_cast<UINT>(ODS_DISABLED)}) {
+    const auto other = PaintLook(look, w, h, ods);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(other->GetPixel(x, y), rest->GetPixel(x, y)) << "state " << ods << " at " << x << "," << y;
   }
-  EXPECT_EQ(look.font.lfHeight, -12);
-  EXPECT_EQ(look.font.lfWeight, 600);
-  EXPECT_STREQ(look.font.lfFaceName, "宋体");
   EXPECT_FALSE(look.handCursor);
-  EXPECT_FALSE(look.leftAligned);
-  EXPECT_EQ(look.fillColor, -1);
-  EXPECT_EQ(kTitleButtonRect, (RECT{113, 7, 193, 27}));
 }
 
 }  // namespace

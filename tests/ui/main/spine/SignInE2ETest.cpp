@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,7 +137,15 @@ TEST_F(SignInE2E, ASignInFillsThePanelSavesTheLoginAndRegistersThePhone)
     EXPECT_EQ(gSNMain->m_uid.GetWindowText(), "13800000001");
     // The balance arrives with the sign-in and again with "Balance".
     EXPECT_TRUE(PumpUntil([&] { return gSNMain->m_balance.GetWindowText() == "12.50元"; }));
-    EXPECT_EQ(m.m_bubbles.size() >= 1, true); // the greeting waits in the queue
+    // The greeting of a returning account waits in the queue for its bubble.
+    const auto greeting = std::find_if(m.m_bubbles.begin(), m.m_bubbles.end(), [](const TPushMsg& b) {
+        return b.content.rfind("主人,", 0) == 0;
+    });
+    ASSERT_NE(greeting, m.m_bubbles.end());
+    EXPECT_NE(greeting->content.find("您来看糯米,糯米真高兴。"), std::string::npos) << greeting->content;
+    EXPECT_EQ(greeting->kind, 0);
+    EXPECT_EQ(greeting->width, 300);
+    EXPECT_EQ(greeting->height, 200);
     std::vector<TLoginInfo> rows;
     zqlogininfo_load(rows);
     ASSERT_FALSE(rows.empty());

@@ -2,6 +2,8 @@
 // close that end them, and how the box looks.
 #include "PopupGui.h"
 
+#include <utility>
+
 #include "platform/ui/Image.h"
 #include "ui/popups/PopupArt.h"
 
@@ -46,6 +48,18 @@ TEST_F(MsgboxGui, EachModeEndsWithTheResultOfTheButtonKeyOrCloseThatEndedIt) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " act " + std::to_string(static_cast<int>(c.act)));
     ModalDriver<UIMsgbox> driver(UIMsgbox::Current, [&](UIMsgbox& box) { Do(box, c.act); });
     EXPECT_EQ(UIMsgbox::Show(c.mode, "确定要删除这个联系人吗?"), c.want);
+    EXPECT_TRUE(driver.Acted());
+    EXPECT_EQ(UIMsgbox::Current(), nullptr);
+  }
+}
+
+// The program closing destroys a box that is still asking: Show answers as
+// Escape would, so no caller takes a "yes" nobody gave.
+TEST_F(MsgboxGui, ABoxDestroyedFromOutsideAnswersAsEscapeWould) {
+  for (const auto& [mode, want] : {std::pair{0, IDOK}, {1, IDCANCEL}, {4, IDNO}}) {
+    SCOPED_TRACE(mode);
+    ModalDriver<UIMsgbox> driver(UIMsgbox::Current, [](UIMsgbox& box) { box.DestroyWindow(); });
+    EXPECT_EQ(UIMsgbox::Show(mode, "正在通话中\r\n确定要退出程序吗?"), want);
     EXPECT_TRUE(driver.Acted());
     EXPECT_EQ(UIMsgbox::Current(), nullptr);
   }

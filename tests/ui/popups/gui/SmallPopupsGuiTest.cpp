@@ -237,25 +237,3 @@ TEST_F(SmallPopupsGui, AKeptWebPopUpOnlyHidesOnClose) {
 }
 
 }  // namespace
-
-namespace {
-
-// The bubble, tip bar and countdown set their timers outside any pump pass
-// and rely on the toolkit's loop alone to fire them.
-struct TimerProbe : CWnd {
-  int fired = 0;
-  LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
-    if (message == WM_TIMER) ++fired;
-    return CWnd::WindowProc(message, w, l);
-  }
-};
-
-TEST_F(SmallPopupsGui, ATimerSetOutsideAPassFiresFromTheToolkitLoopAlone) {
-  TimerProbe probe;
-  ASSERT_TRUE(probe.Create());
-  probe.SetTimer(1, 10);
-  EXPECT_TRUE(guitest::PumpUntil([&] { return probe.fired > 0; }, 1000));
-  probe.DestroyWindow();
-}
-
-}  // namespace

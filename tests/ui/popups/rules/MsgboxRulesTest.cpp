@@ -35,19 +35,6 @@ TEST(MsgboxResult, AModeOutsideZeroOneFourRunsAsASingleOkBoxSoItCanAlwaysBeEnded
   for (int mode : {0, 1, 4}) EXPECT_EQ(MsgboxMode(mode), mode);
 }
 
-TEST(MsgboxShow, ATestAnswererStandsInForTheBox) {
-  int calls = 0;
-  UIMsgbox::TestAnswer() = [&](int mode, const std::string& text) {
-    ++calls;
-    EXPECT_EQ(mode, 4);
-    EXPECT_EQ(text, "删除吗?");
-    return IDNO;
-  };
-  EXPECT_EQ(UIMsgbox::Show(4, "删除吗?"), IDNO);
-  EXPECT_EQ(calls, 1);
-  UIMsgbox::TestAnswer() = nullptr;
-}
-
 TEST(ThirtCount, CountsDownFrom2959InOneThousandSevenHundredNinetyNineTicks) {
   int minutes = 29, seconds = 59, ticks = 0;
   bool ended = false;
