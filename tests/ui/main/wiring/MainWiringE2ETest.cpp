@@ -3,7 +3,7 @@
 // another only through that wiring. The registration dialog hands a provider
 // sign-in to the sign-in page, which signs in; a binding tells the main
 // panel and opens the new-user gift pop-up; a daily sign-on lights the
-// panel's sign-on icon.
+// panel's sign-on icon; a notice of kind 2 points the advertisement strip.
 #include "tests/ui/main/SpineFixture.h"
 
 #include "platform/ui/Bitmap.h"
@@ -18,6 +18,7 @@
 
 #include <json/json.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -215,6 +216,39 @@ TEST_F(MainWiringE2E, ADailySignOnLightsThePanelsSignOnIcon)
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 10000));
     EXPECT_EQ(boxes[0], "恭喜您获得一分钟话费,分享给好友吧!");
     EXPECT_EQ(gSNMain->m_signOn.m_imgNormal, icon.bgImage2) << "the panel's icon shows today's sign-on";
+}
+
+// A notice of kind 2 sends the main window's advertisement strip to its
+// page, with the account's marks and a "rand" in the range the site takes.
+TEST_F(MainWiringE2E, ANoticeOfKindTwoPointsTheAdvertisementStripAtItsPage)
+{
+    UIMain::WebViewsEnabled() = true;
+    auto& m = MakeMain();
+    SignIn(m);
+    TPushMsg notice;
+    notice.kind = 2;
+    notice.title = "活动";
+    notice.content = "新用户专享";
+    notice.target = gValue.mOfficialWeb + "/act/xyh.htm?id=7";
+    gValue.mSysNotice = notice;
+    ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, platform::ui::MakeTextPayload("GetSysNotice"));
+
+    Json::Value asked;
+    ASSERT_TRUE(PumpUntil([&] {
+        asked = Control("/requests?kind=web&path=/act/xingyonghu.htm", Json::Value(), false);
+        return asked.size() > 0;
+    }, 30000)) << "the strip asked for the notice's page, \"xyh\" read as \"xingyonghu\"";
+    const Json::Value& fields = asked[0]["fields"];
+    EXPECT_EQ(fields["id"].asString(), "7");
+    EXPECT_EQ(fields["account"].asString(), "1001");
+    EXPECT_EQ(fields["accountType"].asString(), "uid");
+    EXPECT_EQ(fields["cversion"].asString(), "1.0.0");
+    const std::string rand = fields["rand"].asString();
+    ASSERT_FALSE(rand.empty());
+    const long value = std::strtol(rand.c_str(), nullptr, 10);
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 32767) << rand;
+    UIMain::WebViewsEnabled() = false;
 }
 
 } // namespace
