@@ -1,19 +1,35 @@
 """The advertisement strip's rotation in the whole program: once signed in,
-every ten seconds the strip shows the next advertisement of the page on
-show, newest first (the double's dial page has two, the contacts page one),
-as a page whose picture the strip fetches from the operator's site; going
-to another page rotates that page's advertisements."""
+every ten seconds the strip at the foot of the main window shows the next
+advertisement of the page on show, from the list's end back (the double's
+dial page has two, the contacts page one), as a page with the
+advertisement's picture from the operator's site; going to another page
+rotates that page's advertisements. The double's pictures are one colour
+each, so the strip's pixels tell which one it shows."""
 
+import hashlib
 import unittest
 
 from tarvo_program import TABS, Program
 
-STRIP_RECT = (0, 631, 320, 45)   # the advertisement strip at the foot of the main window
+# The advertisement strip at the foot of the main window: its top 24 rows,
+# where the picture shows its own colour and the information pop-up (in the
+# screen's corner, the same picture) cannot reach over it.
+STRIP_TOP = (0, 631, 320, 24)
 
 
-def fetched(p, name):
-    """The strip asked the operator's site for the advertisement picture name."""
-    return any(r["path"] == "/img/%s.png" % name for r in p.requests(kind="web"))
+def picture_colour(name):
+    """The main colour of the double's picture /img/NAME.png."""
+    digest = hashlib.md5(("/img/%s.png" % name).encode("utf-8")).digest()
+    return tuple(64 + b % 128 for b in digest[:3])
+
+
+def showing(name):
+    """A screenshot predicate: the strip shows the picture NAME."""
+    want = picture_colour(name)
+
+    def probe(shot):
+        return shot.count(STRIP_TOP, lambda c: all(abs(a - b) <= 3 for a, b in zip(c, want))) > 1500
+    return probe
 
 
 class Adverts(unittest.TestCase):
@@ -21,19 +37,14 @@ class Adverts(unittest.TestCase):
         with Program("adverts") as p:
             p.sign_in()
             p.wait_until(lambda: p.requests("/config/ad_conf"), timeout=30, what="the advertisements asked for")
-            # The dial page's list, from its last entry back.
-            p.wait_until(lambda: fetched(p, "000101_2"), timeout=30, what="the dial page's second advertisement")
-            first = p.wait_for(lambda s: not s.flat(STRIP_RECT), timeout=20, what="the strip drawn")
-            self.assertFalse(fetched(p, "000101_1"), "one advertisement per step")
-            p.wait_until(lambda: fetched(p, "000101_1"), timeout=30, what="the dial page's first advertisement")
-            second = p.wait_for(lambda s: s.differs(first, STRIP_RECT) > 500, timeout=20,
-                                what="the strip showing the next picture")
-            self.assertTrue(second)
+            shot = p.wait_for(showing("000101_2"), timeout=30, what="the dial page's second advertisement")
+            self.assertFalse(showing("000101_1")(shot))
+            p.wait_for(showing("000101_1"), timeout=30, what="the dial page's first advertisement")
 
-            # The contacts page has advertisements of its own.
+            # The contacts page has an advertisement of its own.
             p.click(*TABS["contacts"])
             p.move_pointer_away()
-            p.wait_until(lambda: fetched(p, "100001_1"), timeout=30, what="the contacts page's advertisement")
+            p.wait_for(showing("100001_1"), timeout=30, what="the contacts page's advertisement")
 
 
 if __name__ == "__main__":

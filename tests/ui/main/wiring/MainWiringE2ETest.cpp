@@ -204,8 +204,8 @@ TEST_F(MainWiringE2E, ADailySignOnLightsThePanelsSignOnIcon)
     auto& m = MakeMain();
     SignIn(m);
     const TSkinElement& icon = gSkin[kSkin_snmain_SignOn];
-    ASSERT_NE(icon.bgImage, icon.bgImage2);
-    EXPECT_EQ(gSNMain->m_signOn.m_imgNormal, icon.bgImage) << "not signed on today yet";
+    ASSERT_NE(icon.bgImage.get(), icon.bgImage2.get());
+    EXPECT_EQ(gSNMain->m_signOn.m_imgNormal.get(), icon.bgImage.get()) << "not signed on today yet";
 
     auto* page = dynamic_cast<SNSignOn*>(m.Scene(SCENE_SIGNON));
     ASSERT_NE(page, nullptr);
@@ -215,7 +215,7 @@ TEST_F(MainWiringE2E, ADailySignOnLightsThePanelsSignOnIcon)
     Click(page->SignOnButton());
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 10000));
     EXPECT_EQ(boxes[0], "恭喜您获得一分钟话费,分享给好友吧!");
-    EXPECT_EQ(gSNMain->m_signOn.m_imgNormal, icon.bgImage2) << "the panel's icon shows today's sign-on";
+    EXPECT_EQ(gSNMain->m_signOn.m_imgNormal.get(), icon.bgImage2.get()) << "the panel's icon shows today's sign-on";
 }
 
 // A notice of kind 2 sends the main window's advertisement strip to its
