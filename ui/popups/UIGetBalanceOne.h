@@ -1,7 +1,8 @@
 // The new-user gift pop-up of the mobile-binding page: a picture and up to
 // three image buttons chosen from the account's binding and gift state, at
 // the bottom-right corner of the work area. The owner supplies the five state
-// pictures and the size before creating it.
+// pictures and the size before creating it; the state chosen at set-up is
+// also kept in gValue.mGiftState.
 //
 // States: 1 no mobile, gift not taken (button 10001); 2 after 10001 (10002
 // bind the mobile, 10003 download); 3 mobile bound, gift open (10003);
