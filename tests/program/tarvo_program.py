@@ -742,8 +742,13 @@ class Program:
         """Clicks the title bar's menu button; returns the menu's window."""
         before = {w[0] for w in self.windows()}
         self.click(*TITLE_BUTTONS["menu"], settle=0.2)
-        # A tooltip of the button may come too: the menu is the tall one.
-        return self.wait_until(lambda: next((w for w in self.windows() if w[0] not in before and w[4] > 100), None),
+        # A tooltip of the button may come too: the menu is the tall one,
+        # opening just under the button (a pop-up that comes up at the same
+        # moment in the desktop's corner is not it).
+        gx, gy = self.window_geometry()[:2]
+        under = gy + TITLE_BUTTONS["menu"][1]
+        return self.wait_until(lambda: next((w for w in self.windows() if w[0] not in before and w[4] > 100 and
+                                             under <= w[2] <= under + 60), None),
                                what="the main menu")
 
     def choose_main_menu(self, text):
