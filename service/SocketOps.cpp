@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -165,8 +166,9 @@ void RecvThread::Run(std::stop_token stop)
     const PushTiming& t = m_owner.timing();
     if (Sleep(t.recvFirstPauseMs))
         return;
-    // Waits for readability in short slices so that a stop is seen quickly.
-    const int slice = t.recvWaitMs < 100 ? t.recvWaitMs : 100;
+    // A stop ends the wait at once; at rest the worker wakes once a wait.
+    std::stop_callback wake(stop, [this] { m_owner.WakeReceiver(); });
+    const int slice = t.recvWaitMs;
     while (!stop.stop_requested()) {
         bool idle;
         try {
@@ -197,6 +199,7 @@ SocketOps::SocketOps(std::string server, int port, std::string brand, std::strin
     m_info.brand = std::move(brand);
     m_info.version = std::move(version);
     m_info.deviceId = m_config.deviceId.empty() ? GetMacAddress() : m_config.deviceId;
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 SocketOps::~SocketOps()
@@ -209,6 +212,8 @@ SocketOps::~SocketOps()
     std::lock_guard<std::mutex> guard(m_sockLock);
     CloseLocked();
     WipeAccount();
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
 }
 
 int SocketOps::StartWorkers()
@@ -234,7 +239,16 @@ void SocketOps::CloseLocked()
         close(m_socket);
         m_socket = -1;
         ++m_generation;
+        WakeReceiver();
     }
+}
+
+void SocketOps::WakeReceiver()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
 }
 
 void SocketOps::WipeAccount()
@@ -458,9 +472,15 @@ bool SocketOps::ReceiveOnce(int waitMs)
         return false;
     // The descriptor may be closed (and even reused) while we wait; what
     // poll says is checked against the generation under the lock below.
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0)
+    pollfd p[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    if (poll(p, m_wakeFd >= 0 ? 2 : 1, waitMs) <= 0)
         return true;
+    if (p[1].revents & POLLIN) {
+        uint64_t count;
+        [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
+        if (!(p[0].revents & POLLIN))
+            return true;
+    }
 
     unsigned char buffer[4096];
     ssize_t n = -1;

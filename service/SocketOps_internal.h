@@ -88,8 +88,10 @@ public:
     // true when a login was sent.
     bool ReloginIfWanted();
     // Receive worker: waits up to waitMs for data and handles it; false when
-    // there is no socket.
+    // there is no socket. WakeReceiver ends the wait early (a stop, or the
+    // socket closed under it).
     bool ReceiveOnce(int waitMs);
+    void WakeReceiver();
 
     void SetPushCallback(PushCallback callback);
 
@@ -121,6 +123,7 @@ private:
     std::mutex m_sockLock;
     int m_socket = -1;            // guarded by m_sockLock; -1 when none
     uint64_t m_generation = 0;    // guarded by m_sockLock; counts the sockets installed
+    int m_wakeFd = -1;            // an eventfd: readable when the receive wait must end
 
     std::atomic<bool> m_attempted{false};   // a connection attempt was made before
     std::atomic<bool> m_connected{false};

@@ -369,11 +369,16 @@ def input_focus():
 class Program:
     """One run of the double and the program, in a folder of its own."""
 
-    def __init__(self, name, keep_dir=None, account=None, before_start=None):
-        """before_start(program), when given, runs once the double is up and
+    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True):
+        """corner_popups=False: the operator announces nothing (no system notice,
+        the information pop-up off), so that no pop-up stacks up the desktop's
+        corner over the main window's lower part, for the tests that work that
+        part with the pointer (the program's own greeting bubble stays below it).
+        before_start(program), when given, runs once the double is up and
         before the program starts: to leave files in its documents folder."""
         self.name = name
         self.before_start = before_start
+        self.corner_popups = corner_popups
         self.dir = tempfile.mkdtemp(prefix="tarvo-program-%s-" % name)
         os.chmod(self.dir, 0o700)
         self.double_dir = os.path.join(self.dir, "double")
@@ -457,6 +462,8 @@ class Program:
         else:
             os.environ["DISPLAY"] = os.environ["TARVO_PROGRAM_DISPLAY"]
         self.start_double()
+        if not self.corner_popups:
+            self.control.post("/knobs", {"corner_popups": False})
         if self.before_start:
             self.before_start(self)
         self.start_program()
@@ -700,12 +707,6 @@ class Program:
 
     def wait_keyboard(self, wid=None, timeout=15, what="the main window"):
         self.wait_until(lambda: self.has_keyboard(wid), timeout, "the keyboard focus on %s" % what, interval=0.1)
-
-    def without_corner_popups(self):
-        """The operator announces nothing: no system notice and no information
-        pop-up stack up the desktop's corner over the main window's lower part.
-        For the tests that work that part with the pointer; before sign_in()."""
-        self.control.post("/knobs", {"corner_popups": False})
 
     def sign_in(self, account=None, password=None, timeout=40):
         """Signs in with the keyboard only: the page is focused on the account box."""

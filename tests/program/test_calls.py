@@ -139,8 +139,7 @@ class Calls(unittest.TestCase):
         p.wait_for(lambda s: not s.flat(STATE_TEXT_RECT), what="the call-state panel (%s)" % way)
 
     def test_every_way_of_starting_a_call(self):
-        with Program("calls") as p:
-            p.without_corner_popups()
+        with Program("calls", corner_popups=False) as p:
             p.sign_in()
             far_rtp = p.state["ports"]["far_end_rtp"]
             self.rows_before = history(p)

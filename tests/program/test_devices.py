@@ -34,8 +34,7 @@ class Devices(unittest.TestCase):
             time.sleep(0.5)
 
     def test_streams_open_only_for_a_call(self):
-        with Program("devices") as p:
-            p.without_corner_popups()
+        with Program("devices", corner_popups=False) as p:
             p.sign_in()
             # The sign-in's own work (tasks, pages, the web view) settles first.
             time.sleep(3)

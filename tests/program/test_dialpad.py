@@ -58,7 +58,6 @@ def save(shot, name):
 
 def open_dial_pad(p):
     """Signs in and waits for the dial page with its keypad and idle panel."""
-    p.without_corner_popups()
     p.sign_in()
     p.click(*TABS["dial"])
     p.move_pointer_away()
@@ -74,7 +73,7 @@ def press(p, keys):
 
 class DialPad(unittest.TestCase):
     def test_keypad_searches_and_stays_usable_and_delete_double_click_empties(self):
-        with Program("dialpad-keys") as p:
+        with Program("dialpad-keys", corner_popups=False) as p:
             idle = open_dial_pad(p)
             empty = digits_in_box(idle)
 

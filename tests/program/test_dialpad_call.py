@@ -41,7 +41,7 @@ class DialPadCall(unittest.TestCase):
     def test_keypad_during_a_call_sends_telephone_events(self):
         sound = SoundServer()
         self.addCleanup(sound.stop)
-        with Program("dialpad-dtmf") as p:
+        with Program("dialpad-dtmf", corner_popups=False) as p:
             idle = open_dial_pad(p)
             far_rtp = p.state["ports"]["far_end_rtp"]
             press(p, "8801")

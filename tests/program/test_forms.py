@@ -59,8 +59,7 @@ class Forms(unittest.TestCase):
                           what="the feedback page")
 
     def test_feedback_typed_with_the_keyboard_reaches_the_service(self):
-        with Program("forms-feedback") as p:
-            p.without_corner_popups()
+        with Program("forms-feedback", corner_popups=False) as p:
             p.sign_in()
             self.open_feedback(p)
             # Typed into the box with the keyboard: two lines, a Chinese word and
@@ -97,8 +96,7 @@ class Forms(unittest.TestCase):
             self.assertEqual(feedback_content(sent[-2]), "again")
 
     def test_form_pages_have_the_keyboard_in_their_first_field(self):
-        with Program("forms-focus") as p:
-            p.without_corner_popups()
+        with Program("forms-focus", corner_popups=False) as p:
             p.sign_in()
             # The account page's re-bind button opens "改绑手机" (the demo
             # account has a mobile): typed at once, the number goes to the
@@ -144,8 +142,7 @@ class Forms(unittest.TestCase):
             p.wait_for(p.showing_sign_in, what="the sign-in page after the change")
 
     def test_tab_walks_the_contact_editor_and_the_remark_keeps_its_lines(self):
-        with Program("forms-contact") as p:
-            p.without_corner_popups()
+        with Program("forms-contact", corner_popups=False) as p:
             p.sign_in()
             p.click(*TABS["contacts"])
             p.move_pointer_away()

@@ -49,7 +49,7 @@ class Stores(unittest.TestCase):
                 with open(path, "wb") as f:
                     f.write(RANDOM_BYTES)
 
-        with Program("stores", before_start=damage) as p:
+        with Program("stores", before_start=damage, corner_popups=False) as p:
             data = p.data_folder()
             contact = os.path.join(data, p.account["uid"], "contact.db")
             login = os.path.join(data, "logininfo.db")

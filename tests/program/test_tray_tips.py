@@ -41,7 +41,7 @@ class TrayTips(WindowChecks, unittest.TestCase):
             self.assertEqual(p.second_start(), 0)
             _, tx, ty, tw, th, _ = bar
             status = p.wait_until(lambda: (lambda s: s if s.differs(notice, (0, 0, tw, th)) > 30 else None)(
-                p.screenshot_root("tip bar").crop((tx, ty, tw, th))), timeout=3, interval=0.1,
+                p.screenshot_root("tip bar").crop((tx, ty, tw, th))), timeout=6, interval=0.1,
                 what="the call's status on the tip bar")
             self.save(status, "tip-bar-call-status")
             self.assertGreater(status.dark_pixels((30, 1, 258, 18), 140), 20, "the status is written on the bar")

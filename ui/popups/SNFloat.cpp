@@ -147,7 +147,17 @@ void SNFloat::TipDone() {
 }
 
 void SNFloat::OnTimer(WPARAM id, LPARAM) {
-  if (id == kFloatTimer) TipDone();
+  if (id == kFloatTimer) {
+    // A tip's three seconds count while it can be seen: the main window went
+    // to the tray meanwhile, so the tip waits for it to come back.
+    if (VisibleMainWindow() == nullptr) {
+      KillTimer(kFloatTimer);
+      m_waiting = true;
+      m_waitingTimer = true;
+      return;
+    }
+    TipDone();
+  }
 }
 
 void SNFloat::OnCloseButton(UINT) {

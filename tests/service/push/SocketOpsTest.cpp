@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "tests/app/AppTestEnv.h"
 #include "tests/OperatorDouble.h"
+#include "tests/ThreadSleeps.h"
 #include "tests/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,26 @@ protected:
 };
 
 } // namespace
+
+// Signed in and with nothing pushed, the workers sleep at the program's own
+// intervals: none wakes every few ms to look at a quiet socket (the receive
+// wait ends early only for a stop or a socket closed under it).
+TEST_F(PushConnection, SignedInAndQuietTheWorkersSleep)
+{
+    config_.timing = PushTiming{};
+    config_.timing.recvFirstPauseMs = 0;
+    StartAndLogin();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = tarvo_test::SleepsByThread();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto after = tarvo_test::SleepsByThread();
+    for (const auto& [tid, count] : after) {
+        auto it = before.find(tid);
+        if (it != before.end() && tid != gettid())
+            EXPECT_LE(count - it->second, 10) << "thread " << tid << " woke " << count - it->second << " times in 2 s";
+    }
+    // A stop still ends the receive wait at once: the next test starts clean.
+}
 
 TEST_F(PushConnection, LoginIsAcceptedAndTheLogNeverShowsItsBytes)
 {

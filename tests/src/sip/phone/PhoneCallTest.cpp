@@ -7,10 +7,10 @@
 #include "app/zqlog.h"
 #include "platform/Paths.h"
 #include "tests/TempDir.h"
+#include "tests/ThreadSleeps.h"
 
 #include <algorithm>
 #include <atomic>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -20,27 +20,7 @@ namespace {
 
 using PhoneCall = PhoneFixture;
 
-// Voluntary context switches of every thread of this process, by thread id:
-// how often each has gone to sleep, that is woken up, so far.
-std::map<int, long> SleepsByThread()
-{
-    std::map<int, long> out;
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir)
-        return out;
-    while (dirent* e = readdir(dir)) {
-        int tid = std::atoi(e->d_name);
-        if (tid <= 0)
-            continue;
-        std::ifstream status("/proc/self/task/" + std::string(e->d_name) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                out[tid] = std::atol(line.c_str() + line.find(':') + 1);
-    }
-    closedir(dir);
-    return out;
-}
+using tarvo_test::SleepsByThread;
 
 // Registered and without a call, the phone's threads sleep until there is
 // work: none of them wakes every few ms to find nothing to do. A dial after
