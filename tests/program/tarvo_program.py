@@ -394,6 +394,7 @@ class Program:
         self.window = None
         self.display = None
         self.shots = []          # (label, Screen) of this run, newest last
+        self._mapped = set()     # characters given a key of their own (type())
         self.account = account
 
     # ---- start and stop
@@ -602,8 +603,25 @@ class Program:
 
     def type(self, text, settle=0.2):
         """Types text with the keyboard into whatever has the focus."""
+        self._map_keys({c for c in text if ord(c) > 0x7E})
         xdo("type", "--delay", 40, text)
         time.sleep(settle)
+
+    def _map_keys(self, chars):
+        """Gives each character a key of its own on the display before it is
+        typed. Left to itself xdotool maps a spare key just for the press and
+        takes it back at once; a program that reads the new key map only after
+        the press (under load) gets nothing, and the character is lost."""
+        chars = sorted(c for c in chars if c not in self._mapped)
+        if not chars:
+            return
+        table = subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, timeout=10).stdout
+        free = [int(line.split()[1]) for line in table.splitlines() if line.strip().endswith("=")]
+        for c in chars:
+            code = free.pop()
+            subprocess.run(["xmodmap", "-e", "keycode %d = U%04X" % (code, ord(c))], check=True, timeout=10)
+            self._mapped.add(c)
+        time.sleep(0.5)  # the program reads the new map
 
     def key(self, *keys, settle=0.3):
         """Presses keys by X name ("Return", "Tab", "ctrl+a")."""
