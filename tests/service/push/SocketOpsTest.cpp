@@ -142,6 +142,9 @@ TEST_F(PushConnection, SignedInAndQuietTheWorkersSleep)
 {
     config_.timing = PushTiming{};
     config_.timing.recvFirstPauseMs = 0;
+    // Only the connection's own threads count (a sanitizer's runtime has a
+    // thread of its own that wakes ten times a second).
+    const auto earlier = tarvo_test::SleepsByThread();
     StartAndLogin();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto before = tarvo_test::SleepsByThread();
@@ -149,7 +152,7 @@ TEST_F(PushConnection, SignedInAndQuietTheWorkersSleep)
     const auto after = tarvo_test::SleepsByThread();
     for (const auto& [tid, count] : after) {
         auto it = before.find(tid);
-        if (it != before.end() && tid != gettid())
+        if (it != before.end() && !earlier.contains(tid))
             EXPECT_LE(count - it->second, 10) << "thread " << tid << " woke " << count - it->second << " times in 2 s";
     }
     // A stop still ends the receive wait at once: the next test starts clean.
