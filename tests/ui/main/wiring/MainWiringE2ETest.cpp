@@ -233,11 +233,12 @@ TEST_F(MainWiringE2E, ANoticeOfKindTwoPointsTheAdvertisementStripAtItsPage)
     gValue.mSysNotice = notice;
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, platform::ui::MakeTextPayload("GetSysNotice"));
 
+    // The web engine's first page is slow under the sanitizers.
     Json::Value asked;
     ASSERT_TRUE(PumpUntil([&] {
         asked = Control("/requests?kind=web&path=/act/xingyonghu.htm", Json::Value(), false);
         return asked.size() > 0;
-    }, 60000))  // the web engine's first page: slow under the sanitizers << "the strip asked for the notice's page, \"xyh\" read as \"xingyonghu\"";
+    }, 60000)) << "the strip asked for the notice's page, \"xyh\" read as \"xingyonghu\"";
     const Json::Value& fields = asked[0]["fields"];
     EXPECT_EQ(fields["id"].asString(), "7");
     EXPECT_EQ(fields["account"].asString(), "1001");
