@@ -711,6 +711,9 @@ long GetWindowLong(HWND hwnd, int index) {
 BOOL SetForegroundWindow(HWND hwnd) {
   NativeWindow* nw = Native(TopLevelOf(hwnd));
   if (nw == nullptr || nw->top == nullptr) return 0;
+  // A hidden window stays hidden (the toolkit's present would map it): the
+  // main window sent to the tray came back when a late press activated it.
+  if (!nw->visible) return 0;
   PresentTopLevel(*nw);
   return 1;
 }

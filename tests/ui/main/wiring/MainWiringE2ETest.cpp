@@ -222,6 +222,11 @@ TEST_F(MainWiringE2E, ADailySignOnLightsThePanelsSignOnIcon)
 // page, with the account's marks and a "rand" in the range the site takes.
 TEST_F(MainWiringE2E, ANoticeOfKindTwoPointsTheAdvertisementStripAtItsPage)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The web engine's processes under the thread sanitizer load no page in
+    // a bounded time on a loaded machine; the other builds run this test.
+    GTEST_SKIP() << "the web engine under the thread sanitizer";
+#endif
     UIMain::WebViewsEnabled() = true;
     auto& m = MakeMain();
     SignIn(m);
