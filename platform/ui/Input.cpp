@@ -359,8 +359,7 @@ bool DeliverKeyInput(HWND topLevel, const KeyInput& in) {
       ::SetFocus(next);
       // A dialog's Tab selects the whole text of the field it moves to.
       if (NativeWindow* to = Native(next); to != nullptr && to->hosted != nullptr) {
-        GtkWidget* w = FocusWidgetOf(*to);
-        if (GTK_IS_COMBO_BOX(w) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(w))) w = gtk_bin_get_child(GTK_BIN(w));
+        GtkWidget* w = TypingWidgetOf(*to);
         if (GTK_IS_ENTRY(w)) gtk_editable_select_region(GTK_EDITABLE(w), 0, -1);
       }
       return true;

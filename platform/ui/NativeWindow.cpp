@@ -828,8 +828,7 @@ HWND SetFocus(HWND hwnd) {
     // when it takes the focus (the toolkit's own grab selects the whole
     // text, and the next key would replace it).
     if (GTK_IS_WINDOW(gtk_widget_get_toplevel(nw->hosted))) {
-      GtkWidget* w = FocusWidgetOf(*nw);
-      if (GTK_IS_COMBO_BOX(w) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(w))) w = gtk_bin_get_child(GTK_BIN(w));
+      GtkWidget* w = TypingWidgetOf(*nw);
       if (GTK_IS_ENTRY(w))
         gtk_entry_grab_focus_without_selecting(GTK_ENTRY(w));
       else
@@ -856,6 +855,12 @@ GtkWidget* FocusWidgetOf(const NativeWindow& nw) {
     if (GtkWidget* inner = gtk_bin_get_child(GTK_BIN(nw.hosted))) return inner;
   }
   return nw.hosted;
+}
+
+GtkWidget* TypingWidgetOf(const NativeWindow& nw) {
+  GtkWidget* w = FocusWidgetOf(nw);
+  if (GTK_IS_COMBO_BOX(w) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(w))) return gtk_bin_get_child(GTK_BIN(w));
+  return w;
 }
 
 bool IsTextField(const NativeWindow& nw) {

@@ -55,6 +55,9 @@ bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
 // The widget that holds the keyboard for a hosted control: the text inside
 // a scrolled text box, else the hosted widget itself.
 GtkWidget* FocusWidgetOf(const NativeWindow& nw);
+// The widget that takes typing for a hosted window: a combo box's entry,
+// else what FocusWidgetOf gives.
+GtkWidget* TypingWidgetOf(const NativeWindow& nw);
 // A field the user types into: a visible, enabled, editable edit (single or
 // multi-line) or a combo box with an entry.
 bool IsTextField(const NativeWindow& nw);
