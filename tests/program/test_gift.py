@@ -48,7 +48,7 @@ class Gift(unittest.TestCase):
         p.wait_until(lambda: box[0] not in {w[0] for w in p.popups()}, what="the box closed (%s)" % what)
 
     def test_binding_a_new_accounts_mobile_opens_the_gift_popup(self):
-        with Program("gift") as p:
+        with Program("gift", corner_popups=False) as p:
             p.control.post("/knobs", {"answers": {
                 "/account/login": {"result": 0, "uid": p.account["uid"], "email": "demo@tarvo.test", "mobile": "",
                                    "first": "0", "balance": "12.50"},
