@@ -3,7 +3,10 @@
 // and the header getters on events.
 //
 // The thread's loop:
-//   wait (socket, wake-up eventfd; at most 100 ms, 10 ms while tidying waits)
+//   wait (socket, wake-up eventfd) until the soonest timer: a transaction's,
+//      a registration refresh, a 2xx retransmission, the keep-alive, a
+//      finished transaction's end; at most 10 ms while tidying waits. At rest
+//      it sleeps until the next refresh or keep-alive is due.
 //   -> read the waiting datagrams, each taken through the state machines
 //      (and what it makes us send sent) before the next is read; a datagram
 //      that made us send ends the batch
@@ -25,6 +28,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -156,6 +160,9 @@ namespace {
 // transactions wait for it.
 constexpr int kQuietMs = 10;
 constexpr size_t kMaxUntidied = 64;
+// The longest sleep with nothing due: a safety net, not a timer.
+constexpr int64_t kLongestWaitMs = 60000;
+constexpr int64_t kLookMs = 100;
 
 void NoTrace(const char*, int, osip_trace_level_t, const char*, va_list) {}
 
@@ -230,18 +237,26 @@ void Tidy(SipUa* ua)
     FreeKilled(ua);
 }
 
-// Milliseconds the thread may sleep: until the next transaction timer, at most
-// 100; at most kQuietMs while transactions wait to be tidied.
-int WaitMs(SipUa* ua)
+// Milliseconds the thread may sleep: until the soonest of its timers; at most
+// kQuietMs while transactions wait to be tidied. A clock of the owner's own
+// (tests) need not move with ours, and a closed transport waits to be opened
+// again: both are looked at every kLookMs.
+int WaitMs(SipUa* ua, int sock)
 {
     if (!ua->commands.empty() || ua->eventsQueued)
         return 0;
     struct timeval tv {};
-    tv.tv_sec = 1;
+    tv.tv_sec = kLongestWaitMs / 1000;
     osip_timers_gettimeout(ua->osip, &tv);
     int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-    int64_t most = Untidy(ua) ? kQuietMs : 100;
-    return ms < 0 ? 0 : ms < most ? static_cast<int>(ms) : static_cast<int>(most);
+    ms = std::min({ms, UaRegDueInMs(ua), UaCallDueInMs(ua), UaFinishedDueInMs(ua), kLongestWaitMs});
+    if (ua->options.keepAliveMs > 0)
+        ms = std::min(ms, ua->nextKeepAliveMs - UaSteadyMs());
+    if (Untidy(ua))
+        ms = std::min<int64_t>(ms, kQuietMs);
+    if (ua->options.clockMs || sock < 0)
+        ms = std::min<int64_t>(ms, kLookMs);
+    return ms < 0 ? 0 : static_cast<int>(ms);
 }
 
 // One turn of the thread after its wait; the caller holds the lock.
@@ -299,13 +314,14 @@ void Loop(SipUa* ua, std::stop_token stop)
     }
     while (!stop.stop_requested()) {
         int timeoutMs;
+        int sock;
         {
             std::lock_guard<std::mutex> g(ua->lock);
-            timeoutMs = WaitMs(ua);
+            sock = ua->transport->Fd();
+            timeoutMs = WaitMs(ua, sock);
         }
         struct pollfd fds[2];
         fds[0] = {ua->wakeFd, POLLIN, 0};
-        int sock = ua->transport->Fd();
         fds[1] = {sock, POLLIN, 0};
         int n = poll(fds, sock >= 0 ? 2 : 1, timeoutMs);
         if (stop.stop_requested())

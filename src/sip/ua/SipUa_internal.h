@@ -250,12 +250,16 @@ void UaSetAsideFinished(SipUa* ua);
 bool UaAbsorbRetransmission(SipUa* ua, const osip_message_t* response);
 // Forgets the finished transactions whose wait is over.
 void UaFinishedTimers(SipUa* ua);
+// Milliseconds until the first of them is forgotten; INT64_MAX: none waits.
+int64_t UaFinishedDueInMs(SipUa* ua);
 
 // ---- UaRegistration.cpp ----
 void UaRegSend(SipUa* ua, UaRegistration* reg);
 void UaRegOnAnswer(SipUa* ua, int rid, const osip_message_t* response);
 void UaRegOnTimeout(SipUa* ua, int rid);
 void UaRegTimers(SipUa* ua);
+// Milliseconds on the UA clock until the next refresh or retry; INT64_MAX: none is due.
+int64_t UaRegDueInMs(SipUa* ua);
 
 // ---- UaCalls.cpp ----
 void UaCallOnAnswer(SipUa* ua, int cid, osip_transaction_t* tr, const osip_message_t* response);
@@ -265,6 +269,8 @@ bool UaCallOnAckWithoutTransaction(SipUa* ua, const osip_message_t* ack);
 void UaCallOnStray2xx(SipUa* ua, const osip_message_t* response);
 bool UaCallOnRequest(SipUa* ua, osip_transaction_t* tr, const osip_message_t* request);  // BYE, CANCEL
 void UaCallTimers(SipUa* ua);
+// Milliseconds until the next 2xx retransmission (or its end); INT64_MAX: none waits.
+int64_t UaCallDueInMs(SipUa* ua);
 void UaCallSendInvite(SipUa* ua, UaCall* call);
 UaCall* UaFindDialog(SipUa* ua, const osip_message_t* m);
 std::string UaDialogRequestText(SipUa* ua, UaCall* call, const std::string& method, int cseq,

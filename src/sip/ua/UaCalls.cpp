@@ -523,6 +523,16 @@ void UaCallTimers(SipUa* ua)
     }
 }
 
+int64_t UaCallDueInMs(SipUa* ua)
+{
+    int64_t now = UaSteadyMs();
+    int64_t soonest = INT64_MAX;
+    for (const auto& [cid, call] : ua->calls)
+        if (!call.okText.empty())
+            soonest = std::min(soonest, std::min(call.okNextMs, call.okGiveUpMs) - now);
+    return soonest;
+}
+
 // ---- public functions ----
 
 int UaCallInvite(SipUa* ua, const UaInviteParams& params)

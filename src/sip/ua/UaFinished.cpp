@@ -94,3 +94,8 @@ void UaFinishedTimers(SipUa* ua)
         ua->finishedOrder.erase(ua->finishedOrder.begin());
     }
 }
+
+int64_t UaFinishedDueInMs(SipUa* ua)
+{
+    return ua->finishedOrder.empty() ? INT64_MAX : ua->finishedOrder.begin()->first - UaSteadyMs();
+}

@@ -9,6 +9,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr int64_t kRetryAfterFailureMs = 1200 * 1000;  // ms after a REGISTER that did not succeed
@@ -131,20 +134,42 @@ void UaRegOnTimeout(SipUa* ua, int rid)
     UaPostEvent(ua, std::move(e));
 }
 
+namespace {
+
+// When the registration's next REGISTER is due on the UA clock; -1: none is.
+int64_t RefreshDueAt(const UaRegistration& reg)
+{
+    if (reg.inFlight || reg.expires == 0 || reg.lastSentMs < 0)
+        return -1;
+    return reg.lastOk ? reg.lastSentMs + static_cast<int64_t>(reg.granted) * 900
+                      : reg.lastSentMs + kRetryAfterFailureMs;
+}
+
+} // namespace
+
 void UaRegTimers(SipUa* ua)
 {
     int64_t now = UaNow(ua);
     for (auto& [id, reg] : ua->registrations) {
-        if (reg.inFlight || reg.expires == 0 || reg.lastSentMs < 0)
-            continue;
-        int64_t due = reg.lastOk ? reg.lastSentMs + static_cast<int64_t>(reg.granted) * 900
-                                 : reg.lastSentMs + kRetryAfterFailureMs;
-        if (now >= due) {
+        int64_t due = RefreshDueAt(reg);
+        if (due >= 0 && now >= due) {
             reg.retries423 = 0;
             reg.auth.autoTries = 0;
             UaRegSend(ua, &reg);
         }
     }
+}
+
+int64_t UaRegDueInMs(SipUa* ua)
+{
+    int64_t now = UaNow(ua);
+    int64_t soonest = INT64_MAX;
+    for (const auto& [id, reg] : ua->registrations) {
+        int64_t due = RefreshDueAt(reg);
+        if (due >= 0)
+            soonest = std::min(soonest, due - now);
+    }
+    return soonest;
 }
 
 int UaRegister(SipUa* ua, const UaRegisterParams& params)

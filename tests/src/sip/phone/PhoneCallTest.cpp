@@ -27,10 +27,12 @@ using tarvo_test::SleepsByThread;
 // the rest still goes out at once.
 TEST_F(PhoneCall, RegisteredPhoneSleepsAtRestAndWakesForADial)
 {
-    // The user agent looks at its socket every 100 ms, ten sleeps a second;
-    // a lock met on the way (often under the sanitizers) adds one now and
-    // then. A loop that wakes every 10 ms to find nothing sleeps 100 times.
-    constexpr long kMostSleepsInASecond = 25;
+    // At rest the user agent sleeps until its next timer: the registration's
+    // refresh and the keep-alive are seconds away, a transaction that has
+    // just finished ends once, and a lock met on the way (often under the
+    // sanitizers) adds a sleep now and then. A loop that looks at its socket
+    // every 100 ms sleeps 10 times a second, one that wakes every 10 ms 100.
+    constexpr long kMostSleepsInASecond = 5;
     Register();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     auto before = SleepsByThread();
