@@ -51,6 +51,12 @@ gboolean OnAreaMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
     return FALSE;
 }
 
+// An animation nobody can see does not play: the drawing area unmapped (the
+// control or a window it sits in hidden) stops the play thread, mapped again
+// it plays from the first frame.
+void OnAreaMap(GtkWidget*, gpointer self) { static_cast<UIPicture*>(self)->OnShownChanged(true); }
+void OnAreaUnmap(GtkWidget*, gpointer self) { static_cast<UIPicture*>(self)->OnShownChanged(false); }
+
 gboolean OnAreaLeave(GtkWidget*, GdkEventCrossing*, gpointer self) {
     // Leaving reports a point outside the client rectangle.
     static_cast<UIPicture*>(self)->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 0xFFFF));
@@ -90,6 +96,8 @@ BOOL UIPicture::Create(HWND parent, const RECT& rc, UINT id) {
         g_signal_connect(m_widget, "button-press-event", G_CALLBACK(OnAreaButton), this);
         g_signal_connect(m_widget, "motion-notify-event", G_CALLBACK(OnAreaMotion), this);
         g_signal_connect(m_widget, "leave-notify-event", G_CALLBACK(OnAreaLeave), this);
+        g_signal_connect(m_widget, "map", G_CALLBACK(OnAreaMap), this);
+        g_signal_connect(m_widget, "unmap", G_CALLBACK(OnAreaUnmap), this);
         platform::ui::PlaceNativeChild(parent, m_widget, rc);
         // Created hidden: the owner shows it once the picture is loaded.
     }
@@ -178,10 +186,10 @@ int UIPicture::LoadGif(int resourceId) {
 int UIPicture::Draw() {
     if (!m_ready) return 0;
     if (m_animation.Count() > 1) {
-        if (!m_thread.joinable()) {
-            m_playing = true;
-            m_thread = std::jthread([this, self = m_hWnd](std::stop_token stop) { PlayLoop(stop, self); });
-        }
+        if (m_widget && !gtk_widget_get_mapped(m_widget))
+            m_paused = true;  // plays once it is shown
+        else
+            StartPlaying();
         return 0;
     }
     if (!m_single) return 0;
@@ -195,6 +203,23 @@ int UIPicture::Draw() {
     }
     Repaint();
     return 1;
+}
+
+void UIPicture::StartPlaying() {
+    if (m_thread.joinable()) return;
+    m_playing = true;
+    m_thread = std::jthread([this, self = m_hWnd](std::stop_token stop) { PlayLoop(stop, self); });
+}
+
+void UIPicture::OnShownChanged(bool shown) {
+    if (!shown) {
+        if (!m_thread.joinable()) return;
+        Stop();
+        m_paused = true;
+    } else if (m_paused) {
+        m_paused = false;
+        if (m_ready && m_animation.Count() > 1) StartPlaying();
+    }
 }
 
 void UIPicture::PlayLoop(std::stop_token stop, HWND self) {
@@ -234,6 +259,7 @@ void UIPicture::Repaint() {
 
 void UIPicture::Stop() {
     m_playing = false;
+    m_paused = false;
     if (m_thread.joinable()) {
         m_thread.request_stop();
         m_thread.join();

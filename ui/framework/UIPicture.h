@@ -4,8 +4,9 @@
 // (UIPictureAnimation.h). It can also act as a clickable picture, reporting
 // clicks and mouse entry and exit to its parent.
 //
-// Threads: one play thread per playing animation, started by Draw and
-// stopped and joined by UnLoad, Load, WM_DESTROY and the destructor before
+// Threads: one play thread per playing animation, started by Draw (and by
+// the control mapped again after a pause) and stopped and joined by UnLoad,
+// Load, unmapping, WM_DESTROY and the destructor before
 // any picture or surface is released. The play thread composes into the
 // off-screen picture under m_lock; painting copies it under the same lock.
 // It never touches a widget: it asks the UI thread for a repaint.
@@ -61,6 +62,9 @@ public:
     int Draw();
     // Stops the animation and releases everything.
     void UnLoad();
+    // The drawing area was mapped (true) or unmapped: an animation pauses
+    // while nothing of it can be seen and starts again when it can.
+    void OnShownChanged(bool shown);
 
     // WM_PAINT's work: copies the off-screen picture to (0, 0), only the
     // source rectangle when its width is above 0.
@@ -98,6 +102,7 @@ protected:
 private:
     bool Prepare(int width, int height);
     void Stop();
+    void StartPlaying();
     void PlayLoop(std::stop_token stop, HWND self);
     void RequestRepaint(HWND self);
     void Repaint();
@@ -111,6 +116,7 @@ private:
     bool m_ready = false;                            // the off-screen picture exists
     size_t m_frameCount = 0;
     std::atomic<bool> m_playing{false};              // the play thread runs
+    bool m_paused = false;                           // stopped while unmapped; plays again when mapped
     std::atomic<bool> m_repaintPending{false};       // a repaint request is queued on the UI thread
     std::mutex m_lock;                               // the off-screen picture and m_animation
     std::unique_ptr<platform::Bitmap> m_canvas;      // the composed picture

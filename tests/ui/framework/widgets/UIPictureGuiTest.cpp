@@ -85,4 +85,31 @@ TEST_F(UIPictureGuiTest, AnimationFramesReachTheScreen) {
     for (int i = 0; i < 10; ++i) platform::ui::PumpMessages();
 }
 
+// Nobody sees a hidden animation, so it does not play: hiding the control or
+// the window it sits in stops the play thread, showing it starts it again.
+TEST_F(UIPictureGuiTest, AnAnimationPlaysOnlyWhileItCanBeSeen) {
+    ASSERT_TRUE(pic->Create(parent.m_hWnd, {0, 0, 4, 4}, 10001));
+    const std::string gif = giffix::Build(4, 4,
+                                          {{.w = 4, .h = 4, .color = giffix::kRed, .delay = 5},
+                                           {.w = 4, .h = 4, .color = giffix::kGreen, .delay = 5}});
+    ASSERT_EQ(pic->Load(gif.data(), gif.size()), 1);
+    EXPECT_EQ(pic->Draw(), 0);
+    EXPECT_FALSE(pic->IsPlaying()) << "drawn while hidden";
+    gtk_widget_show(pic->Widget());
+    EXPECT_TRUE(pic->IsPlaying()) << "shown";
+    EXPECT_TRUE(PumpUntilPixel(1, 1, 0x00FF00));
+
+    gtk_widget_hide(top);
+    EXPECT_FALSE(pic->IsPlaying()) << "its window hidden";
+    gtk_widget_show(top);
+    EXPECT_TRUE(pic->IsPlaying()) << "its window shown again";
+    EXPECT_TRUE(PumpUntilPixel(1, 1, 0x0000FF));
+
+    gtk_widget_hide(pic->Widget());
+    EXPECT_FALSE(pic->IsPlaying()) << "the control hidden";
+    pic->UnLoad();
+    gtk_widget_show(pic->Widget());
+    EXPECT_FALSE(pic->IsPlaying()) << "unloaded while hidden, nothing to play";
+}
+
 }  // namespace
