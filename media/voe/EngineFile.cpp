@@ -122,7 +122,10 @@ int EngineImpl::MixPCMToWAV(const char* first, const char* second, const char* o
             result = -1;
         }
     }
-    rec->Close();
+    if (!rec->Close()) {
+        m_trace.Write(kTraceError, kTraceVoice, -1, "ConvertPCMToWAV failed during converstion (write frame)");
+        result = -1;
+    }
     return result == 0 ? 0 : Error(kVoeBadFile);
 }
 

@@ -91,8 +91,9 @@ std::unique_ptr<FileRecorder> FileRecorder::Create(const std::string& path_gbk, 
     r->m_maxBytes = max_bytes;
     if (wav) {
         auto h = WavHeader(rate, 1, 0);
-        std::fwrite(h.data(), 1, h.size(), f);
+        if (std::fwrite(h.data(), 1, h.size(), f) != h.size()) r->m_failed = true;
     }
+    r->m_writer = std::jthread([p = r.get()](std::stop_token stop) { p->WriterLoop(stop); });
     return r;
 }
 
@@ -101,19 +102,14 @@ FileRecorder::~FileRecorder() { Close(); }
 bool FileRecorder::WriteRaw(const int16_t* samples, size_t count)
 {
     if (!m_file) return false;
-    if (m_maxBytes >= 0 && m_written + count * 2 > uint64_t(m_maxBytes)) return false;
-    uint8_t buf[4096];
-    size_t done = 0;
-    while (done < count) {
-        size_t n = std::min(count - done, sizeof buf / 2);
-        for (size_t i = 0; i < n; ++i) {
-            buf[2 * i] = uint8_t(samples[done + i]);
-            buf[2 * i + 1] = uint8_t(uint16_t(samples[done + i]) >> 8);
-        }
-        if (std::fwrite(buf, 1, n * 2, m_file) != n * 2) return false;
-        done += n;
+    if (m_maxBytes >= 0 && m_queued + count * 2 > uint64_t(m_maxBytes)) return false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_failed) return false;
+        m_pending.insert(m_pending.end(), samples, samples + count);
     }
-    m_written += uint32_t(count * 2);
+    m_queued += count * 2;
+    m_wake.notify_one();
     return true;
 }
 
@@ -130,16 +126,60 @@ bool FileRecorder::Write(const int16_t* frame)
     return WriteRaw(up, kFrameSamples * 2);
 }
 
-void FileRecorder::Close()
+// Takes whatever is queued and writes it outside the lock; a stop ends the
+// loop only once the queue is empty.
+void FileRecorder::WriterLoop(std::stop_token stop)
 {
-    if (!m_file) return;
+    std::vector<int16_t> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, stop, [this] { return !m_pending.empty(); });
+            if (m_pending.empty()) return;  // stopped with nothing left
+            batch.swap(m_pending);
+        }
+        bool ok = WriteToFile(batch);
+        batch.clear();
+        if (!ok) {
+            std::lock_guard lock(m_lock);
+            m_failed = true;
+            m_pending.clear();
+        }
+    }
+}
+
+bool FileRecorder::WriteToFile(const std::vector<int16_t>& samples)
+{
+    uint8_t buf[4096];
+    size_t done = 0;
+    while (done < samples.size()) {
+        size_t n = std::min(samples.size() - done, sizeof buf / 2);
+        for (size_t i = 0; i < n; ++i) {
+            buf[2 * i] = uint8_t(samples[done + i]);
+            buf[2 * i + 1] = uint8_t(uint16_t(samples[done + i]) >> 8);
+        }
+        if (std::fwrite(buf, 1, n * 2, m_file) != n * 2) return false;
+        m_written += uint32_t(n * 2);
+        done += n;
+    }
+    return true;
+}
+
+bool FileRecorder::Close()
+{
+    if (!m_file) return false;
+    if (m_writer.joinable()) {
+        m_writer.request_stop();
+        m_writer.join();
+    }
+    bool ok = !m_failed;
     if (m_wav) {
         auto h = WavHeader(m_rate, 1, m_written);
-        std::fseek(m_file, 0, SEEK_SET);
-        std::fwrite(h.data(), 1, h.size(), m_file);
+        if (std::fseek(m_file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), m_file) != h.size()) ok = false;
     }
-    std::fclose(m_file);
+    if (std::fclose(m_file) != 0) ok = false;
     m_file = nullptr;
+    return ok;
 }
 
 } // namespace voe
