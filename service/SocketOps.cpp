@@ -168,12 +168,11 @@ void RecvThread::Run(std::stop_token stop)
         return;
     // A stop ends the wait at once; at rest the worker wakes once a wait.
     std::stop_callback wake(stop, [this] { m_owner.WakeReceiver(); });
-    const int slice = t.recvWaitMs;
     while (!stop.stop_requested()) {
         bool idle;
         try {
             m_owner.ProbePass(PushWorker::kRecv);
-            idle = !m_owner.ReceiveOnce(slice);
+            idle = !m_owner.ReceiveOnce(t.recvWaitMs);
         } catch (...) {
             LogFailedPass(m_owner.log(), "接收告警信息的线程函数抛出异常");
             idle = true; // a fault that repeats must not spin

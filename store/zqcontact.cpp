@@ -145,8 +145,8 @@ void ImportContactFile(const std::string& folder, const std::string& key)
         zqlog_write("zqcontact: import of 'contact.dat' incomplete, file kept");
 }
 
-// A text column of the current row, as the row callback of sqlite3_exec sees
-// it (up to its first NUL; NULL as empty), converted into `out`.
+// A text column of the current row (up to its first NUL; NULL as empty),
+// converted into `out`.
 void Column(sqlite3_stmt* st, int i, std::string& out)
 {
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));

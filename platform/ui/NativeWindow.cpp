@@ -69,20 +69,26 @@ void OnRealize(GtkWidget* widget, gpointer) {
   if (NativeWindow* nw = Native(HwndOfWidget(widget))) ApplyShape(*nw);
 }
 
-gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
-  const HWND hwnd = HwndOfWidget(widget);
-  NativeWindow* nw = Native(hwnd);
-  if (nw == nullptr) return FALSE;
-  if (!gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) return FALSE;
-  cairo_save(cr);
-  if (nw->region) {
-    gdk_cairo_region(cr, nw->region->Native());
+// A window's own painting into cr, inside its shape: WM_ERASEBKGND, then
+// WM_PAINT, with cr as the paint context. The clip stays on cr.
+void PaintOwn(HWND hwnd, const NativeWindow& nw, cairo_t* cr) {
+  if (nw.region) {
+    gdk_cairo_region(cr, nw.region->Native());
     cairo_clip(cr);
   }
   PaintStack().push_back({hwnd, cr});
   ::SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(cr), 0);
   ::SendMessage(hwnd, WM_PAINT, 0, 0);
   PaintStack().pop_back();
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
+  const HWND hwnd = HwndOfWidget(widget);
+  NativeWindow* nw = Native(hwnd);
+  if (nw == nullptr) return FALSE;
+  if (!gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) return FALSE;
+  cairo_save(cr);
+  PaintOwn(hwnd, *nw, cr);
   cairo_restore(cr);
   return FALSE;  // the layout draws the children next
 }
@@ -114,14 +120,7 @@ void PaintTree(HWND hwnd, cairo_t* cr, int depth) {
   NativeWindow* nw = Native(hwnd);
   if (nw == nullptr || depth > 16) return;
   cairo_save(cr);
-  if (nw->region) {
-    gdk_cairo_region(cr, nw->region->Native());
-    cairo_clip(cr);
-  }
-  PaintStack().push_back({hwnd, cr});
-  ::SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(cr), 0);
-  ::SendMessage(hwnd, WM_PAINT, 0, 0);
-  PaintStack().pop_back();
+  PaintOwn(hwnd, *nw, cr);
   std::vector<HWND> children;
   for (const auto& [h, child] : Windows()) {
     if (child->parent == hwnd && (child->style & WS_CHILD) && child->visible) children.push_back(h);

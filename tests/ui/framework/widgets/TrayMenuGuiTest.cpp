@@ -102,6 +102,18 @@ TEST_F(NativeTest, MenuReturnsTheActivatedItemOrZeroWhenDismissed) {
     EXPECT_EQ(menu.Track(owner.m_hWnd), 0u);
 }
 
+// Presses the picker's 确定 a moment after it shows (once it has settled on
+// its folder).
+void AcceptSoon(void* dialog) {
+    g_timeout_add(
+        200,
+        [](gpointer dlg) -> gboolean {
+            gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+            return G_SOURCE_REMOVE;
+        },
+        dialog);
+}
+
 TEST_F(NativeTest, FolderPickerIsTitledAndReturnsTheChosenFolder) {
     tarvo_test::TempDir dir;
     const std::string folder = dir.Path() + "/" + platform::GbkToUtf8("录音");  // UTF-8, as on disk
@@ -110,13 +122,7 @@ TEST_F(NativeTest, FolderPickerIsTitledAndReturnsTheChosenFolder) {
     platform::ui::SetFolderPickerShownHookForTesting([&](void* d) {
         title = platform::Utf8ToGbk(gtk_window_get_title(GTK_WINDOW(d)));
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), folder.c_str());
-        g_timeout_add(
-            200,
-            [](gpointer dlg) -> gboolean {
-                gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
-                return G_SOURCE_REMOVE;
-            },
-            d);
+        AcceptSoon(d);
     });
     const std::string chosen = platform::ui::BrowseForFolder(reinterpret_cast<uintptr_t>(owner.m_hWnd), "请选择文件夹");
     EXPECT_EQ(title, "请选择文件夹");
@@ -138,13 +144,7 @@ TEST_F(NativeTest, FolderPickerIsTitledAndReturnsTheChosenFolder) {
     GtkWindow* parent = nullptr;
     platform::ui::SetFolderPickerShownHookForTesting([&](void* d) {
         parent = gtk_window_get_transient_for(GTK_WINDOW(d));
-        g_timeout_add(
-            200,
-            [](gpointer dlg) -> gboolean {
-                gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
-                return G_SOURCE_REMOVE;
-            },
-            d);
+        AcceptSoon(d);
     });
     EXPECT_EQ(platform::ui::BrowseForFolder(reinterpret_cast<uintptr_t>(owner.m_hWnd), "请选择文件夹",
                                             platform::Utf8ToGbk(folder)),

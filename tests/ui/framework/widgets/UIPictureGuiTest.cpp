@@ -47,6 +47,14 @@ protected:
         });
     }
 
+    // A two-frame animation, red then green, 50 ms each.
+    int LoadRedGreen() {
+        const std::string gif = giffix::Build(4, 4,
+                                              {{.w = 4, .h = 4, .color = giffix::kRed, .delay = 5},
+                                               {.w = 4, .h = 4, .color = giffix::kGreen, .delay = 5}});
+        return pic->Load(gif.data(), gif.size());
+    }
+
     GtkWidget* top = nullptr;
     GtkWidget* fixed = nullptr;
     uitest::RecordingWindow parent;
@@ -73,10 +81,7 @@ TEST_F(UIPictureGuiTest, StillPictureAndItsSourceRectangleAreDrawn) {
 
 TEST_F(UIPictureGuiTest, AnimationFramesReachTheScreen) {
     ASSERT_TRUE(pic->Create(parent.m_hWnd, {0, 0, 4, 4}, 10001));
-    const std::string gif = giffix::Build(4, 4,
-                                          {{.w = 4, .h = 4, .color = giffix::kRed, .delay = 5},
-                                           {.w = 4, .h = 4, .color = giffix::kGreen, .delay = 5}});
-    ASSERT_EQ(pic->Load(gif.data(), gif.size()), 1);
+    ASSERT_EQ(LoadRedGreen(), 1);
     gtk_widget_show(pic->Widget());
     EXPECT_EQ(pic->Draw(), 0);
     EXPECT_TRUE(PumpUntilPixel(1, 1, 0x00FF00));
@@ -89,10 +94,7 @@ TEST_F(UIPictureGuiTest, AnimationFramesReachTheScreen) {
 // the window it sits in stops the play thread, showing it starts it again.
 TEST_F(UIPictureGuiTest, AnAnimationPlaysOnlyWhileItCanBeSeen) {
     ASSERT_TRUE(pic->Create(parent.m_hWnd, {0, 0, 4, 4}, 10001));
-    const std::string gif = giffix::Build(4, 4,
-                                          {{.w = 4, .h = 4, .color = giffix::kRed, .delay = 5},
-                                           {.w = 4, .h = 4, .color = giffix::kGreen, .delay = 5}});
-    ASSERT_EQ(pic->Load(gif.data(), gif.size()), 1);
+    ASSERT_EQ(LoadRedGreen(), 1);
     EXPECT_EQ(pic->Draw(), 0);
     EXPECT_FALSE(pic->IsPlaying()) << "drawn while hidden";
     gtk_widget_show(pic->Widget());

@@ -8,6 +8,7 @@
 #include "service/ZQNet.h"
 #include "src/sip/zqphone.h"
 #include "tests/OperatorDouble.h"
+#include "tests/ui/main/PointAtDouble.h"
 
 #include <gtk/gtk.h>
 #include <json/json.h>
@@ -19,6 +20,8 @@
 
 namespace {
 
+using spinetest::LeaveDouble;
+using spinetest::PointAtDouble;
 using spinetest::PumpFor;
 using spinetest::PumpUntil;
 
@@ -43,12 +46,7 @@ protected:
             return;
         ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
         Control("/reset", Json::Value(Json::objectValue));
-        // The double's appconfig.ini: its CA, push server and web site.
-        setenv("TARVO_APP_DIR", s_double->Dir().c_str(), 1);
-        gValue.mAgwHttp = s_double->State()["urls"]["api_http"].asString();
-        gValue.mAgwHttps = s_double->State()["urls"]["api_https"].asString();
-        gValue.mOfficialWeb = s_double->State()["urls"]["web"].asString();
-        SetHttpsCaFile(s_double->State()["ca_file"].asString());
+        PointAtDouble(*s_double);
         char version[64] = {};
         ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
         m_phoneUp = true;
@@ -65,8 +63,7 @@ protected:
             m_phoneUp = false;
         }
         SpineTest::TearDown();
-        SetHttpsCaFile("");
-        unsetenv("TARVO_APP_DIR");
+        LeaveDouble();
     }
 
     Json::Value Control(const std::string& path, const Json::Value& body, bool post = true)

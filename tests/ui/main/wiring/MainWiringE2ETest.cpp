@@ -11,6 +11,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "service/ZQNet.h"
 #include "tests/OperatorDouble.h"
+#include "tests/ui/main/PointAtDouble.h"
 #include "ui/account/SNBindMobile.h"
 #include "ui/account/SNSignOn.h"
 #include "ui/main/UIRegister.h"
@@ -24,6 +25,8 @@
 
 namespace {
 
+using spinetest::LeaveDouble;
+using spinetest::PointAtDouble;
 using spinetest::PumpFor;
 using spinetest::PumpUntil;
 
@@ -46,11 +49,7 @@ protected:
             return;
         ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
         Control("/reset", Json::Value(Json::objectValue));
-        setenv("TARVO_APP_DIR", s_double->Dir().c_str(), 1);
-        gValue.mAgwHttp = s_double->Url("api_http");
-        gValue.mAgwHttps = s_double->Url("api_https");
-        gValue.mOfficialWeb = s_double->Url("web");
-        SetHttpsCaFile(s_double->State()["ca_file"].asString());
+        PointAtDouble(*s_double);
         gValue.mToday = 20261215;
         gValue.mNewUserToday = 0;
         gValue.mGiftState = 0;
@@ -64,8 +63,7 @@ protected:
         if (main && gValue.mLoginState == "loginOK")
             main->Logout(false);
         SpineTest::TearDown();
-        SetHttpsCaFile("");
-        unsetenv("TARVO_APP_DIR");
+        LeaveDouble();
     }
 
     Json::Value Control(const std::string& path, const Json::Value& body, bool post = true)
