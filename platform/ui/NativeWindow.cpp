@@ -526,7 +526,13 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add) {
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   NativeWindow* nw = Native(hwnd);
-  if (nw == nullptr) return 0;
+  if (nw == nullptr) {
+    // A window with no native window of its own (a picture control, which
+    // places its drawing area in its parent's container) hears it and shows
+    // or hides what it placed there.
+    if (IsWindow(hwnd)) ::SendMessage(hwnd, WM_SHOWWINDOW, cmd != SW_HIDE ? 1 : 0, 0);
+    return 0;
+  }
   const bool wasVisible = nw->visible;
   const bool show = cmd != SW_HIDE;
   if (show != wasVisible) {

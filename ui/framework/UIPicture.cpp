@@ -68,6 +68,7 @@ gboolean OnAreaLeave(GtkWidget*, GdkEventCrossing*, gpointer self) {
 const platform::ui::MessageMap* UIPicture::ClassMessageMap() {
     static constexpr platform::ui::MessageMapEntry kEntries[] = {
         OnMessage<&UIPicture::OnDestroy>(WM_DESTROY),
+        OnMessage<&UIPicture::OnShowWindow>(WM_SHOWWINDOW),
         OnMessage<&UIPicture::OnMouseMove>(WM_MOUSEMOVE),
         OnMessage<&UIPicture::OnLButtonDown>(WM_LBUTTONDOWN),
         OnMessage<&UIPicture::OnNcHitTest>(WM_NCHITTEST),
@@ -302,6 +303,13 @@ COLORREF UIPicture::PixelAt(int x, int y) {
 }
 
 void UIPicture::OnDestroy() { Stop(); }
+
+// ShowWindow on the control shows or hides its drawing area (which maps or
+// unmaps it, and so plays or pauses an animation).
+LRESULT UIPicture::OnShowWindow(WPARAM show, LPARAM) {
+    if (m_widget) gtk_widget_set_visible(m_widget, show != 0);
+    return 0;
+}
 
 LRESULT UIPicture::OnMouseMove(WPARAM, LPARAM lParam) {
     if (!m_bHoverNotify) return 0;

@@ -46,7 +46,8 @@ public:
     ~UIPicture() override;
 
     // Creates the control hidden, as a child of parent with the control id.
-    // When the parent has a native container the control gets a drawing area there.
+    // When the parent has a native container the control gets a drawing area
+    // there, which ShowWindow shows and hides.
     BOOL Create(HWND parent, const RECT& rc, UINT id);
     // The static control's form, as the control factory makes it
     // (CreateSkinPicture): the text is not shown and the style must be a
@@ -94,6 +95,7 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void OnDestroy();
+    LRESULT OnShowWindow(WPARAM show, LPARAM);
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/NativeHost.h"
+#include "platform/ui/WinStyles.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/ui/framework/widgets/GifFixture.h"
 #include "ui/framework/UIPicture.h"
@@ -92,12 +93,14 @@ TEST_F(UIPictureGuiTest, AnimationFramesReachTheScreen) {
 
 // Nobody sees a hidden animation, so it does not play: hiding the control or
 // the window it sits in stops the play thread, showing it starts it again.
+// The control is shown and hidden as its owners do, with ShowWindow.
 TEST_F(UIPictureGuiTest, AnAnimationPlaysOnlyWhileItCanBeSeen) {
     ASSERT_TRUE(pic->Create(parent.m_hWnd, {0, 0, 4, 4}, 10001));
     ASSERT_EQ(LoadRedGreen(), 1);
     EXPECT_EQ(pic->Draw(), 0);
     EXPECT_FALSE(pic->IsPlaying()) << "drawn while hidden";
-    gtk_widget_show(pic->Widget());
+    pic->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(gtk_widget_get_mapped(pic->Widget())) << "shown";
     EXPECT_TRUE(pic->IsPlaying()) << "shown";
     EXPECT_TRUE(PumpUntilPixel(1, 1, 0x00FF00));
 
@@ -107,10 +110,11 @@ TEST_F(UIPictureGuiTest, AnAnimationPlaysOnlyWhileItCanBeSeen) {
     EXPECT_TRUE(pic->IsPlaying()) << "its window shown again";
     EXPECT_TRUE(PumpUntilPixel(1, 1, 0x0000FF));
 
-    gtk_widget_hide(pic->Widget());
+    pic->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(gtk_widget_get_visible(pic->Widget())) << "the control hidden";
     EXPECT_FALSE(pic->IsPlaying()) << "the control hidden";
     pic->UnLoad();
-    gtk_widget_show(pic->Widget());
+    pic->ShowWindow(SW_SHOW);
     EXPECT_FALSE(pic->IsPlaying()) << "unloaded while hidden, nothing to play";
 }
 
