@@ -447,20 +447,21 @@ def busy_244():
 
 
 def countdown_245():
-    """The panel's free-call countdown, 100 x 36 on the header's blue: a white
-    chip with a clock whose hand goes round and the words 免费通话."""
+    """The panel's free-call countdown, 76 x 24 on the header's blue (the
+    skin's "Thirtycountdown" box, where the account-centre link stands): a
+    white chip with a clock whose hand goes round and the words 免费通话."""
     header = (63, 140, 248)
     frames = []
     for k in range(8):
-        c = Canvas(100, 36, header + (255,))
-        c.round_rect(1, 2, 98, 33, 15, WHITE)
-        c.circle(19, 17.5, 10, ACCENT)
-        c.circle(19, 17.5, 8, WHITE)
+        c = Canvas(76, 24, header + (255,))
+        c.round_rect(0.5, 0.5, 75.5, 23.5, 11.5, WHITE)
+        c.circle(12.5, 12, 7.5, ACCENT)
+        c.circle(12.5, 12, 5.9, WHITE)
         ang = math.radians(k * 45 - 90)
-        c.line(19, 17.5, 19 + 6 * math.cos(ang), 17.5 + 6 * math.sin(ang), 1.8, ACCENT_PRESSED)
-        c.line(19, 17.5, 19, 13, 1.8, ACCENT_PRESSED)
-        _, mw, mh = text_mask("免费通话", 13, True)
-        c.text("免费通话", 34 + (60 - mw) // 2, (36 - mh) // 2, 13, ACCENT_PRESSED, bold=True)
+        c.line(12.5, 12, 12.5 + 4.5 * math.cos(ang), 12 + 4.5 * math.sin(ang), 1.5, ACCENT_PRESSED)
+        c.line(12.5, 12, 12.5, 8.5, 1.5, ACCENT_PRESSED)
+        _, mw, mh = text_mask("免费通话", 12, True)
+        c.text("免费通话", 22 + (52 - mw) // 2, (24 - mh) // 2, 12, ACCENT_PRESSED, bold=True)
         frames.append(quantised(c, 10))
     return gif(frames, 12)
 

@@ -732,18 +732,11 @@ void PaintPicture(cairo_t* cr, const Recipe& rc, double w, double h, const std::
             cairo_stroke(cr);
         }
     } else if (k == "busy") {
+        // The page behind the busy animation: plain, the animation (a picture
+        // control of its own) turns over it.
         cairo_rectangle(cr, 0, 0, w, h);
         Set(cr, kWhite);
         cairo_fill(cr);
-        cairo_set_line_width(cr, 5);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        double cy = std::stod(Arg(rc, 0, "160"));
-        cairo_arc(cr, w / 2, cy, 28, 0, 2 * M_PI);
-        Set(cr, kAccentTint);
-        cairo_stroke(cr);
-        cairo_arc(cr, w / 2, cy, 28, -M_PI / 2, M_PI * 0.2);
-        Set(cr, kAccent);
-        cairo_stroke(cr);
     } else if (k == "list") {
         // List background: white with row separators every N pixels.
         cairo_rectangle(cr, 0, 0, w, h);
