@@ -120,6 +120,13 @@ bool MainTimers::OnTimer(UINT_PTR id)
         return true;
     case kTimerBubbleQueue: {
         Kill(id);
+        // One bubble shows at a time and a new one takes the shown one's
+        // place: a greeting due now would wipe out a pushed message that came
+        // up a moment before, before anyone could read it. The queue waits.
+        if (m_links.bubbleShowing && m_links.bubbleShowing()) {
+            Start(id, kQueuedBubbleRetryMs);
+            return true;
+        }
         TPushMsg msg;
         if (m_links.takeQueuedBubble && m_links.takeQueuedBubble(msg) && gUIMain)
             gUIMain->OpenUIBubble(msg);

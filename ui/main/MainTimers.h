@@ -4,7 +4,7 @@
 //   102  0 ms, once     the system-notice bubble (pc_sys_notice "1")
 //   106  800 ms         the tray blink (MainTray::Update)
 //   107  info s, once   the information pop-up (UIAdvert)
-//   108  once           the first queued bubble
+//   108  once           the first queued bubble (again 5 s later while a bubble is on screen)
 //   130  10,000 ms      one advertisement step for the current advertisement page
 //   131  25,000 ms once the pushed message's bubble and a balance query
 //   133  10,000 ms once clicked advertisements open their own link
@@ -46,6 +46,7 @@ inline constexpr char kNewUserAdvertPage[] = "/commercial/xingyonghu.htm";
 inline constexpr UINT kAdvertStepMs = 10000;   // ms between advertisement steps
 inline constexpr UINT kPushBubbleMs = 25000;   // ms from a pushed message to its bubble
 inline constexpr UINT kStripTargetMs = 10000;  // ms from sign-in to clicked links opening themselves
+inline constexpr UINT kQueuedBubbleRetryMs = 5000; // ms a queued bubble waits for the one on screen to go
 
 // The index into gValue.mAdverts of a page's advertisement list, or -1 when
 // the page has none (dial pad "000101", callback "000102", contacts "100001",
@@ -73,6 +74,9 @@ public:
         std::function<void()> restoreIconLayout;
         // Timer 108: take the first queued bubble; false when the queue is empty.
         std::function<bool(TPushMsg& out)> takeQueuedBubble;
+        // A bubble is on screen (a pushed message, a notice): a queued one
+        // must not take its place, it waits until that one has gone.
+        std::function<bool()> bubbleShowing;
     };
 
     MainTimers() = default;

@@ -168,6 +168,10 @@ void UIMain::WireScreens()
             m.SetTimer(kTimerBubble, kBubbleGapMs);
         return true;
     };
+    links.bubbleShowing = [&m] {
+        auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
+        return bubble != nullptr && bubble->m_hWnd != nullptr && bubble->IsWindowVisible();
+    };
     m_timers->SetLinks(std::move(links));
 
     MainMenuLinks& menu = GetMainMenuLinks();

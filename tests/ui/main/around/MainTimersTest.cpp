@@ -209,6 +209,29 @@ TEST_F(MainTimersTest, TheNoticeAndQueuedBubbleTimersFireOnce)
     EXPECT_EQ(m_main.calls, std::vector<std::string>{"OpenUIBubble hello"});
 }
 
+TEST_F(MainTimersTest, AQueuedBubbleWaitsUntilTheBubbleOnScreenHasGone)
+{
+    // A pushed message came up a moment before the greeting was due: the
+    // greeting must not take its place.
+    bool showing = true;
+    m_timers.GetLinks().bubbleShowing = [&showing] { return showing; };
+    TPushMsg greeting;
+    greeting.content = "hello";
+    m_queue = {greeting};
+    ::SetTimer(m_owner.m_hWnd, kTimerBubbleQueue, 100);
+    Advance(100);
+    Advance(3 * kQueuedBubbleRetryMs);
+    EXPECT_TRUE(m_main.calls.empty()) << "the bubble on screen stays";
+    EXPECT_EQ(m_queue.size(), 1u) << "the greeting still waits";
+
+    showing = false;
+    Advance(kQueuedBubbleRetryMs);
+    EXPECT_EQ(m_main.calls, std::vector<std::string>{"OpenUIBubble hello"});
+    const size_t fired = m_fired.size();
+    Advance(10 * kQueuedBubbleRetryMs);
+    EXPECT_EQ(m_fired.size(), fired) << "nothing left to wait for: the timer sleeps";
+}
+
 TEST_F(MainTimersTest, TheInformationTimerTakesTheConfiguredSecondsUnlessTheUserTurnedItOff)
 {
     tarvo_test::TempDir person;
