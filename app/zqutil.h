@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- Folders, files and shell ------------------------------------------
 
@@ -40,6 +41,11 @@ void CreateFolderPath(std::string_view path);
 // is a desktop entry, so a link path ending in ".lnk" is written as
 // ".desktop" (the autostart folder reads only those). Failures are silent.
 void CreateShortcut(std::string_view linkPath, std::string_view targetPath);
+// The same for a program that runs with settings of its environment
+// ("NAME=value", as the system holds them): the entry starts it through env
+// with them, so that it starts with the folders it runs with now.
+void CreateShortcut(std::string_view linkPath, std::string_view targetPath,
+                    const std::vector<std::string>& environment);
 
 // The window layer fills these in when it starts; until then BrowseFolder
 // gives the empty text and ActivateWindow does nothing.

@@ -99,6 +99,11 @@ void CreateFolderPath(std::string_view path)
 
 void CreateShortcut(std::string_view linkPath, std::string_view targetPath)
 {
+    CreateShortcut(linkPath, targetPath, {});
+}
+
+void CreateShortcut(std::string_view linkPath, std::string_view targetPath, const std::vector<std::string>& environment)
+{
     std::string link(linkPath);
     const std::string lnk = ".lnk";
     if (link.size() >= lnk.size() && link.compare(link.size() - lnk.size(), lnk.size(), lnk) == 0)
@@ -111,10 +116,17 @@ void CreateShortcut(std::string_view linkPath, std::string_view targetPath)
     if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
         name.resize(name.size() - ext.size());
 
+    std::string exec;
+    if (!environment.empty()) {
+        exec = "env ";
+        for (const std::string& setting : environment)
+            exec += DesktopExecArg(setting) + " ";
+    }
+    exec += DesktopExecArg(platform::GbkToUtf8(targetPath));
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
                         "Name=" + OneLine(platform::GbkToUtf8(name)) + "\n"
-                        "Exec=" + OneLine(DesktopExecArg(platform::GbkToUtf8(targetPath))) + "\n"
+                        "Exec=" + OneLine(exec) + "\n"
                         "Terminal=false\n"
                         "X-GNOME-Autostart-enabled=true\n";
     platform::WriteFileAtomic(link, entry, 0600);

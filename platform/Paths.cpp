@@ -89,6 +89,22 @@ std::string AppFolder()
     return Utf8ToGbk(ExecutableFolder().string());
 }
 
+std::vector<std::string> FolderOverrides()
+{
+    std::vector<std::string> out;
+    for (const char* name : {"TARVO_APP_DIR", "TARVO_DOCUMENTS", "TARVO_SHARED_DIR"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        // A folder given relative to where the run started means nothing to
+        // a start from elsewhere.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+        out.push_back(std::string(name) + "=" + (error ? std::string(value) : absolute.lexically_normal().string()));
+    }
+    return out;
+}
+
 std::string AppFileName()
 {
     std::string exe = ExePathUtf8();

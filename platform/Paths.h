@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,11 @@ std::filesystem::path ExecutableFolder();
 // AppFolder + AppFileName, never moved by TARVO_APP_DIR: what starts this
 // program again (a start-up entry).
 std::string ExecutablePath();
+
+// The overrides above that this run was started with, each as
+// "NAME=absolute path" in the system's text: what a start-up entry passes on
+// so that the program it starts finds the same folders. Empty without any.
+std::vector<std::string> FolderOverrides();
 
 // The program file's name, e.g. "tarvo" (GBK).
 std::string AppFileName();

@@ -7,6 +7,7 @@
 #include "platform/Process.h"
 
 const char* const kPlatformStartFailed = "初始化COM组件失败!程序退出!";
+const char* const kNoBrand = "程序文件夹中的appconfig.ini没有品牌标识(pc_software_brandid)!程序退出!";
 
 VIVUvivAzi::VIVUvivAzi(ShellSteps steps) : m_steps(std::move(steps)) {}
 
@@ -48,6 +49,16 @@ bool VIVUvivAzi::InitInstance(int argc, const char* const* argv)
         return false;
     }
     m_servicesStarted = true;
+
+    // A program folder without the brand's appconfig.ini (a bare start of
+    // the program file) has nothing to sign in to and no folder of its own:
+    // it would make "My " in the documents folder and show an empty window.
+    if (brandId.empty()) {
+        if (m_steps.ShowMessage)
+            m_steps.ShowMessage(kNoBrand);
+        m_startFailed = true;
+        return false;
+    }
 
     zqmini_init(m_steps);
     m_miniRan = true;

@@ -9,7 +9,8 @@
 // the platform services, the lock - only in the instance that started up.
 // When the platform services cannot start (no display), the start-up failure
 // text is shown (on stderr, and in a box where one can appear) and the
-// program ends with a failure code.
+// program ends with a failure code; the same with its own text when
+// appconfig.ini names no brand (no folder is made for an empty brand).
 //
 // Everything here runs on the UI thread; later starts are delivered on the
 // single-instance listener thread to ShellSteps::OnSecondStart.
@@ -25,6 +26,9 @@
 inline constexpr const char* kSiblingProgram = "Velmora";
 // Shown when the platform services cannot start.
 extern const char* const kPlatformStartFailed;
+// Shown when the program folder's appconfig.ini names no brand: the program
+// would have no data folder of its own, no service and no sign-in.
+extern const char* const kNoBrand;
 
 class VIVUvivAzi {
 public:
@@ -37,7 +41,7 @@ public:
     // main loop is the modal loop of the window it ran, not a loop of its own.
     bool InitInstance(int argc, const char* const* argv);
     // Shuts down what InitInstance started; returns the process exit code:
-    // 0, or 1 when the platform services could not start.
+    // 0, or 1 when the platform services could not start or no brand is set.
     int ExitInstance();
 
     // True when this process took the brand's lock (or ran unguarded because no

@@ -208,6 +208,21 @@ TEST(Shell, PlatformServiceFailureEndsWithNeitherStepList)
     EXPECT_EQ(again.Acquire(), platform::SingleInstance::Role::First);
 }
 
+TEST(Shell, WithoutABrandTheProgramSaysSoAndMakesNoFolder)
+{
+    // A bare start of the program file: its folder holds no appconfig.ini.
+    tarvo_test::ShellEnv env("");
+    Recorder rec;
+    {
+        VIVUvivAzi app(rec.Steps());
+        EXPECT_FALSE(app.InitInstance(1, kArgv0));
+        EXPECT_EQ(app.ExitInstance(), 1) << "a start that could not work ends as a failure";
+    }
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"StartPlatformServices", std::string("ShowMessage ") + kNoBrand,
+                                                   "StopPlatformServices"}));
+    EXPECT_TRUE(std::filesystem::is_empty(env.docs.Path())) << "no \"My \" folder, nor any other";
+}
+
 // The second start inside the first one's main window (one process: the lock
 // belongs to the open file, so the second object is refused it). Also the
 // ThreadSanitizer case for the listener thread's hand-over.

@@ -75,9 +75,11 @@ void SetAutoStart(bool on)
     if (link.empty())
         return;
     if (on) {
-        // The entry starts the running program file, wherever its settings
-        // folder is.
-        CreateShortcut(link, platform::ExecutablePath());
+        // The entry starts the running program file with the folders it
+        // runs with: a program folder, documents or shared folder given to
+        // this run is given to that one too (without its program folder's
+        // appconfig.ini the program would start with no brand at all).
+        CreateShortcut(link, platform::ExecutablePath(), platform::FolderOverrides());
     } else {
         platform::DeleteFile(DesktopEntryPath(link));
     }

@@ -97,23 +97,45 @@ TEST_F(SysOptions, AutostartWritesAndRemovesTheDesktopEntry)
 {
     const std::string entry = m_dir.Path() + "/autostart/Tarvo.desktop";
     EXPECT_EQ(AutoStartLinkPath(), m_dir.Path() + "/autostart/Tarvo.lnk");
-    // The settings folder lies elsewhere than the program file (as in a
-    // build tree): the entry still starts the running program file.
-    const std::string settings = m_dir.Path() + "/settings";
-    setenv("TARVO_APP_DIR", settings.c_str(), 1);
-    ASSERT_TRUE(ToggleSysOption(kOptionAutoStart, m_actions));
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    const char* kept = std::getenv("TARVO_DOCUMENTS");
+    const std::string documents = kept ? kept : "";
+    unsetenv("TARVO_DOCUMENTS");
+    unsetenv("TARVO_SHARED_DIR");
+
+    // Started plainly: the entry starts the program file as it is.
     unsetenv("TARVO_APP_DIR");
+    ASSERT_TRUE(ToggleSysOption(kOptionAutoStart, m_actions));
     ASSERT_TRUE(platform::FileExists(entry));
-    const std::string text = ReadAll(entry);
+    std::string text = ReadAll(entry);
     EXPECT_NE(text.find("[Desktop Entry]"), std::string::npos);
     EXPECT_NE(text.find("Name=Tarvo"), std::string::npos);
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_NE(text.find("Exec=\"" + exe + "\"\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find(settings), std::string::npos) << text;
-
+    EXPECT_NE(text.find("\nExec=\"" + exe + "\"\n"), std::string::npos) << text;
     EXPECT_FALSE(ToggleSysOption(kOptionAutoStart, m_actions));
     EXPECT_FALSE(platform::FileExists(entry));
     EXPECT_EQ(Person("autostart"), "false");
+
+    // The settings folder lies elsewhere than the program file (as in a build
+    // tree), given as a relative path: the entry starts the program with the
+    // same folders, as absolute paths (started bare it would find no brand).
+    const std::string settings = m_dir.Path() + "/settings";
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    setenv("TARVO_APP_DIR", "settings", 1);
+    setenv("TARVO_SHARED_DIR", (m_dir.Path() + "/res dir").c_str(), 1);
+    ASSERT_TRUE(ToggleSysOption(kOptionAutoStart, m_actions));
+    std::filesystem::current_path(here);
+    unsetenv("TARVO_APP_DIR");
+    unsetenv("TARVO_SHARED_DIR");
+    if (!documents.empty())
+        setenv("TARVO_DOCUMENTS", documents.c_str(), 1);
+    text = ReadAll(entry);
+    EXPECT_NE(text.find("\nExec=env \"TARVO_APP_DIR=" + settings + "\" \"TARVO_SHARED_DIR=" + m_dir.Path() +
+                        "/res dir\" \"" + exe + "\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(ToggleSysOption(kOptionAutoStart, m_actions));
+    EXPECT_FALSE(platform::FileExists(entry));
 }
 
 TEST_F(SysOptions, AutoLoginActsOnTheNewestSavedLoginOnly)
