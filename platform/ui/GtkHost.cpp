@@ -69,10 +69,17 @@ bool OpenDisplay() {
   // No window of the program draws with GL (the web views, which do, live in
   // the web view host): with GL off, GDK does not load the GL library at all.
   StartOnlyEnv noGl("GDK_GL", true, "disable");
+  // Without a session bus (a bare xvfb-run) GLib would start one for the
+  // web view host and the web engine's processes through dbus-launch, and
+  // these the accessibility bus and its registry on it: five processes that
+  // outlive the program. So the program, and whatever it starts, goes
+  // without: an address that names no transport fails at once.
+  const bool sessionBus = SessionBusKnown();
+  if (!sessionBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   // Without a session bus the accessibility bridge would start a bus of its
   // own through the X server and wait for it, on every start; no assistive
   // program can reach the windows through such a bus anyway.
-  StartOnlyEnv noBridge("NO_AT_BRIDGE", !SessionBusKnown());
+  StartOnlyEnv noBridge("NO_AT_BRIDGE", !sessionBus);
   return gtk_init_check(nullptr, nullptr);
 }
 }  // namespace
