@@ -19,23 +19,37 @@ FolderPickerShownHook& ShownHook() {
 
 constexpr int kPickerWidth = 600, kPickerHeight = 420;  // pixels
 
-gboolean KeepOnScreen(gpointer data) {
-    GtkWidget* widget = GTK_WIDGET(data);
+// Where the picker belongs at its size now: centred over its parent, inside
+// the work area, buttons and all. Its drawn size (with its own frame) is
+// known only after it mapped, and the chooser changes it more than once as
+// it fills itself: each change places it again. A timer would race those
+// changes, and on a busy machine lose (the picker stayed where its passing
+// full-screen size had pushed it, off its parent).
+void PlaceOverParent(GtkWidget* widget) {
+    GtkWindow* dialog = GTK_WINDOW(widget);
+    GtkWindow* parent = gtk_window_get_transient_for(dialog);
     GdkWindow* window = gtk_widget_get_window(widget);
-    if (window == nullptr || !gtk_widget_get_mapped(widget)) return G_SOURCE_REMOVE;
+    if (parent == nullptr || window == nullptr || !gtk_widget_get_mapped(widget)) return;
+    int px = 0, py = 0, pw = 0, ph = 0;
+    gtk_window_get_position(parent, &px, &py);
+    gtk_window_get_size(parent, &pw, &ph);
     GdkRectangle frame{};
     gdk_window_get_frame_extents(window, &frame);
     GdkRectangle area = frame;
     if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), window))
         gdk_monitor_get_workarea(monitor, &area);
-    const int dx = std::max(area.x - frame.x, std::min(0, area.x + area.width - (frame.x + frame.width)));
-    const int dy = std::max(area.y - frame.y, std::min(0, area.y + area.height - (frame.y + frame.height)));
-    if (dx != 0 || dy != 0) {
-        int x = 0, y = 0;
-        gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-        gtk_window_move(GTK_WINDOW(widget), x + dx, y + dy);
-    }
-    return G_SOURCE_REMOVE;
+    const int fx = std::clamp(px + (pw - frame.width) / 2, area.x, std::max(area.x, area.x + area.width - frame.width));
+    const int fy =
+        std::clamp(py + (ph - frame.height) / 2, area.y, std::max(area.y, area.y + area.height - frame.height));
+    if (fx == frame.x && fy == frame.y) return;
+    int x = 0, y = 0;
+    gtk_window_get_position(dialog, &x, &y);
+    gtk_window_move(dialog, x + fx - frame.x, y + fy - frame.y);
+}
+
+gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
+    PlaceOverParent(widget);
+    return FALSE;
 }
 
 void CentreOverParent(GtkWidget* widget, gpointer) {
@@ -59,9 +73,9 @@ void CentreOverParent(GtkWidget* widget, gpointer) {
     // With no window manager only the program gives it the keyboard, and
     // only once it is mapped.
     gtk_window_present(dialog);
-    // Its drawn size (with its own frame) is known a moment later: kept
-    // inside the work area then, buttons and all.
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 150, KeepOnScreen, g_object_ref(widget), g_object_unref);
+    // From here on every change of its size or place is checked.
+    g_signal_connect(widget, "configure-event", G_CALLBACK(OnConfigure), nullptr);
+    PlaceOverParent(widget);
 }
 
 }  // namespace

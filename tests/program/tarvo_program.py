@@ -49,12 +49,23 @@ import double  # noqa: E402  (the double's own control client)
 import watchdog  # noqa: E402
 
 # Bounded from inside, like the GoogleTest programs (tests/TestWatchdog.cpp):
-# a test that runs past TARVO_TEST_WATCHDOG_S (default: CTest's 300 s less a
+# a test that runs past TARVO_TEST_WATCHDOG_S (default: CTest's 600 s less a
 # margin) prints the stacks of its own threads, of the program (gdb) and of
 # the double (its log), then fails, before CTest would kill it without a word.
-watchdog.arm(270)
+watchdog.arm(570)
 
 BUILD = os.environ.get("TARVO_BUILD_DIR", os.path.join(ROOT, "build"))
+# Sanitizer builds run the program several times slower (cmake/Tarvo.cmake's
+# TARVO_TEST_TIME_SCALE, handed over by CMakeLists.txt): every bound of a wait
+# below scales with it, as the GoogleTest programs' time-outs do.
+TIME_SCALE = max(1.0, float(os.environ.get("TARVO_TEST_TIME_SCALE") or 1))
+
+
+def scaled(seconds):
+    """A bound in seconds, for this build."""
+    return seconds * TIME_SCALE
+
+
 MAIN_SIZE = (320, 676)
 
 # Where things sit in the main window (client coordinates, from the skin).
@@ -69,6 +80,12 @@ BLACK_AREA = (24, 16)               # a pure-black block this large is unpainted
 QUIT_BOX_QUIT = (175, 211)          # the quit box's quit button, in the box
 QUIT_BOX_SIZE = (296, 232)          # the quit box, told by its size from the pop-ups that
                                     # may come up at the same moment (the information pop-up)
+SCREEN_SIZE = (1280, 1024)          # the private display (PrivateDisplay.SCREEN)
+BUBBLE_SIZE = (306, 227)            # a notice bubble (a 300 x 200 message): the operator's notice,
+                                    # the greeting, the sign-on reminder, a pushed message
+BUBBLE_CLOSE = (291, 12)            # its close button, in the bubble
+INFO_SIZE = (406, 303)              # the information pop-up (the double's 400 x 300 page)
+INFO_CLOSE = (389, 16)              # its close button, in the pop-up
 # "(tarvo:123): Gtk-CRITICAL **: ...", "(tarvo:123): GLib-GObject-WARNING **: ..."
 TOOLKIT_COMPLAINT = re.compile(r"\(\S+:\d+\): (Gtk|Gdk|GdkPixbuf|GLib|GLib-GObject|GLib-GIO|Pango|Atk)-"
                                r"(CRITICAL|WARNING) \*\*")
@@ -369,13 +386,15 @@ def input_focus():
 class Program:
     """One run of the double and the program, in a folder of its own."""
 
-    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True):
+    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True):
         """corner_popups=False: the operator announces nothing (no system notice,
         the information pop-up off), so that no pop-up stacks up the desktop's
         corner over the main window's lower part, for the tests that work that
         part with the pointer (the program's own greeting bubble stays below it).
         before_start(program), when given, runs once the double is up and
-        before the program starts: to leave files in its documents folder."""
+        before the program starts: to leave files in its documents folder.
+        session_bus=False: the program starts without a session bus (as
+        under a bare xvfb-run), so that what it starts to get one shows."""
         self.name = name
         self.before_start = before_start
         self.corner_popups = corner_popups
@@ -396,6 +415,7 @@ class Program:
         self.shots = []          # (label, Screen) of this run, newest last
         self._mapped = set()     # characters given a key of their own (type())
         self.account = account
+        self.session_bus = session_bus
 
     # ---- start and stop
 
@@ -445,9 +465,15 @@ class Program:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(os.environ)
         env["XDG_RUNTIME_DIR"] = runtime
+        # The user's settings folder of its own: the start-up entry of the
+        # settings page lands there, not in the user's log-in.
+        env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
         env.update({"TARVO_APP_DIR": self.app_dir, "TARVO_DOCUMENTS": self.documents,
                     "TARVO_SHARED_DIR": os.path.join(ROOT, "res", "skin"), "GDK_BACKEND": "x11",
                     "NO_AT_BRIDGE": "1"})
+        if not self.session_bus:
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            env.pop("NO_AT_BRIDGE", None)
         self.exe, self.env = exe, env
         self.out = open(os.path.join(self.dir, "program.out"), "wb")
         self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL, stdout=self.out,
@@ -479,6 +505,7 @@ class Program:
 
     def find_main_window(self, timeout=60):
         """The program's main window: its visible 320 x 676 top-level window."""
+        timeout = scaled(timeout)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
@@ -513,13 +540,27 @@ class Program:
 
     def wait_exit(self, timeout=30):
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(scaled(timeout))
         except subprocess.TimeoutExpired:
             return None
 
     def leftover_processes(self):
         """Processes of this run still alive: the program, the double and its peers."""
         return [(pid, _process_name(pid)) for pid in _pids_mentioning(self.dir) if _alive(pid)]
+
+    def program_processes(self):
+        """Processes the program started, itself included, still alive (they
+        carry its environment: its program folder), apart from the double's."""
+        mark = ("TARVO_APP_DIR=" + self.app_dir + "\0").encode()
+        found = []
+        for pid in _pids_mentioning(self.app_dir):
+            try:
+                with open("/proc/%d/environ" % pid, "rb") as f:
+                    if mark in f.read() + b"\0" and _alive(pid):
+                        found.append((pid, _process_name(pid)))
+            except OSError:
+                pass
+        return found
 
     def stop_double(self):
         subprocess.run([sys.executable or "python3", os.path.join(ROOT, "tools", "operator", "double.py"), "stop",
@@ -656,8 +697,9 @@ class Program:
                                % (black, label))
 
     def wait_for(self, condition, timeout=15, what="condition", interval=0.3):
-        """Polls condition() (given a fresh screenshot) until it is true."""
-        deadline = time.monotonic() + timeout
+        """Polls condition() (given a fresh screenshot) until it is true;
+        timeout scales with the build (scaled())."""
+        deadline = time.monotonic() + scaled(timeout)
         shot = None
         while True:
             shot = self.screenshot(what)
@@ -671,8 +713,9 @@ class Program:
             time.sleep(interval)
 
     def wait_until(self, predicate, timeout=15, what="condition", interval=0.3):
-        """Polls predicate() (no screenshot) until it is true; returns its value."""
-        deadline = time.monotonic() + timeout
+        """Polls predicate() (no screenshot) until it is true; returns its
+        value. timeout scales with the build (scaled())."""
+        deadline = time.monotonic() + scaled(timeout)
         while True:
             value = predicate()
             if value:
@@ -684,6 +727,57 @@ class Program:
     def popups(self):
         """Visible top-level windows of the program other than the main window."""
         return [w for w in self.windows() if w[0] != self.window]
+
+    # ---- the pop-ups a signed-in user gets at the desktop's corner
+    #
+    # Right after sign-in the operator's notice comes up as a bubble, the
+    # information pop-up some seconds later (the double's 10 s), and the
+    # program queues its greeting (30 s after sign-in) and, until the user
+    # signs on for the day, the sign-on reminder (30 s after that). They
+    # stack up the corner, over the main window's lower part, and a bubble
+    # that closes by its timer brings the main window back from the tray.
+    # A test either expects them (waits for them and closes them as a user
+    # does: close_bubbles, close_information_pop_up) or starts the double
+    # without the operator's ones (Program(corner_popups=False): the greeting
+    # alone then sits in the corner, below the main window).
+
+    def corner_popups_now(self):
+        """Visible pop-ups at the desktop's right edge (bubbles, the information pop-up)."""
+        return [w for w in self.popups() if w[1] + w[3] == SCREEN_SIZE[0]]
+
+    def bubble(self):
+        """The notice bubble in the corner, or None."""
+        return next((w for w in self.corner_popups_now() if tuple(w[3:5]) == BUBBLE_SIZE), None)
+
+    def close_popup(self, window, close):
+        """Clicks a pop-up's close button (close: its place in the pop-up)
+        and waits until the pop-up has gone."""
+        self.click_screen(window[1] + close[0], window[2] + close[1])
+        self.wait_until(lambda: window[0] not in {w[0] for w in self.windows()},
+                        what="the pop-up %s closed" % (window[3:5],))
+
+    def close_bubbles(self, timeout=60):
+        """Closes the sign-in's notice bubble with its close button, as a
+        user does, once the program has queued every bubble of the sign-in:
+        the close drops the notices still queued, so from here on no bubble
+        comes up by itself, and none closes by its timer later (which brings
+        the main window back from the tray). Without the operator's notice
+        (corner_popups=False) the bubble is the greeting, 30 s after sign-in."""
+        self.wait_until(lambda: "UIMain:taskname=ConfigMoreUI" in self.log_text(), timeout=timeout,
+                        what="the sign-in's bubbles queued")
+        self.close_popup(self.wait_until(self.bubble, timeout=timeout, what="a notice bubble"), BUBBLE_CLOSE)
+
+    def close_information_pop_up(self, timeout=30):
+        """Waits for the information pop-up (it comes some seconds after
+        sign-in) and closes it with its close button."""
+        info = self.wait_until(lambda: next((w for w in self.corner_popups_now() if tuple(w[3:5]) == INFO_SIZE),
+                                            None), timeout=timeout, what="the information pop-up")
+        self.close_popup(info, INFO_CLOSE)
+
+    def wait_registered(self, timeout=60):
+        """Waits until the phone has registered with the SIP server (the
+        program writes "vps注册成功！" to vps.log), so that a call can start."""
+        self.wait_until(lambda: "vps注册成功" in self.log_text(), timeout=timeout, what="the phone registered")
 
     # ---- the double and the program's files
 
@@ -783,7 +877,7 @@ class Program:
         quit box asks, its quit button; then checks that every process of the
         program ended (the double is stopped by stop())."""
         self.click(*TITLE_BUTTONS["close"], settle=0.5)
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + scaled(timeout)
         while self.running() and time.monotonic() < deadline:
             box = self.quit_box()
             if box is not None:

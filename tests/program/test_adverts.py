@@ -34,7 +34,7 @@ def showing(name):
 
 class Adverts(unittest.TestCase):
     def test_the_strip_rotates_the_advertisements_of_the_page_shown(self):
-        with Program("adverts") as p:
+        with Program("adverts", corner_popups=False) as p:
             p.sign_in()
             p.wait_until(lambda: p.requests("/config/ad_conf"), timeout=30, what="the advertisements asked for")
             shot = p.wait_for(showing("000101_2"), timeout=30, what="the dial page's second advertisement")

@@ -8,6 +8,7 @@ import time
 import unittest
 
 from tarvo_program import PAGE_RECT, TABS, Program
+from test_pages import account_centre, drawn, page
 from test_windows import WindowChecks
 
 RECORD_FOLDER_ROW_ICON = (290, 533)  # the settings page's "录音文件路径" row, its arrow
@@ -16,15 +17,15 @@ PICKER_OK_FROM_RIGHT = (40, 24)      # the folder picker's 确定, from its bott
 
 class FolderPicker(WindowChecks, unittest.TestCase):
     def test_record_folder_picker_opens_over_the_main_window_at_the_folder_in_use(self):
-        with Program("folder-picker") as p:
+        # The operator's pop-ups would stack up over the settings page's foot.
+        with Program("folder-picker", corner_popups=False) as p:
             p.sign_in()
-            self.close_information_pop_up(p)
             p.click(*TABS["mine"])
             p.move_pointer_away()
-            time.sleep(1)
+            p.wait_for(account_centre, what="the account centre")
             p.click(PAGE_RECT[0] + 160, PAGE_RECT[1] + 44 * 3 + 22)  # the account centre's "系统设置"
             p.move_pointer_away()
-            time.sleep(1)
+            p.wait_for(lambda s: not account_centre(s) and drawn(s, page(0, 40, 320, 300)), what="the settings page")
             folder = self.record_path(p)
             self.assertTrue(folder)
             before = {w[0] for w in p.windows()}

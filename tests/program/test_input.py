@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from tarvo_program import MAIN_MENU, PAGE_RECT, TABS, TITLE_BUTTONS, Program, ProgramError, xdo
+from tarvo_program import MAIN_MENU, PAGE_RECT, TABS, TITLE_BUTTONS, Program, ProgramError, scaled, xdo
 from test_pages import drawn, page
 
 NUMBER_BOX = (132, 203)              # the dial page's number box (main-window coordinates)
@@ -53,7 +53,10 @@ class Input(unittest.TestCase):
         return p.wait_until(primary_selection, timeout=5, what="the number box's text as the selection")
 
     def test_keys_typed_while_the_information_popup_shows_all_reach_the_number_box(self):
-        with Program("input-keys") as p:
+        # The pop-up comes this long after sign-in: long enough for the test
+        # to be typing by then on a busy machine.
+        late = lambda p: p.control.post("/knobs", {"info_showtime": 30})
+        with Program("input-keys", before_start=late) as p:
             p.sign_in()
             # The dial page is up after sign-in; the pop-up comes some seconds later.
             p.click(*NUMBER_BOX)
@@ -61,7 +64,7 @@ class Input(unittest.TestCase):
             p.wait_keyboard(what="the main window before typing")
             self.assertFalse([w for w in p.popups() if w[3:5] == INFO_POPUP_SIZE], "no pop-up yet")
 
-            typed, shown_at, deadline = "", None, time.monotonic() + 40
+            typed, shown_at, deadline = "", None, time.monotonic() + scaled(60)
             while time.monotonic() < deadline:
                 digit = DIGITS[len(typed) % len(DIGITS)]
                 xdo("key", digit)
@@ -125,6 +128,7 @@ class Input(unittest.TestCase):
             p.sign_in()
             # The pop-ups of the sign-in first, so that no window comes up
             # while a menu is looked for or waited out.
+            p.close_bubbles()
             self.info_popup(p)
             p.move_pointer_away()
             dial = p.screenshot("dial page")
@@ -157,9 +161,9 @@ class Input(unittest.TestCase):
                        what="the contact editor from the clicked entry")
 
     def test_a_click_on_a_list_row_acts_on_the_row_under_it(self):
-        with Program("input-list-click") as p:
+        with Program("input-list-click", corner_popups=False) as p:
             p.sign_in()
-            self.info_popup(p)  # the pop-ups of the sign-in first; registered by then
+            p.wait_registered()
             p.click(*TABS["contacts"])
             p.move_pointer_away()
             p.wait_for(lambda s: drawn(s, page(0, 52, 286, 112)), what="the contacts page")

@@ -11,6 +11,10 @@ import unittest
 from tarvo_program import PAGE_RECT, TAB_BAR_RECT, TABS, TIP_BAR_RECT, Program
 
 SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
+# The pages are compared down to the main window's foot, where the operator's
+# pop-ups would stack up the desktop's corner over them: these runs go without
+# them (the program's own greeting bubble sits below the main window).
+QUIET = {"corner_popups": False}
 
 
 def page(x, y, w, h):
@@ -53,7 +57,7 @@ class Pages(unittest.TestCase):
         return p.wait_for(probe, what=what)
 
     def test_every_tab_shows_its_page(self):
-        with Program("pages") as p:
+        with Program("pages", **QUIET) as p:
             self.save(p.wait_for(p.showing_sign_in, what="the sign-in page"), "sign-in")
             shot = p.sign_in()
 
@@ -120,7 +124,7 @@ class Pages(unittest.TestCase):
                                 "tab %s is shown checked" % tab)
 
     def test_account_pages_open_from_the_account_centre(self):
-        with Program("account-pages") as p:
+        with Program("account-pages", **QUIET) as p:
             p.sign_in()
             centre = self.show(p, "mine", "the account centre", account_centre)
 
@@ -154,7 +158,7 @@ class Pages(unittest.TestCase):
             self.save(more, "more")
 
     def test_the_tip_bar_stays_off_the_tabs(self):
-        with Program("tip-bar") as p:
+        with Program("tip-bar", **QUIET) as p:
             p.sign_in()
             # The sync tip shows once the contacts page has been visited.
             p.click(*TABS["contacts"])

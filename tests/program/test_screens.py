@@ -32,7 +32,7 @@ def thumb_span(shot):
 
 class Screens(unittest.TestCase):
     def test_the_advertisement_strip_has_its_page_from_sign_in_on(self):
-        with Program("strip") as p:
+        with Program("strip", corner_popups=False) as p:
             p.sign_in()
             signed_in = time.monotonic()
             # The new-user page is asked for at sign-in, not only when the
@@ -44,7 +44,7 @@ class Screens(unittest.TestCase):
                              (time.monotonic() - signed_in))
 
     def test_a_long_contact_list_scrolls_with_its_thumb_and_track(self):
-        with Program("scroll-bar") as p:
+        with Program("scroll-bar", corner_popups=False) as p:
             contacts = many_contacts(MANY)
             p.control.post("/knobs", {"answers": {
                 "/contacts/info": {"result": 0, "contactnum": str(MANY)},
@@ -102,7 +102,7 @@ class Screens(unittest.TestCase):
             self.assertTrue(drawn(p.screenshot(), page(*CONTACT_LIST)), "still on the contacts page")
 
     def test_the_update_dialog_carries_the_programs_icon(self):
-        with Program("update-icon") as p:
+        with Program("update-icon", corner_popups=False) as p:
             p.sign_in()
             before = {w[0] for w in p.windows()}
             p.choose_main_menu("检查更新")
@@ -115,6 +115,8 @@ class Screens(unittest.TestCase):
 
 
     def test_a_pushed_message_reaches_the_main_window_and_shows_its_bubble(self):
+        # With what a signed-in user gets: the operator's notice, the
+        # information pop-up, the queued greeting and sign-on reminder.
         with Program("push-bubble") as p:
             p.sign_in()
             p.wait_until(lambda: p.control.get("/push/connections") and
@@ -125,12 +127,16 @@ class Screens(unittest.TestCase):
                 "title": title, "content": "A message pushed to the phone.", "button_text": "OK",
                 "redirect_type": "out", "redirect_target": "", "push_id": "7"}})
             self.assertEqual(sent["connections"], 1)
-            # The main window hears it (the task "TCPMsg") and shows it 25 s later.
-            p.wait_until(lambda: "收到push消息" in p.log_text(), timeout=15, what="the main window told of the message")
+            # The receive worker hands it to the main window (the task
+            # "TCPMsg"), which shows it 25 s later, over whatever bubble is up
+            # then; a queued bubble due while it shows waits for it to go.
+            p.wait_until(lambda: "收到push消息,25s后弹出" in p.log_text(), timeout=30,
+                         what="the main window told of the message")
             bubble = p.wait_until(lambda: next((w for w in p.windows() if w[5] == title), None), timeout=45,
                                   what="the pushed message's bubble")
             shot = p.screenshot_root("the bubble")
             self.assertFalse(shot.flat(bubble[1:5]), "the bubble is drawn")
+
 
 def dragged_top(shot):
     return thumb_span(shot)[0]

@@ -21,6 +21,10 @@ class Session(unittest.TestCase):
         with Program("session") as p:
             p.sign_in()
             main = p.window
+            # The notice bubble closed as a user does, and with it the ones
+            # still queued: none closes by its timer later and brings the
+            # main window back from the tray while the test minimises it.
+            p.close_bubbles()
 
             # The main menu opens below its button, readable, and Escape closes it.
             menu = p.open_main_menu()

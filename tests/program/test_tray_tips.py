@@ -1,5 +1,9 @@
 """A call's status reaches the tip bar while the main window sits in the
-tray: the bar shows it once the window is back, for its three seconds."""
+tray: the bar shows it once the window is back, for its three seconds.
+
+The pop-ups of the sign-in go first, as a user closes them: a notice bubble
+that closes by its timer brings the main window back from the tray (and the
+tip bar with it), whenever that falls."""
 
 import time
 import unittest
@@ -16,7 +20,9 @@ class TrayTips(WindowChecks, unittest.TestCase):
         with Program("tray-tips") as p:
             p.sign_in()
             main = p.window
-            self.close_information_pop_up(p)
+            p.close_bubbles()
+            p.close_information_pop_up()
+            p.wait_registered()
             p.click(*TABS["dial"])
             for key in "8801":
                 p.click(*KEYS[key], settle=0.2)
@@ -32,7 +38,9 @@ class TrayTips(WindowChecks, unittest.TestCase):
             answered = p.wait_until(lambda: [t for t, c in call_events(p)[before:] if c == 2302], timeout=20,
                                     what="the call answered")
             self.assertTrue(answered)
-            self.assertFalse([w for w in p.windows() if tuple(w[3:5]) == TIP_BAR_SIZE],
+            shown = p.windows()
+            self.assertNotIn(main, [w[0] for w in shown], "the main window stays in the tray")
+            self.assertFalse([w for w in shown if tuple(w[3:5]) == TIP_BAR_SIZE],
                              "the tip bar stays hidden with the main window")
             time.sleep(4)  # longer than a tip's three seconds on a visible bar
 

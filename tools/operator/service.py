@@ -69,6 +69,7 @@ DEFAULT_KNOBS = {
     "answers": {},
     "update_offer": None,
     "corner_popups": True,
+    "info_showtime": 10,
 }
 
 NONCE_MEMORY = 100000
@@ -300,7 +301,8 @@ class Service:
                 "push_connect_url": {"ip": ["127.0.0.1"], "port": [p.get("push", 0)]},
                 "driect_call": {"sip_addr": ["127.0.0.1"], "sip_port": [p.get("sip_relay", 0)]},
                 "Info_url": {"url": "http://127.0.0.1:%d/info" % p.get("web", 0), "width": 400,
-                             "highth": 300, "on-off": "on" if self.knob("corner_popups") else "off", "showtime": 10},
+                             "highth": 300, "on-off": "on" if self.knob("corner_popups") else "off",
+                             "showtime": self.knob("info_showtime")},
                 "service_phone": "400-800-1234",
             }},
         }
