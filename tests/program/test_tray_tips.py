@@ -8,7 +8,7 @@ tip bar with it), whenever that falls."""
 import time
 import unittest
 
-from tarvo_program import TABS, TITLE_BUTTONS, Program
+from tarvo_program import TABS, TITLE_BUTTONS, Program, xdo
 from test_calls import CALL_BUTTON, KEYS, SoundServer, call_events
 from test_windows import TIP_BAR_SIZE, WindowChecks
 
@@ -31,9 +31,12 @@ class TrayTips(WindowChecks, unittest.TestCase):
             notice = p.screenshot_root("tip bar before").crop(bar[1:5])
             before = len(call_events(p))
             # The far end rings for a second before it answers: the window
-            # goes to the tray meanwhile.
-            p.click(*CALL_BUTTON, settle=0.05, hover=0.05)
-            p.click(*TITLE_BUTTONS["mini"], settle=0.1, hover=0.05)
+            # goes to the tray meanwhile. Both clicks in one go, so that they
+            # wait together in the program's input, whatever the machine does
+            # in between; the call's status events come after them.
+            cx, cy = p.to_screen(*CALL_BUTTON)
+            mx, my = p.to_screen(*TITLE_BUTTONS["mini"])
+            xdo("mousemove", "--sync", cx, cy, "click", 1, "mousemove", "--sync", mx, my, "click", 1)
             p.wait_until(lambda: main not in {w[0] for w in p.windows()}, what="the main window in the tray")
             answered = p.wait_until(lambda: [t for t, c in call_events(p)[before:] if c == 2302], timeout=20,
                                     what="the call answered")
