@@ -239,6 +239,7 @@ TEST_F(PhoneCall, FailureAnswersMapToApplicationCodes)
         {503, "Service Unavailable", "", PHONE_CALL_UNREACHABLE},
         {603, "Decline", "", PHONE_CALL_DECLINED},
         {402, "Payment Required", "", PHONE_CALL_NO_BALANCE},
+        {408, "Request Timeout", "", PHONE_CALL_TIMEOUT},
     };
     for (const Row& row : rows) {
         std::string invite = Dial("13800000004");
