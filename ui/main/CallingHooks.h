@@ -21,6 +21,9 @@ struct CallingHooks {
     // zqphone_record_start, zqphone_record_stop, Zuv_record_stop) ---
     std::function<int(const char* number)> call;
     std::function<int()> hangup;
+    // True while the phone holds a call not yet ending (default: asks the
+    // phone API for its current call's state).
+    std::function<bool()> callInProgress;
     std::function<int(char key)> sendDtmf;
     std::function<int(const char* folder)> recordStart;
     std::function<int()> recordStop;     // the record button's stop
