@@ -102,6 +102,9 @@ TEST(ZuvSink, FollowsItsStateTable)
         {kZuvCallEnded, 0, false, 0, false, 0, 1},
         {kZuvIncoming, 101, true, 2, false, 0, 2},
         {kZuvCallEnded, 1, true, 1, true, 1, 1},
+        // A call placed and ended before anything answered it: its end is told.
+        {kZuvCallPlaced, 0, false, 0, false, 0, 3},
+        {kZuvCallEnded, 0, true, 1, true, 1, 1},
         {kZuvRegistration, 403, true, 0, true, 1, 0},
         {kZuvRegistration, 408, true, 0, true, 4, 0},
     };

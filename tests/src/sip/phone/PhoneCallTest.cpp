@@ -302,6 +302,18 @@ TEST_F(PhoneCall, ChallengedRegistrationSucceedsAndCallChallengesAreCapped)
     ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_AUTH_FAILED)) << UiRecorder::Get().Dump();
 }
 
+// A hang-up here of a call nothing has answered yet (the server is silent)
+// ends it at once and says so: the screens are not left waiting.
+TEST_F(PhoneCall, HangupOfAnUnansweredCallIsReported)
+{
+    Register();
+    std::string invite = Dial("13800000007");
+    ASSERT_FALSE(invite.empty());
+    EXPECT_EQ(Zuv_hangup_call(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_LOCAL)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 1);
+}
+
 // An INVITE from anyone rings with 183 and SDP but the microphone stays closed;
 // a second one while it rings is busy; the caller's CANCEL ends it.
 TEST_F(PhoneCall, IncomingCallRingsWithoutMediaUntilCancelled)
