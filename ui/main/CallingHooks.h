@@ -33,7 +33,8 @@ struct CallingHooks {
     std::function<bool()> soundDeviceMissing;
 
     // --- sounds: key tones and call tones by their WAVE resource number;
-    // the program carries no sound resources yet, so both default to nothing ---
+    // both default to nothing until the main window wires them to the
+    // program's WAVE resources (WireCalling) ---
     std::function<void(int resource)> playTone;
     std::function<void()> stopTone;
 
