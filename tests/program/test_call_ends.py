@@ -49,6 +49,7 @@ class CallEnds(unittest.TestCase):
                          what="the call's time-out on the dial pad")
             timed_out = time.monotonic() - started
             self.assertLess(timed_out, INVITE_TIMEOUT_S + 15)
+            save(p.screenshot("the call's time-out"), "call-ends-timed-out")
             # The panel says so, then gives the keypad back by itself.
             p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) < 200, timeout=15, what="the keypad back by itself")
             row = p.wait_until(lambda: history(p)[len(rows_before):] or None, what="the failed call's History row")
