@@ -401,11 +401,11 @@ void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::str
     if (info && !info->works && info->uses > 2 && now - info->lastUseMs > 30000)
         info->uses = 0;
     // Counted per request too: a server that keeps challenging credentials it
-    // once accepted would otherwise be answered for ever.
-    int& tries = m_authTries[op];
-    bool exhausted = !info || (!info->works && info->uses > 2) || tries >= kAuthRetriesPerRequest;
+    // once accepted would otherwise be answered for ever. The count is the
+    // operation's own, so it goes with the call or registration it belongs to.
+    bool exhausted = !info || (!info->works && info->uses > 2) || op->authAnswers >= kAuthRetriesPerRequest;
     if (exhausted) {
-        m_authTries.erase(op);
+        op->authAnswers = 0;
         if (op->kind == SipOp::Kind::Register) {
             RegisterFailure(op, SipErrorKind::Failure, kSipReasonForbidden, "Authentication failure", 403);
         } else if (op->kind == SipOp::Kind::Call && CallOf(op)) {
@@ -423,7 +423,7 @@ void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::str
     c.userId = info->userId;
     c.password = info->password;
     c.realm = realm;
-    ++tries;
+    ++op->authAnswers;
     info->uses++;
     info->lastUseMs = now;
     m_sal->Authenticate(op, c);
@@ -431,7 +431,7 @@ void CallCore::AuthRequested(SipOp* op, const std::string& realm, const std::str
 
 void CallCore::AuthSuccess(SipOp* op, const std::string& realm, const std::string& username)
 {
-    m_authTries.erase(op);
+    op->authAnswers = 0;
     for (auto& a : m_auth) {
         if (a->username == username && !a->works) {
             a->works = true;
@@ -481,7 +481,6 @@ void CallCore::Uninit()
     m_proxies.clear();
     m_removed.clear();
     m_auth.clear();
-    m_authTries.clear();
     // The UA's thread stops first so that no event refers to a freed operation.
     UaDestroy(m_ua);
     m_ua = nullptr;

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -144,5 +143,4 @@ private:
     ProxyConfig* m_default = nullptr;
     std::vector<std::unique_ptr<AuthInfo>> m_auth;
     std::string m_uid;  // user of the account's identity
-    std::map<SipOp*, int> m_authTries;  // credentialed answers to the current request of each operation
 };

@@ -36,6 +36,7 @@ struct SipOp {
     bool failureReported = false;
     bool autoAnswerAsked = false;          // "answer-after=" in the INVITE's Call-Info
     bool authPending = false;
+    int authAnswers = 0;                   // credentialed answers to the challenges of its current request
     bool answerInAck = false;              // our 200 to an offerless re-INVITE offered: the answer comes in the ACK
     std::string remoteUserAgent;
     std::string replaces, referredBy;

@@ -227,7 +227,7 @@ private:
 
     void Deliver(const ZuvEvent& e)
     {
-        if (!m_state || e.type > kZuvCallUpdated)
+        if (!m_state || (e.type > kZuvCallUpdated && e.type != kZuvCallPlaced))
             return;
         ZuvSinkAction a = ZuvSinkStep(e, &m_sinkState);
         if (a.callState)
@@ -398,8 +398,12 @@ int Zuv_call(const char* number)
     if (!number)
         return -1;
     std::lock_guard<std::mutex> g(g_apiLock);
-    if (g_phone)
+    if (g_phone) {
+        ZuvEvent placed;
+        placed.type = kZuvCallPlaced;
+        g_phone->Push(std::move(placed));
         g_phone->Core()->PlaceCall(number);
+    }
     return 0;
 }
 

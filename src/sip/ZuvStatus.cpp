@@ -140,6 +140,9 @@ ZuvSinkAction ZuvSinkStep(const ZuvEvent& e, int* sinkState)
     case kZuvCallUpdated:
         call(*sinkState);
         break;
+    case kZuvCallPlaced:
+        *sinkState = 3;
+        break;
     case kZuvMediaFailure:
         a.logOnly = true;
         a.logLevel = e.code == 14 ? 1 : 4;

@@ -19,6 +19,10 @@ enum ZuvEventType {
     kZuvRtpSinglePass = 9,
     kZuvMediaFailure = 10,
     kZuvCallUpdated = 11,
+    // Not delivered: queued when a call is placed, ahead of its own events, so
+    // that the sink knows a call is under way even before anything answers it
+    // (its end is then told like any other).
+    kZuvCallPlaced = 100,
 };
 
 struct ZuvEvent {

@@ -379,7 +379,12 @@ int softphone_callback(int event, int sub_state, const char* text, int code)
 {
     zqlog_write_vps("softphone_callback :state=%d, event=%d, code=%d, something=%s", sub_state, event, code,
                     text ? text : "");
-    if (zqphone_state > 0) {
+    // Registered, the phone hears again of its registration (the refreshes and
+    // their answers): those repeat what the screens know. Only registration
+    // events are held back here; a call's 408 is its time-out and reaches the
+    // dial pad like any other failure.
+    const bool registration = event == 1 || event == 2;
+    if (registration && zqphone_state > 0) {
         if (sub_state == 1 && code == 200) {
             zqlog_write_vps("屏蔽掉注册消息");
             return 0;

@@ -2,6 +2,7 @@
 
 #include "platform/Process.h"
 #include "platform/ui/WebView.h"
+#include "src/sip/CallStates.h"
 #include "src/sip/Zuv.h"
 #include "src/sip/zqphone.h"
 #include "ui/main/UIMain.h"
@@ -13,6 +14,10 @@ CallingHooks Defaults()
     CallingHooks h;
     h.call = [](const char* number) { return zqphone_call(number); };
     h.hangup = [] { return Zuv_hangup_call(); };
+    h.callInProgress = [] {
+        const int state = Zuv_current_call_state();
+        return state >= 0 && state != kCallError && state != kCallEnd && state != kCallReleased;
+    };
     h.sendDtmf = [](char key) { return Zuv_send_dtmf(key); };
     h.recordStart = [](const char* folder) { return zqphone_record_start(folder); };
     h.recordStop = [] { return zqphone_record_stop(); };

@@ -21,6 +21,9 @@ struct CallingHooks {
     // zqphone_record_start, zqphone_record_stop, Zuv_record_stop) ---
     std::function<int(const char* number)> call;
     std::function<int()> hangup;
+    // True while the phone holds a call not yet ending (default: asks the
+    // phone API for its current call's state).
+    std::function<bool()> callInProgress;
     std::function<int(char key)> sendDtmf;
     std::function<int(const char* folder)> recordStart;
     std::function<int()> recordStop;     // the record button's stop
@@ -30,7 +33,8 @@ struct CallingHooks {
     std::function<bool()> soundDeviceMissing;
 
     // --- sounds: key tones and call tones by their WAVE resource number;
-    // the program carries no sound resources yet, so both default to nothing ---
+    // both default to nothing until the main window wires them to the
+    // program's WAVE resources (WireCalling) ---
     std::function<void(int resource)> playTone;
     std::function<void()> stopTone;
 

@@ -218,6 +218,7 @@ void SNPhone::ResetCallPanel()
     // A dial that waited for the registration is over with the panel: it
     // is not made later (nor after the next sign-in).
     m_pending.clear();
+    m_pendingDial.reset();
     KillTimer(TIMER_CONNECT);
     m_state.SetNotice("");
     m_number.SetWindowText("");
@@ -305,6 +306,15 @@ void SNPhone::Call(THistory his)
 {
     const int state = zqphone_state;
     if (state == 0) {
+        // The call is kept whole and made as it is once the phone registers:
+        // a dial from a contact or the history leaves the number box as it
+        // was, so the box cannot say later what was dialled. The box shows the
+        // number now, as it does for a call placed at once.
+        m_pendingDial = his;
+        if (!his.number.empty()) {
+            m_number.SetWindowText(his.number);
+            m_lastText = his.number;
+        }
         m_pending = m_number.GetWindowText();
         if (m_pending.empty())
             m_pending = his.nickname;
@@ -322,6 +332,7 @@ void SNPhone::Call(THistory his)
     zqlog_write("SNPhone::Call(THistory his)状态 = %d", state);
     m_callKeypad = false;
     m_current = his;
+    m_haveCall = true;
     m_current.moment = CallMoment();
     m_current.duration = "00:00:00";
     m_callSeconds = 0;
@@ -336,6 +347,8 @@ void SNPhone::Call(THistory his)
     ReplaceAll(dialled, "+086", "0086");
     const int rc = Calling().call ? Calling().call(dialled.c_str()) : 1;
     if (rc != 0) {
+        m_haveCall = false;
+        m_current = THistory {};
         UIMsgbox::Show(0, "正在连接服务，请稍候重拔....");
         return;
     }
@@ -403,9 +416,11 @@ void SNPhone::HandlePhoneEvent(int event, int code, [[maybe_unused]] const std::
         switch (code) {
         case 2100:
             KillTimer(TIMER_CONNECT);
-            if (!m_pending.empty()) {
-                DialNumber();
+            if (m_pendingDial) {
+                THistory his = std::move(*m_pendingDial);
+                m_pendingDial.reset();
                 m_pending.clear();
+                Call(std::move(his));
             }
             if (gValue.mLoginState != "normal" && gUIMain)
                 gUIMain->PostMessage(WM_VPS_REGISTERED);
@@ -509,6 +524,11 @@ void SNPhone::CallFailure(const std::string& status)
     KillTimer(TIMER_CALLTIME);
     m_answered = false;
     m_current.duration = "00:00:00";
+    // A call this page did not place (an incoming call it never took), or
+    // one already ended, leaves no row and no status: it would be blank.
+    if (!m_haveCall)
+        return;
+    m_haveCall = false;
     if (gValue.mLoginState == "normal")
         return;
     WriteHistoryRow(m_current);
@@ -522,6 +542,9 @@ void SNPhone::CallFailure(const std::string& status)
 
 void SNPhone::CallEnd(const std::string& status)
 {
+    if (!m_haveCall)
+        return;
+    m_haveCall = false;
     if (gValue.mLoginState == "normal")
         return;
     KillTimer(TIMER_CALLTIME);
@@ -660,10 +683,18 @@ void SNPhone::OnCommandButton(WPARAM wParam, LPARAM)
         } else if (zqphone_state == 1) {
             ResetCallPanel();
         } else {
+            // With no call left in the phone (it ended without a word reaching
+            // the page) nothing would answer the hang-up: the page ends the
+            // attempt itself, at once.
+            const bool callUp = !Calling().callInProgress || Calling().callInProgress();
             zqphone_state = 1;
             if (Calling().hangup)
                 Calling().hangup();
             zqlog_write_vps("Zuv_hangup_call:挂断!");
+            if (!callUp) {
+                CallFailure("");
+                ResetCallPanel();
+            }
         }
         return;
     case kIdLayout:

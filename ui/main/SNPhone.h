@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 // A phone event on its way to the UI thread (wParam points at a PhoneEvent).
@@ -80,6 +81,8 @@ public:
     bool ShowsHangupImage() const;
     const THistory& CurrentCall() const { return m_current; }
     const std::string& PendingCall() const { return m_pending; }
+    // The call a dial before the registration will make once it arrives.
+    const std::optional<THistory>& PendingDial() const { return m_pendingDial; }
     long long CallSeconds() const { return m_callSeconds; }
     int RegistrationFailures() const { return m_regFailures; }
     const std::map<int, TRecallEntry>& RecentNumbers() const { return m_recent; }
@@ -133,7 +136,9 @@ private:
 
     THistory m_current;          // the call being made; cleared when it ends
     std::string m_display;       // GBK "%s\r\n%s": number (for a contact) and location
-    std::string m_pending;       // GBK: dialled before the phone had registered
+    std::string m_pending;       // GBK: dialled before the phone had registered (its display text)
+    std::optional<THistory> m_pendingDial;  // ... and the call itself, made when the registration comes
+    bool m_haveCall = false;     // m_current is a call this page placed and has not yet ended
     int64_t m_answerMs = 0;      // UI clock at the answer, ms
     bool m_answered = false;     // the current call was answered (its clock runs from m_answerMs)
     long long m_callSeconds = 0; // talk time, s

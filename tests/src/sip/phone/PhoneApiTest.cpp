@@ -102,6 +102,9 @@ TEST(ZuvSink, FollowsItsStateTable)
         {kZuvCallEnded, 0, false, 0, false, 0, 1},
         {kZuvIncoming, 101, true, 2, false, 0, 2},
         {kZuvCallEnded, 1, true, 1, true, 1, 1},
+        // A call placed and ended before anything answered it: its end is told.
+        {kZuvCallPlaced, 0, false, 0, false, 0, 3},
+        {kZuvCallEnded, 0, true, 1, true, 1, 1},
         {kZuvRegistration, 403, true, 0, true, 1, 0},
         {kZuvRegistration, 408, true, 0, true, 4, 0},
     };
@@ -198,10 +201,6 @@ TEST(PhoneFacade, FiltersRefreshesAndFollowsSubStates)
     EXPECT_EQ(zqphone_state.load(), 1);
     EXPECT_EQ(softphone_callback(1, 1, "Registration on x successful.", 200), 0);  // a refresh
     EXPECT_EQ(g_uiCalls, 1);
-    zqphone_state = 3;
-    softphone_callback(3, 1, "No response.", 408);  // filtered while registered
-    EXPECT_EQ(zqphone_state.load(), 3);
-    EXPECT_EQ(g_uiCalls, 1);
     zqphone_state = 4;
     softphone_callback(7, 4, "quality", 2);
     EXPECT_EQ(zqphone_state.load(), 4);
@@ -211,6 +210,53 @@ TEST(PhoneFacade, FiltersRefreshesAndFollowsSubStates)
     zqphone_state = 0;
     EXPECT_EQ(zqphone_call("13800000001"), 2);
     EXPECT_EQ(zqphone_register("", "", "pw", CountUi), 1);
+    zqphone_uninit();
+}
+
+struct SeenUi {
+    int event = 0, code = 0;
+};
+SeenUi g_seen;
+int RecordUi(int event, int code, const char*)
+{
+    g_seen = {event, code};
+    return 1;
+}
+
+// While registered, what the phone hears again of its registration is held
+// back; a call's answers, its time-out (408) among them, reach the dial pad
+// and move the phone's state.
+TEST(PhoneFacade, FilterHoldsBackRegistrationEventsOnly)
+{
+    zqphone_set_probe_timing({10, 1});
+    ASSERT_EQ(zqphone_register("", "1001", "pw", RecordUi), 0);
+    struct Row {
+        const char* what;
+        int stateBefore, event, subState, code;
+        int uiCode;     // 0: held back
+        int stateAfter;
+    } rows[] = {
+        {"registration refresh", 1, 1, 1, 200, 0, 1},
+        {"registration 408 while registered", 1, 1, 1, 408, 0, 1},
+        {"unregistration answer while registered", 1, 2, 2, 200, 0, 1},
+        {"registration 408 while not registered", 0, 1, 0, 408, PHONE_REG_TIMEOUT, 0},
+        {"registration time-out while registered", 1, 1, 0, 408, PHONE_REG_TIMEOUT, 0},
+        {"outgoing call time-out", 3, 3, 1, 408, PHONE_CALL_TIMEOUT, 1},
+        {"outgoing call busy", 3, 3, 1, 486, PHONE_CALL_BUSY, 1},
+        {"outgoing call answered", 3, 3, 4, 200, PHONE_CALL_ANSWERED, 4},
+        {"incoming call", 1, 4, 2, 101, PHONE_INCOMING, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        zqphone_state = r.stateBefore;
+        g_seen = {};
+        softphone_callback(r.event, r.subState, "text", r.code);
+        EXPECT_EQ(g_seen.code, r.uiCode);
+        if (r.uiCode != 0)
+            EXPECT_EQ(g_seen.event, r.event);
+        EXPECT_EQ(zqphone_state.load(), r.stateAfter);
+    }
+    zqphone_state = 0;
     zqphone_uninit();
 }
 

@@ -239,6 +239,7 @@ TEST_F(PhoneCall, FailureAnswersMapToApplicationCodes)
         {503, "Service Unavailable", "", PHONE_CALL_UNREACHABLE},
         {603, "Decline", "", PHONE_CALL_DECLINED},
         {402, "Payment Required", "", PHONE_CALL_NO_BALANCE},
+        {408, "Request Timeout", "", PHONE_CALL_TIMEOUT},
     };
     for (const Row& row : rows) {
         std::string invite = Dial("13800000004");
@@ -299,6 +300,18 @@ TEST_F(PhoneCall, ChallengedRegistrationSucceedsAndCallChallengesAreCapped)
     }
     EXPECT_EQ(invites, 4);
     ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_CALL_AUTH_FAILED)) << UiRecorder::Get().Dump();
+}
+
+// A hang-up here of a call nothing has answered yet (the server is silent)
+// ends it at once and says so: the screens are not left waiting.
+TEST_F(PhoneCall, HangupOfAnUnansweredCallIsReported)
+{
+    Register();
+    std::string invite = Dial("13800000007");
+    ASSERT_FALSE(invite.empty());
+    EXPECT_EQ(Zuv_hangup_call(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_HANGUP_LOCAL)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 1);
 }
 
 // An INVITE from anyone rings with 183 and SDP but the microphone stays closed;

@@ -75,6 +75,7 @@ struct Recorder {
     int detectionRestarts = 0;
     int callResult = 0;               // what the phone answers to a call
     bool noSoundDevice = false;       // the engine runs on its null device
+    bool callUp = true;               // the phone still holds a call
 };
 
 class CallingGui : public ::testing::Test {
@@ -121,6 +122,7 @@ protected:
             return rec.callResult;
         };
         h.hangup = [this] { return ++rec.hangups, 0; };
+        h.callInProgress = [this] { return rec.callUp; };
         h.sendDtmf = [this](char c) { return rec.dtmf.push_back(c), 0; };
         h.recordStart = [this](const char* f) { return rec.recordings.push_back(f), 0; };
         h.recordStop = [this] { return ++rec.recordStops, 0; };

@@ -388,6 +388,119 @@ TEST_F(PhonePage, DialledBeforeRegistrationWaitsFiveSecondsForIt)
     EXPECT_EQ(rec.calls.size(), 1u);
 }
 
+// A call from a contact or the history before the phone has registered is
+// made as it was asked for once the registration comes, whatever the number
+// box held when it was started.
+TEST_F(PhonePage, ListDialBeforeRegistrationCallsItsOwnNumber)
+{
+    struct Case {
+        const char* boxBefore;  // typed earlier, or nothing
+    } cases[] = {{""}, {"13900000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxBefore);
+        phone->ResetCallPanel();
+        rec.calls.clear();
+        messages.clear();
+        zqphone_state = 0;
+        if (*c.boxBefore)
+            Type(c.boxBefore);
+        THistory his;
+        his.contactID = 7;
+        his.nickname = "Zhang";
+        his.numberType = "mobile";
+        his.number = "13800138000";
+        phone->Call(his);
+        EXPECT_EQ(phone->StatePanel().Status(), "正在连接中..");
+        EXPECT_TRUE(rec.calls.empty());
+        zqphone_state = 1;
+        FromEventThread({{1, 2100}});
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(rec.calls, (std::vector<std::string> {"13800138000"}));
+        EXPECT_EQ(phone->StatePanel().Title(), "Zhang");
+        EXPECT_EQ(phone->CurrentCall().contactID, 7);
+        FromEventThread({{3, 2310}});
+    }
+}
+
+// An incoming call rings in the phone, which has no way to take it; its end
+// is no call of this page: no History row (least of all a blank one with the
+// last call's talk time), no call status.
+TEST_F(PhonePage, UntakenIncomingCallLeavesNoRow)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    Advance(65000);
+    zqphone_state = 1;
+    FromEventThread({{5, 2601}});
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_EQ(History()[0].duration, "00:01:05");
+    Advance(5000);  // the panel goes
+    ASSERT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+
+    rec.tips.clear();
+    zqphone_state = 2;
+    FromEventThread({{4, 2400}});
+    zqphone_state = 1;
+    FromEventThread({{5, 2601}});
+    EXPECT_EQ(History().size(), 1u);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_TRUE(phone->IsIdle());
+    EXPECT_TRUE(rec.tips.empty());
+}
+
+// A call nobody answers ends with the phone's time-out: the panel says so,
+// the attempt is kept as a failed call, and the panel goes by itself.
+TEST_F(PhonePage, CallTimeOutEndsTheAttempt)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 1;
+    FromEventThread({{3, 2308}});
+    EXPECT_EQ(phone->StatePanel().Status(), "呼叫超时");
+    EXPECT_TRUE(phone->IsIdle());
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].number, "13800138000");
+    EXPECT_EQ(rows[0].duration, "00:00:00");
+    Advance(5000);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+}
+
+// A hang-up when the phone holds no call any more (its end never reached the
+// page) closes the panel at the first click, and the attempt is kept as a
+// failed call; a hang-up of a live call waits for the phone's word.
+TEST_F(PhonePage, HangUpWithNoCallLeftClosesThePanelAtOnce)
+{
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 3;
+    FromEventThread({{3, 2300}});
+    rec.callUp = false;
+    Click(SNPhone::kIdCall);
+    EXPECT_EQ(rec.hangups, 1);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    EXPECT_TRUE(phone->IsIdle());
+    EXPECT_FALSE(phone->ShowsHangupImage());
+    ASSERT_EQ(History().size(), 1u);
+    EXPECT_EQ(History()[0].duration, "00:00:00");
+    // Whatever of that call still comes is no call of the page's any more.
+    FromEventThread({{3, 2308}, {5, 2600}});
+    EXPECT_EQ(History().size(), 1u);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+
+    rec.callUp = true;
+    phone->SetDialText("13800138001");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 3;
+    Click(SNPhone::kIdCall);
+    EXPECT_EQ(rec.hangups, 2);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelCall);  // until the phone says the call ended
+    FromEventThread({{5, 2600}});
+    EXPECT_EQ(phone->StatePanel().Status(), "我方已挂机");
+}
+
 TEST_F(PhonePage, FourRegistrationFailuresStopTheDetectionAtTheNextCallEvent)
 {
     FromEventThread({{1, 2102}, {1, 2104}, {1, 2103}, {1, 2102}});
@@ -430,16 +543,20 @@ TEST_F(PhonePage, WrongPasswordSignsOutOrCancelsTheSignIn)
 // were sent (the tip bar, fed while the page is hidden, shows the order).
 TEST_F(PhonePage, EventsFromTheEventThreadArriveInOrder)
 {
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
     std::vector<std::pair<int, int>> events;
     std::vector<std::string> expected;
     for (int i = 0; i < 200; ++i) {
         events.push_back({3, 2300});
+        events.push_back({3, 2301});
         events.push_back({3, 2302});
-        events.push_back({5, 2601});
         expected.push_back("正在呼叫..@3011");
+        expected.push_back("正在呼叫....@3011");
         expected.push_back("已接通对方@1000");
-        expected.push_back("对方已挂机@1000");
     }
+    events.push_back({5, 2601});
+    expected.push_back("对方已挂机@1000");
     std::jthread t([events] {
         for (auto [e, c] : events)
             SNPhone::DeliverPhoneEvent(e, c, "x");
@@ -448,7 +565,7 @@ TEST_F(PhonePage, EventsFromTheEventThreadArriveInOrder)
     ASSERT_TRUE(PumpUntil([&] { return rec.tips.size() >= expected.size(); }));
     t.join();
     EXPECT_EQ(rec.tips, expected);
-    EXPECT_EQ(History().size(), 200u);
+    EXPECT_EQ(History().size(), 1u);
 }
 
 TEST_F(PhonePage, AutoRecordStartsAfterTheAnswerAndTheButtonStopsIt)

@@ -143,15 +143,17 @@ TEST_F(PhoneWiringGui, PhoneEventsThroughTheMainWindowReachTheDialPadInOrder)
     constexpr int kRounds = 20;
     std::vector<std::string> expected;
     for (int i = 0; i < kRounds; ++i)
-        for (const char* t : {"正在呼叫..@3011", "已接通对方@1000", "对方已挂机@1000"})
+        for (const char* t : {"正在呼叫..@3011", "正在呼叫....@3011", "已接通对方@1000"})
             expected.push_back(t);
+    expected.push_back("对方已挂机@1000");  // the one call ends once
     std::jthread phoneThread([] {
         zqphone_callback(1, 2100, "");
         for (int i = 0; i < kRounds; ++i) {
             zqphone_callback(3, 2300, "x");
+            zqphone_callback(3, 2301, "x");
             zqphone_callback(3, 2302, "x");
-            zqphone_callback(5, 2601, "x");
         }
+        zqphone_callback(5, 2601, "x");
     });
     ASSERT_TRUE(PumpUntil([&] { return tips.size() >= expected.size(); }));
     phoneThread.join();
@@ -166,9 +168,9 @@ TEST_F(PhoneWiringGui, PhoneEventsThroughTheMainWindowReachTheDialPadInOrder)
     EXPECT_NE(gSNFloat->Queue().SceneWord(), 3011);
     EXPECT_FALSE(gSNFloat->Queue().ContactsVisited());
 
-    // The first end wrote the call's row: the contact found by its number.
+    // The end wrote the call's row: the contact found by its number.
     const std::vector<THistory> rows = History();
-    ASSERT_GT(rows.size(), 6u);
+    ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[6].number, "13900000002");
     EXPECT_EQ(rows[6].nickname, "李四");
     EXPECT_EQ(gSNPhone->StatePanel().Status(), "对方已挂机");
