@@ -49,7 +49,19 @@ class ServiceFaults(unittest.TestCase):
             # Only one request went out: a second would have been refused for
             # the old password the first had already replaced.
             self.assertEqual(len(p.requests("/user/change_pwd")), 1)
-            p.sign_in(password="newpass1")
+            # The service takes the new password. (The double's SIP registrar
+            # keeps the demo password, so the sign-in ends at the registration:
+            # the service's answer to the sign-in is what tells here.)
+            logins = len(p.requests("/account/login"))
+            p.wait_keyboard(what="the sign-in page")
+            p.key("ctrl+a", "BackSpace")
+            p.type(p.account["uid"])
+            p.key("Tab")
+            p.key("ctrl+a", "BackSpace")
+            p.type("newpass1")
+            p.key("Return")
+            signed = p.wait_until(lambda: p.requests("/account/login")[logins:], what="the sign-in request")
+            self.assertEqual(signed[0]["outcome"], "ok")
 
 
 if __name__ == "__main__":
