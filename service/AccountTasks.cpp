@@ -1,6 +1,7 @@
 #include "service/AccountTasks.h"
 
 #include "app/ZQValue.h"
+#include "app/zqlog.h"
 #include "app/zqsettings.h"
 #include "service/SignedRequest.h"
 #include "store/md5.h"
@@ -137,18 +138,25 @@ int TaskLogin(TaskRun& run)
     Json::Value answer;
     int head = PraseJsonHead(answer, run);
     if (head == 403 && !run.StopRequested()) {
-        // Refused twice over HTTPS: sign with the grant of this answer and
-        // try once more over the plain transport.
+        // Refused twice: sign with the grant of this answer and try once
+        // more, over HTTPS still. The address carries the password digest,
+        // which signs the account's requests and answers its SIP challenge:
+        // it must never cross the network in the clear.
         TakeSignGrant(answer);
-        SignedRequest(run, "key", data, path, false);
+        SignedRequest(run, "key", data, path, true);
         head = PraseJsonHead(answer, run);
     }
     if (head != 0)
         return LogHeadFailure("MobileLogin", head);
 
+    // A success without the account's uid signs nobody in: every later
+    // request is signed for that uid.
     std::string text;
-    if (JsonString(answer, "uid", text))
-        gValue.mUid = text;
+    if (!JsonString(answer, "uid", text) || text.empty()) {
+        zqlog_write("MobileLogin: a success answer without a uid\n");
+        return 101;
+    }
+    gValue.mUid = text;
     if (JsonString(answer, "email", text))
         gValue.mEmail = text;
     if (JsonString(answer, "mobile", text))
@@ -236,6 +244,9 @@ std::string InputChangePassword()
 
 int TaskChangePassword(TaskRun& run)
 {
+    // Asking again after a lost answer would change a password already
+    // changed, and the second answer would refuse the old one.
+    run.mSendOnce = true;
     Json::Value answer;
     return Request(run, "uid", run.Input(), "/user/change_pwd", "ChangePassword", answer);
 }

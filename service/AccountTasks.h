@@ -7,7 +7,7 @@
 
 #include <string>
 
-int TaskLogin(TaskRun& run);           // "Login": HTTPS first, plain after two refused signatures
+int TaskLogin(TaskRun& run);           // "Login": over HTTPS, once more with a new grant after two refused signatures
 int TaskBalance(TaskRun& run);         // "Balance"
 int TaskQuertinter(TaskRun& run);      // "Quertinter": credits
 int TaskCheckQQVIP(TaskRun& run);      // "CheckQQVIP"

@@ -8,6 +8,7 @@
 #include "app/zqutil.h"
 #include "platform/ui/MessageQueue.h"
 #include "service/PushPacket.h"
+#include "service/Redact.h"
 
 #include <json/json.h>
 
@@ -46,9 +47,9 @@ void OnPushPacket(int length, const unsigned char* packet)
     if (length > static_cast<int>(kPushHeaderSize))
         text.assign(reinterpret_cast<const char*>(packet) + kPushHeaderSize, length - kPushHeaderSize);
     text = text.substr(0, text.find('\0'));
-    zqlog_write("收到push消息:%s", text.c_str());
+    zqlog_write("收到push消息:%s", LogHead(text).c_str());
     const std::string decoded = DecodeUnicodeEscapes(text);
-    zqlog_write("解码:%s", decoded.c_str());
+    zqlog_write("解码:%s", LogHead(decoded).c_str());
 
     Json::Value root;
     if (!ReadJson(decoded, root) || !root.isObject())

@@ -127,3 +127,19 @@ std::string RedactAnswer(std::string_view json)
     }
     return out;
 }
+
+std::string LogHead(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return std::string(text);
+    // Walk whole characters: a GBK lead byte (0x81..0xFE) takes the next byte with it.
+    size_t cut = 0;
+    while (cut < limit) {
+        const auto c = static_cast<unsigned char>(text[cut]);
+        const size_t width = (c >= 0x81 && c <= 0xFE) ? 2 : 1;
+        if (cut + width > limit)
+            break;
+        cut += width;
+    }
+    return std::string(text.substr(0, cut)) + "...(" + std::to_string(text.size()) + " bytes)";
+}

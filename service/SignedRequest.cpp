@@ -160,6 +160,11 @@ bool JsonInt(const Json::Value& obj, const char* key, int& out)
 
 int PraseJsonHead(Json::Value& out, std::string_view answer)
 {
+    return PraseJsonHead(out, answer, nullptr);
+}
+
+int PraseJsonHead(Json::Value& out, std::string_view answer, std::string* reasonOut)
+{
     const std::string text = DecodeUnicodeEscapes(answer);
     out = Json::Value();
     if (text.empty())
@@ -170,8 +175,11 @@ int PraseJsonHead(Json::Value& out, std::string_view answer)
     int code = 0;
     std::string reason;
     if (JsonInt(out, "result", code) || JsonInt(out, "code", code)) {
-        if (code != 0 && JsonString(out, "reason", reason))
+        if (code != 0 && JsonString(out, "reason", reason)) {
             gValue.mLastReason.Set(reason);
+            if (reasonOut)
+                *reasonOut = reason;
+        }
         return code;
     }
     const Json::Value* result = out.find("result", "result" + 6);
@@ -182,7 +190,9 @@ int PraseJsonHead(Json::Value& out, std::string_view answer)
 
 int PraseJsonHead(Json::Value& out, TaskRun& run)
 {
-    return PraseJsonHead(out, run.mRecvBuffer);
+    // Each answer read anew: a reason stays only while it is this answer's.
+    run.mReason.clear();
+    return PraseJsonHead(out, run.mRecvBuffer, &run.mReason);
 }
 
 int LogHeadFailure(const char* logWord, int head)

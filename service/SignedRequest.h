@@ -44,9 +44,12 @@ void SignedRequest(TaskRun& run, const char* auth, const std::string& data, cons
 
 // The answer head: 0 success; the non-zero "result" or "code" (its "reason"
 // becomes mLastReason); 101 when the answer is empty, not JSON, or no object
-// with an integer result or code or a string result. Never throws.
+// with an integer result or code or a string result. Never throws. The run's
+// form keeps the reason in run.mReason as well, cleared for every answer.
 int PraseJsonHead(Json::Value& out, TaskRun& run);
 int PraseJsonHead(Json::Value& out, std::string_view answer);
+// The same; reasonOut (when given) gets the reason too.
+int PraseJsonHead(Json::Value& out, std::string_view answer, std::string* reasonOut);
 
 // Takes "tk" (string), "an" and "kn" (integers) of a 403 answer into the
 // signing state; missing or mistyped members keep their value.

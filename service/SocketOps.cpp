@@ -4,6 +4,8 @@
 //   started/lost --connect worker: connect_server ok--> connected
 //   connected --tcp_login, answer {"result":0}--> logged in (login wanted set)
 //   logged in --recv 0, receive error, failed send, bad packet mark--> lost
+//   connected --a heartbeat due after unansweredHeartbeats with no byte back--> lost
+//   connected --login refused--> lost, login wanted (logged in again after the reconnection)
 //   lost --connect worker (each tick)--> connected --login wanted: re-login--> logged in
 //   logged in --forced-offline notice--> connected, login no longer wanted
 //   any --tcp_logout--> lost without login wanted (the connect worker connects again, no login)
@@ -16,6 +18,7 @@
 
 #include "app/zqsettings.h"
 #include "app/zqutil.h"
+#include "service/Redact.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -242,6 +245,19 @@ void SocketOps::CloseLocked()
     }
 }
 
+void SocketOps::DropConnection(uint64_t generation, const char* why, bool loginAgain)
+{
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    if (generation != m_generation || m_socket < 0)
+        return;
+    m_log.Write("%s", why);
+    if (loginAgain)
+        m_loginWanted = true;
+    CloseLocked();
+    m_connected = false;
+    m_loggedIn = false;
+}
+
 void SocketOps::WakeReceiver()
 {
     if (m_wakeFd < 0)
@@ -330,6 +346,7 @@ bool SocketOps::connect_server(std::stop_token stop)
         CloseLocked();
         m_socket = fd;
         ++m_generation;
+        m_unansweredBeats = 0;
         m_connected = true;
     }
     return true;
@@ -448,12 +465,25 @@ int SocketOps::tcp_send_heartbeat()
 {
     if (!m_connected)
         return -1;
+    uint64_t generation;
+    {
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        generation = m_generation;
+    }
+    // A connection whose server has stopped answering looks healthy to every
+    // send: the system takes the bytes. Nothing back for this many
+    // heartbeats means a dead connection (a lost route, a server hung).
+    if (m_unansweredBeats.load() >= m_config.timing.unansweredHeartbeats) {
+        DropConnection(generation, "心跳无回应,连接已断开,重新连接!");
+        return -1;
+    }
     const std::string packet = BuildPushPacket(kPushTypeHeartbeat);
     const int n = SendPacket(packet, SendDump::kBytes);
     if (n != static_cast<int>(packet.size())) {
         m_log.Write("可能网络断开,发送心跳包异常...%d", -1);
         return -1;
     }
+    ++m_unansweredBeats;
     m_log.Write("成功发送心跳包%d", n);
     return n;
 }
@@ -508,6 +538,8 @@ bool SocketOps::ReceiveOnce(int waitMs)
         return true;
     }
 
+    // Any byte from the server shows the connection alive.
+    m_unansweredBeats = 0;
     if (generation != m_assemblerGeneration) {
         m_assembler.Reset();
         m_assemblerGeneration = generation;
@@ -560,6 +592,10 @@ void SocketOps::HandlePacket(const std::string& packet)
                 m_loginWanted = true;
                 m_loggedIn = true;
             }
+        } else {
+            // A connection up but not logged in brings no push: start again as
+            // after a drop, and log in again once connected.
+            DropConnection(m_assemblerGeneration, "登录被拒绝,断开连接后重连!", true);
         }
     } else if (origin == kPushOriginServer && type == kPushTypeHeartbeat) {
         m_log.Write("收到心跳包回应!\n");
@@ -574,7 +610,7 @@ void SocketOps::HandlePacket(const std::string& packet)
         m_loginWanted = false;
         return;
     }
-    m_log.Write("接到其它数据包:%s!\n", TextOf(payload).c_str());
+    m_log.Write("接到其它数据包:%s!\n", LogHead(TextOf(payload)).c_str());
     PushCallback callback;
     {
         std::lock_guard<std::mutex> guard(m_fieldsLock);

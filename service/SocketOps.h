@@ -39,6 +39,9 @@ struct PushTiming {
     int recvIdleMs = 1000;         // receive worker: pause while there is no socket
     int socketTimeoutMs = 5000;    // a send that makes no progress for this long fails
     int connectTimeoutMs = 5000;   // a connection not established within this fails
+    // Heartbeats that may go out in a row with no byte from the server; when
+    // the next one is due the connection is taken for dead and replaced.
+    int unansweredHeartbeats = 2;
 };
 
 // The workers whose passes a fault can end early.

@@ -109,6 +109,12 @@ private:
     int SendPacket(const std::string& packet, SendDump dump);
     // Closes the socket; the caller holds m_sockLock.
     void CloseLocked();
+    // Ends the connection as a drop by the server does: closed, neither
+    // connected nor logged in; the connect worker connects again and, while a
+    // login is wanted, logs in again. Only while generation is still the
+    // socket's (a later connection is left alone). loginAgain: a login is
+    // wanted after the reconnection, whatever the connection had.
+    void DropConnection(uint64_t generation, const char* why, bool loginAgain = false);
     void HandlePacket(const std::string& packet);
     void WipeAccount();
 
@@ -129,6 +135,7 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_loginWanted{false}; // set by a successful login answer, cleared by logout
     std::atomic<bool> m_loggedIn{false};    // set by a successful login answer
+    std::atomic<int> m_unansweredBeats{0};  // heartbeats sent since the server last sent a byte
 
     std::mutex m_fieldsLock;   // guards the fields below
     std::string m_uid;         // account being logged in (GBK)

@@ -1,5 +1,6 @@
 #include "service/TaskRun.h"
 
+#include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqutil.h"
 #include "platform/ui/MessageQueue.h"
@@ -23,7 +24,15 @@ int TaskRun::Send(bool post, const std::string& url, bool https)
     auto attempt = [&] { return https ? secure.Request(url, post) : plain.Request(mRecvBuffer, post, url, mSendBuffer); };
 
     int rc = attempt();
-    for (int retries = 0; rc != 0 && retries < kMaxRetries && !StopRequested(); ++retries) {
+    // A status other than 200 is the service's own answer: the same address
+    // again (same nonce) would only be refused as a replay. Only an attempt
+    // that never left is repeated for a request sent once.
+    auto mayRetry = [&] {
+        if (https ? rc == kHttpsBadStatus : rc == kNetBadStatus)
+            return false;
+        return !mSendOnce || (!https && ZQNet::NothingSent(rc));
+    };
+    for (int retries = 0; rc != 0 && retries < kMaxRetries && !StopRequested() && mayRetry(); ++retries) {
         zqlog_write("ZQmobrv重连:nRet=%d, url=%s\n", rc, mInterface.c_str());
         rc = attempt();
         // The pause follows every retry, the one that succeeded too.
@@ -40,8 +49,9 @@ int TaskRun::Send(bool post, const std::string& url, bool https)
         zqlog_write("https:nRet=%d, interface=%s\n", rc, mInterface.c_str());
     else
         zqlog_write("ZQNet:nRet=%d, url=%s\n", rc, RedactUrl(url).c_str());
-    zqlog_write("ZQmobrv:send=%s\n", RedactForm(mSendBuffer).c_str());
-    zqlog_write("ZQmobrv:recv=%s\n", RedactAnswer(decoded).c_str());
+    // Heads only: one answer of megabytes must not push every earlier line out of the log.
+    zqlog_write("ZQmobrv:send=%s\n", LogHead(RedactForm(mSendBuffer)).c_str());
+    zqlog_write("ZQmobrv:recv=%s\n", LogHead(RedactAnswer(decoded)).c_str());
     return rc != 0 ? 100 : 0;
 }
 
@@ -49,6 +59,7 @@ void TaskRun::PostResult(int code)
 {
     if (!m_owner || m_name.empty() || StopRequested())
         return;
+    gValue.mLastReason.Set(mReason);
     // The name goes by value: the window may read it after this run is gone.
     PostMessage(m_owner, WM_TASK_RESULT, 0, code, platform::ui::MakeTextPayload(m_name));
 }

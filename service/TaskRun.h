@@ -20,6 +20,11 @@ public:
     std::string mSendBuffer; // request body (bytes); only the error-log upload posts one
     std::string mRecvBuffer; // raw answer of the last request (bytes as the server sent them)
     std::string mInterface;  // request path of the running request, for log lines only
+    std::string mReason;     // GBK: the service's "reason" of this run's refused answer; empty when none
+    // True for a request that changes the account at the service (the password
+    // change): an attempt that may have reached the service is not repeated, so
+    // a lost answer is not followed by a second change refused for the first.
+    bool mSendOnce = false;
 
     const std::string& Name() const { return m_name; }
     // The request data taken from gValue when the task started (TaskTable.h).
@@ -28,7 +33,9 @@ public:
     const std::stop_token& StopToken() const { return m_stop; }
     bool StopRequested() const { return m_stop.stop_requested(); }
 
-    // One request with retries: up to 11 attempts, a pause after every retry.
+    // One request with retries: up to 11 attempts, a pause after every retry;
+    // an answer whose status is not 200 is not asked again (it is the
+    // server's answer, and the address's nonce is spent).
     // https chooses the HTTPS transport (the answer is then copied into the
     // receive buffer), else the plain one. 0 when the last attempt succeeded,
     // 100 when none did. A stop ends the retries at once.
@@ -36,7 +43,9 @@ public:
 
     // Posts WM_TASK_RESULT (wParam the task name, by value; lParam the code)
     // to the owner; nothing when the owner is 0, the name empty, or the run
-    // was stopped (its task object is gone or going).
+    // was stopped (its task object is gone or going). gValue.mLastReason,
+    // which the window shows for a failure, is set to this run's own reason
+    // first (empty when its answer gave none): never an earlier request's.
     void PostResult(int code);
 
     // Sleeps ms unless stopped first; false when stopped.

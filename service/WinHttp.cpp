@@ -143,6 +143,15 @@ int WinHttp::Request(const std::string& url, bool post)
         rc = CURLE_GOT_NOTHING;
     if (rc == CURLE_OK) {
         zqlog_write("WinHttp: mHandle close !\n");
+        // A server in trouble may send any body with its error status, a
+        // success text included: only a 200 carries the answer.
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 200) {
+            zqlog_write("WinHttp: status %ld\n", status);
+            m_answer.clear();
+            return kHttpsBadStatus;
+        }
         return kHttpsOk;
     }
     m_error = std::string("Error: ") + curl_easy_strerror(rc);

@@ -20,6 +20,7 @@ enum WinHttpResult {
     kHttpsFlagsRead = 2,   // kept for its number
     kHttpsFlagsWrite = 3,  // kept for its number
     kHttpsTimeout = 4,     // the exchange did not finish within the overall limit
+    kHttpsBadStatus = 5,   // the answer's status is not 200: its body is not the answer (Answer() is empty)
     kHttpsException = -1,  // the client library could not set the request up, or the
                            // connection was refused, cut or closed before a whole answer
 };

@@ -285,6 +285,10 @@ int ZQNet::Request(std::string& answer, bool post, const std::string& url, const
         Close();
         return rc;
     }
+    if (StatusCode(m_head) != 200) {
+        Close();
+        return kNetBadStatus;
+    }
     char piece[512];
     for (;;) {
         std::memset(piece, 0, sizeof piece);
@@ -314,6 +318,31 @@ int ZQNet::AppendHeadByte(std::string& head, char c)
     for (char& b : head)
         b = static_cast<char>(std::toupper(static_cast<unsigned char>(b)));
     return 1;
+}
+
+int ZQNet::StatusCode(const std::string& head)
+{
+    // "HTTP/1.x NNN reason": the three digits after the first blank.
+    const size_t blank = head.find(' ');
+    const size_t eol = head.find_first_of("\r\n");
+    if (head.rfind("HTTP/", 0) != 0 || blank == std::string::npos || blank + 4 > head.size() ||
+        (eol != std::string::npos && blank > eol))
+        return 0;
+    int code = 0;
+    for (size_t i = blank + 1; i < blank + 4; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(head[i])))
+            return 0;
+        code = code * 10 + (head[i] - '0');
+    }
+    if (blank + 4 < head.size() && head[blank + 4] != ' ' && head[blank + 4] != '\r' && head[blank + 4] != '\n')
+        return 0;
+    return code;
+}
+
+bool ZQNet::NothingSent(int result)
+{
+    return result == kNetNoSocket || result == kNetBadAddress || result == kNetConnectFailed ||
+           result == kNetNonBlocking;
 }
 
 std::string ZQNet::GetHeaderField(std::string_view name) const

@@ -29,6 +29,7 @@ enum ZQNetResult {
     kNetBlocking = 9,       // kept for its number: the socket stays non-blocking here
     kNetBodyFailed = 10,    // the body stopped arriving before the server closed (time-out)
     kNetCancelled = 11,     // the stop_token fired
+    kNetBadStatus = 12,     // Request: the answer's status is not 200 (its body is not the answer)
 };
 
 // The parts of a URL as ZQNet::ParseUrl finds them.
@@ -51,7 +52,9 @@ public:
     // downloader reads it itself through Receive.
     int SendRequest(bool post, const std::string& url, const char* body, size_t bodyLength);
     // SendRequest, then the body into answer (each received piece up to its
-    // first zero byte: answers are text); closes the connection.
+    // first zero byte: answers are text); closes the connection. A status
+    // other than 200 is kNetBadStatus, with no answer: a server in trouble
+    // may send any body along, a success text included.
     int Request(std::string& answer, bool post, const std::string& url, const std::string& body);
 
     // A field of the head read by SendRequest (which upper-cases it): "ALL" the
@@ -80,6 +83,11 @@ public:
     // -1 when it would pass kHeadLimit, else 0. HeaderField reads a complete head.
     static int AppendHeadByte(std::string& head, char c);
     static std::string HeaderField(const std::string& head, std::string_view name);
+    // The status number of a head's first line ("HTTP/1.0 200 OK" gives 200), 0 when it has none.
+    static int StatusCode(const std::string& head);
+    // True for a result that came before any byte of the request left: asking
+    // again cannot repeat what the server has done.
+    static bool NothingSent(int result);
 
     static constexpr size_t kHeadInitial = 20480;   // bytes first reserved for the head
     static constexpr size_t kHeadGrow = 512;        // bytes added whenever the head fills its room

@@ -1,5 +1,7 @@
 // Answers from the network: the HTTP head as the plain transport reads it,
-// the fields asked of it, and the JSON answer head of every API request.
+// the fields and status asked of it, and the JSON answer head of every API
+// request; what of an answer reaches a log line.
+#include "service/Redact.h"
 #include "service/SignedRequest.h"
 #include "service/ZQNet.h"
 
@@ -25,10 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)ZQNet::HeaderField(head, name);
         // A name taken from the rest of the input.
         (void)ZQNet::HeaderField(head, input.substr(used, 16));
+        (void)ZQNet::StatusCode(head);
     }
+    // The status line of a head cut anywhere.
+    (void)ZQNet::StatusCode(std::string(input.substr(0, 64)));
 
     // The rest of the input (the whole input when no head ended) as an answer body.
     Json::Value out;
     (void)PraseJsonHead(out, state == 1 ? input.substr(used) : input);
+    (void)LogHead(input, size % 64);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "app/zqlog.h"
 #include "platform/Paths.h"
+#include "store/md5.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
@@ -68,6 +69,13 @@ protected:
             return -999;
         EXPECT_EQ(m_window.results.back().first, name);
         return m_window.results.back().second;
+    }
+    // Signed in with password, changing it to next.
+    static void UsePassword(const std::string& password, const std::string& next)
+    {
+        gValue.mPassword = password;
+        gValue.mPasswordMd5 = Md5Hex(password);
+        gValue.mNewPassword = next;
     }
     std::string LogText()
     {
@@ -145,22 +153,125 @@ TEST_F(OperatorE2E, A403RenewsTheTokenAndTheRetryIsSignedWithIt)
     EXPECT_EQ(log.find("T1"), std::string::npos);
 }
 
-TEST_F(OperatorE2E, TwoRefusedSignaturesOnLoginFallBackToPlain)
+TEST_F(OperatorE2E, TwoRefusedSignaturesOnLoginAreAnsweredOverHttpsOnly)
 {
+    // The sign-in's address carries the password digest: it never goes out in
+    // the clear, however often the signature is refused.
     ASSERT_TRUE(m_double.Knobs(R"({"token_403": {"count": 2, "tk": "T2", "an": 1, "kn": 3}})"));
     ASSERT_EQ(RunTask("Login"), 0);
     EXPECT_EQ(gValue.mUid, "1001");
     Json::Value recs = m_double.Requests("/account/login");
     ASSERT_EQ(recs.size(), 3u);
-    EXPECT_EQ(recs[0]["scheme"].asString(), "https");
-    EXPECT_EQ(recs[1]["scheme"].asString(), "https");
-    EXPECT_EQ(recs[2]["scheme"].asString(), "http");
+    for (const Json::Value& r : recs)
+        EXPECT_EQ(r["scheme"].asString(), "https");
     EXPECT_EQ(recs[2]["outcome"].asString(), "ok");
 
-    // The plain request renews once more on its own; a fourth refusal is the result.
+    // The third send renews once more on its own; a fourth refusal is the result.
     ASSERT_TRUE(m_double.Knobs(R"({"token_403": {"count": 4, "tk": "T3"}})"));
     EXPECT_EQ(RunTask("Login"), 403);
-    EXPECT_EQ(m_double.Requests("/account/login").size(), 3u + 4u);
+    recs = m_double.Requests("/account/login");
+    ASSERT_EQ(recs.size(), 3u + 4u);
+    for (const Json::Value& r : recs)
+        EXPECT_EQ(r["scheme"].asString(), "https");
+}
+
+TEST_F(OperatorE2E, AnAnswerIsASuccessOnlyWithStatus200AndItsFields)
+{
+    struct Case {
+        const char* what;
+        const char* knobs;
+    } cases[] = {
+        // Every attempt answered 500 with the demo's own success body.
+        {"status 500", R"({"api_faults": {"/account/login": {"mode": "status", "status": 500}}})"},
+        {"status 302", R"({"api_faults": {"/account/login": {"mode": "status", "status": 302}}})"},
+        // A success that names no account.
+        {"no uid", R"({"answers": {"/account/login": {"result": 0}}})"},
+        {"empty uid", R"({"answers": {"/account/login": {"result": 0, "uid": "", "balance": "9.00"}}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_double.Reset());
+        ASSERT_TRUE(m_double.Knobs(c.knobs));
+        gValue.mUid = "";
+        gValue.mBalance.Set("");
+        EXPECT_EQ(RunTask("Login"), 101);
+        EXPECT_EQ(gValue.mUid, "");
+        EXPECT_EQ(gValue.mBalance.Get(), "");
+    }
+    // The plain transport too: a balance answered 500 is no balance.
+    ASSERT_TRUE(m_double.Reset());
+    ASSERT_EQ(RunTask("Login"), 0);
+    ASSERT_TRUE(m_double.Knobs(
+        R"({"answers": {"/user/wallet": {"result": 0, "basicbalance": "99.00"}},
+            "api_faults": {"/user/wallet": {"mode": "status", "status": 500}}})"));
+    EXPECT_EQ(RunTask("Balance"), 101);
+    EXPECT_EQ(gValue.mBalance.Get(), "12.50");
+    // Not asked again with the same address: the service answered it, and a
+    // service that remembers its nonces refuses a replay.
+    EXPECT_EQ(m_double.Requests("/user/wallet").size(), 1u);
+    ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {}})"));
+    EXPECT_EQ(RunTask("Balance"), 0);
+    EXPECT_EQ(gValue.mBalance.Get(), "99.00");
+}
+
+TEST_F(OperatorE2E, APasswordChangeWithoutAReadableAnswerIsSentOnceAndCarriesNoOldReason)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    gValue.mNewPassword = "newpass1";
+    for (const char* fault : {R"({"mode": "cut_body"})", R"({"mode": "not_json"})", R"({"mode": "close_before_head"})",
+                              R"({"mode": "status", "status": 500})"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(m_double.Knobs(std::string(R"({"api_faults": {"/user/change_pwd": )") + fault + "}}"));
+        const size_t before = m_double.Requests("/user/change_pwd").size();
+        // The reason of an earlier request must not stand for this one.
+        gValue.mLastReason.Set("nonce reused");
+        EXPECT_EQ(RunTask("ChangePassword"), 101);
+        EXPECT_EQ(gValue.mLastReason.Get(), "");
+        // Sent once: the service carried it out, and asking again would
+        // change a password already changed.
+        const Json::Value recs = m_double.Requests("/user/change_pwd");
+        ASSERT_EQ(recs.size(), before + 1);
+        EXPECT_EQ(recs[Json::ArrayIndex(before)]["outcome"].asString(), "ok");
+        // The double's account now has the new password (which signs the
+        // account's requests too); back to the old one.
+        const std::string old = gValue.mPassword;
+        UsePassword("newpass1", old);
+        ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {}})"));
+        ASSERT_EQ(RunTask("ChangePassword"), 0) << gValue.mLastReason.Get();
+        UsePassword(old, "newpass1");
+    }
+    // A refusal shows its own reason.
+    gValue.mLastReason.Set("nonce reused");
+    gValue.mPassword = "not the password";
+    EXPECT_EQ(RunTask("ChangePassword"), 1004);
+    EXPECT_NE(gValue.mLastReason.Get(), "nonce reused");
+    EXPECT_FALSE(gValue.mLastReason.Get().empty());
+}
+
+TEST_F(OperatorE2E, AHugeAnswerIsLoggedByItsHeadAndTheLogKeepsItsLines)
+{
+    ASSERT_EQ(RunTask("Login"), 0);
+    zqlog_write("an earlier line");
+    Json::Value answer;
+    answer["result"] = 0;
+    answer["basicbalance"] = "7.00";
+    answer["pad"] = std::string(3 * 1024 * 1024, 'x');
+    Json::Value knobs;
+    knobs["answers"]["/user/wallet"] = answer;
+    ASSERT_FALSE(m_double.Control("POST", "/knobs", knobs).isNull());
+    ASSERT_EQ(RunTask("Balance"), 0);
+    EXPECT_EQ(gValue.mBalance.Get(), "7.00");
+    zqlog_write("a later line");
+    const std::string log = LogText();
+    EXPECT_LT(log.size(), 64u * 1024u);
+    EXPECT_NE(log.find("an earlier line"), std::string::npos);
+    EXPECT_NE(log.find("a later line"), std::string::npos);
+    const size_t recv = log.rfind("ZQmobrv:recv=");
+    ASSERT_NE(recv, std::string::npos);
+    const std::string line = log.substr(recv, log.find('\n', recv) - recv);
+    EXPECT_LT(line.size(), 4096u);
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(\.\.\.\(3[0-9]{6} bytes\)$)")))
+        << line.substr(line.size() > 80 ? line.size() - 80 : 0);
 }
 
 TEST_F(OperatorE2E, AttemptCounts)

@@ -125,4 +125,14 @@ TEST(Redact, SecretsLeaveNoTrace)
     EXPECT_EQ(RedactAnswer(R"({"a\)"), R"({"a\)");
 }
 
+TEST(Redact, ALongTextReachesALogByItsHead)
+{
+    EXPECT_EQ(LogHead("short", 5), "short");
+    EXPECT_EQ(LogHead("abcdefgh", 5), "abcde...(8 bytes)");
+    // GBK: a character is never split ("\xb0\xa1" is one character).
+    EXPECT_EQ(LogHead("ab\xb0\xa1\xb0\xa1", 3), "ab...(6 bytes)");
+    EXPECT_EQ(LogHead("ab\xb0\xa1\xb0\xa1", 4), "ab\xb0\xa1...(6 bytes)");
+    EXPECT_EQ(LogHead(std::string(kLogHeadBytes + 1, 'x')).size(), kLogHeadBytes + std::string("...(2049 bytes)").size());
+}
+
 } // namespace

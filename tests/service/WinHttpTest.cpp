@@ -57,8 +57,9 @@ TEST_F(WinHttpTest, RedirectsAreNotFollowed)
     LoopbackServer server({Reply::Raw("HTTP/1.0 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 5\r\n\r\nmoved"),
                            Reply::Json(R"({"result":0})")});
     WinHttp http;
-    ASSERT_EQ(http.Request(server.Base() + "a", false), kHttpsOk);
-    EXPECT_EQ(http.Answer(), "moved");
+    // Not followed, and a redirect is no answer.
+    ASSERT_EQ(http.Request(server.Base() + "a", false), kHttpsBadStatus);
+    EXPECT_EQ(http.Answer(), "");
     EXPECT_EQ(server.Connections(), 1u);
 }
 

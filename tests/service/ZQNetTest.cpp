@@ -107,6 +107,35 @@ TEST_F(ZQNetTest, OtherStatusGivesUnknownCode)
     EXPECT_EQ(net.GetHeaderField("CODE"), "unknown");
 }
 
+TEST_F(ZQNetTest, AnAnswerIsOnlyTheBodyOfA200)
+{
+    // A server in trouble with a success text in its body: no answer.
+    LoopbackServer server({Reply::Raw("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 12\r\n\r\n{\"result\":0}"),
+                           Reply::Raw("HTTP/1.1 200 OK\r\n\r\n{\"result\":0}")});
+    ZQNet net;
+    std::string answer = "old";
+    EXPECT_EQ(net.Request(answer, false, server.Base(), ""), kNetBadStatus);
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(net.Request(answer, false, server.Base(), ""), kNetOk);
+    EXPECT_EQ(answer, "{\"result\":0}");
+
+    const struct {
+        const char* head;
+        int status;
+    } heads[] = {
+        {"HTTP/1.0 200 OK\r\n\r\n", 200},
+        {"HTTP/1.1 200\r\n\r\n", 200},
+        {"HTTP/1.0 500 INTERNAL SERVER ERROR\r\n\r\n", 500},
+        {"HTTP/1.0 2000 OK\r\n\r\n", 0},
+        {"HTTP/1.0 20\r\n\r\n", 0},
+        {"XTTP/1.0 200 OK\r\n\r\n", 0},
+        {"HTTP/1.0\r\nX: 200 OK\r\n\r\n", 0}, // "200 OK" is not the status when it is not on the first line
+        {"", 0},
+    };
+    for (const auto& h : heads)
+        EXPECT_EQ(ZQNet::StatusCode(h.head), h.status) << h.head;
+}
+
 TEST_F(ZQNetTest, FailuresGiveTheirCodes)
 {
     {

@@ -169,6 +169,9 @@ class Servers(unittest.TestCase):
              lambda raw: self.assertEqual(json.loads(raw.partition(b"\r\n\r\n")[2]), {"result": 7, "reason": "x"})),
             ({"mode": "no_answer", "delay_ms": 300}, lambda raw: self.assertEqual(raw, b"")),
             ({"mode": "status", "status": 500}, lambda raw: self.assertTrue(raw.startswith(b"HTTP/1.0 500"))),
+            ({"mode": "cut_body", "cut": 5}, lambda raw: (
+                self.assertIn(b"Content-Length: ", raw),
+                self.assertEqual(raw.partition(b"\r\n\r\n")[2], b'{"res'))),
         ]
         for fault, check in cases:
             with self.subTest(fault["mode"]):

@@ -163,6 +163,11 @@ class HttpHandler(socketserver.BaseRequestHandler):
             conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Ty")
         elif mode == "empty":
             self.send(conn, 200, b"")
+        elif mode == "cut_body":
+            # The whole answer announced, the first `cut` bytes sent (default
+            # half), then the connection closes: the request was carried out.
+            cut = max(0, min(len(payload), int(fault.get("cut", len(payload) // 2))))
+            conn.sendall(_head(200, "application/json", len(payload)) + payload[:cut])
         elif mode == "not_json":
             self.send(conn, 200, b"<html>abc</html>", "text/html")
         elif mode == "code":

@@ -111,8 +111,17 @@ LRESULT SNPassword::OnTaskResult(WPARAM, LPARAM lParam)
         UIMsgbox::Show(0, "修改密码成功!\r\n请重新登录");
         if (gMainHost)
             gMainHost->Logout(true);
+    } else if (lParam == 101) {
+        // No answer that can be read (cut, not JSON, a server error): the
+        // service may well have changed the password. Staying signed in with
+        // the old one would get every later request refused; a new sign-in
+        // settles which password holds.
+        UIMsgbox::Show(0, "未收到服务器的确认,\r\n密码可能已经修改!\r\n请重新登录");
+        if (gMainHost)
+            gMainHost->Logout(true);
     } else {
-        UIMsgbox::Show(0, gValue.mLastReason.Get());
+        const std::string reason = gValue.mLastReason.Get();
+        UIMsgbox::Show(0, reason.empty() ? "修改密码失败,请稍后再试!" : reason);
     }
     return 0;
 }

@@ -184,12 +184,49 @@ TEST_F(PushConnection, LoginIsAcceptedAndTheLogNeverShowsItsBytes)
     EXPECT_EQ(tcp_login(kUid, kPassword), 1) << "already logged in";
 }
 
-TEST_F(PushConnection, ARefusedLoginLeavesTheClientLoggedOut)
+TEST_F(PushConnection, ARefusedLoginIsTriedAgainAsAfterADrop)
 {
+    // The push server fails its logins for a while (its own trouble).
+    ASSERT_TRUE(double_.Knobs(R"({"push_login_result": 3})"));
     Start();
-    ASSERT_EQ(tcp_login(kUid, "wrong"), 0);
-    ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("错误码1:业务码/功能码不存在") != std::string::npos; }));
+    ASSERT_EQ(tcp_login(kUid, kPassword), 0);
+    ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("错误码3:服务器处理异常") != std::string::npos; }));
     EXPECT_EQ(tcp_is_logged_in(), 0);
+    // Not left connected and logged out: a new connection, a new login.
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("connect") >= 2 && double_.CountPush("login") >= 2; }));
+    ASSERT_TRUE(double_.Knobs(R"({"push_login_result": null})"));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    EXPECT_NE(TcpLogText().find("tcp重新登录!"), std::string::npos);
+
+    // Pushes reach the window again.
+    Json::Value request;
+    request["message"]["title"] = "after a refusal";
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 1; }));
+}
+
+TEST_F(PushConnection, HeartbeatsThatGoUnansweredReplaceTheConnection)
+{
+    // The server takes the bytes and never answers: a route lost on the way,
+    // a hung server. Short ticks stand in for the half-minute between beats.
+    config_.timing.heartbeatTicks = 3;
+    ASSERT_TRUE(double_.Knobs(R"({"push_heartbeat_answer": false})"));
+    StartAndLogin();
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("connect") >= 2 && double_.CountPush("login") >= 2; }));
+    const std::string log = TcpLogText();
+    EXPECT_NE(log.find("心跳无回应,连接已断开,重新连接!"), std::string::npos);
+    // Two heartbeats went out unanswered on the first connection before it was given up.
+    EXPECT_GE(double_.CountPush("heartbeat"), 2);
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+
+    // Answered heartbeats keep the connection.
+    ASSERT_TRUE(double_.Knobs(R"({"push_heartbeat_answer": true})"));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    const int connections = double_.CountPush("connect");
+    const int beats = double_.CountPush("heartbeat");
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("heartbeat") >= beats + 6; }));
+    EXPECT_LE(double_.CountPush("connect"), connections + 1); // one that was under way, at most
+    EXPECT_EQ(tcp_is_connected(), 1);
 }
 
 TEST_F(PushConnection, AHeartbeatGoesOutEveryInterval)
@@ -386,6 +423,9 @@ TEST_F(PushConnection, LogoutRacingReceiveAndHeartbeatStaysConsistent)
 {
     config_.timing.heartbeatTicks = 1;
     config_.timing.heartTickMs = 1;
+    // Heartbeats sent by the hundred, faster than any answer can come: not a
+    // dead connection, which is not what this test is about.
+    config_.timing.unansweredHeartbeats = 1000000;
     StartAndLogin();
     std::atomic<bool> done{false};
     std::thread pusher([&] {

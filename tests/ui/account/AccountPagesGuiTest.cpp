@@ -554,6 +554,51 @@ TEST_F(AccountPageTest, PasswordRefusedKeepsTheUserSignedIn)
     EXPECT_EQ(m_main.scenes, std::vector<int>{SCENE_ACCOUNT});
 }
 
+TEST_F(AccountPageTest, PasswordChangeWithoutAReadableAnswerSaysSoAndSignsOut)
+{
+    ASSERT_TRUE(UseDouble());
+    auto page = MakePage<SNPassword>();
+    Show(*page);
+    // The service changes the password; its answer breaks off on the way.
+    Json::Value faults;
+    faults["api_faults"]["/user/change_pwd"]["mode"] = "cut_body";
+    faults["api_faults"]["/user/change_pwd"]["count"] = 1;
+    ASSERT_FALSE(accttest::gDouble->Control("POST", "/knobs", faults).isNull());
+    gValue.mLastReason.Set("nonce reused"); // an earlier request's
+    page->OldEdit().SetWindowText("tarvo123");
+    page->NewEdit().SetWindowText("Newpass88");
+    page->ConfirmEdit().SetWindowText("Newpass88");
+    Click(*page, SNPassword::kChange);
+    ASSERT_TRUE(WaitBoxes(1));
+    EXPECT_EQ(boxes[0].text, "未收到服务器的确认,\r\n密码可能已经修改!\r\n请重新登录");
+    EXPECT_EQ(m_main.logouts, std::vector<bool>{true});
+    ASSERT_EQ(Requests("/user/change_pwd").size(), 1u);
+
+    // Back to the demo password; then a refusal that gives no reason.
+    gValue.mPassword = "Newpass88";
+    gValue.mPasswordMd5 = Md5Hex("Newpass88");
+    page->OldEdit().SetWindowText("Newpass88");
+    page->NewEdit().SetWindowText("tarvo123");
+    page->ConfirmEdit().SetWindowText("tarvo123");
+    Click(*page, SNPassword::kChange);
+    ASSERT_TRUE(WaitBoxes(2));
+    EXPECT_EQ(boxes[1].text, "修改密码成功!\r\n请重新登录");
+    gValue.mPassword = "tarvo123";
+    gValue.mPasswordMd5 = Md5Hex("tarvo123");
+    faults["api_faults"]["/user/change_pwd"] = Json::Value(Json::objectValue);
+    faults["api_faults"]["/user/change_pwd"]["mode"] = "code";
+    faults["api_faults"]["/user/change_pwd"]["code"] = 7;
+    ASSERT_FALSE(accttest::gDouble->Control("POST", "/knobs", faults).isNull());
+    gValue.mLastReason.Set("nonce reused");
+    page->OldEdit().SetWindowText("tarvo123");
+    page->NewEdit().SetWindowText("abcdef");
+    page->ConfirmEdit().SetWindowText("abcdef");
+    Click(*page, SNPassword::kChange);
+    ASSERT_TRUE(WaitBoxes(3));
+    EXPECT_EQ(boxes[2].text, "修改密码失败,请稍后再试!");
+    EXPECT_EQ(m_main.logouts.size(), 2u); // the refusal signed nobody out
+}
+
 TEST_F(AccountPageTest, PasswordPrefilledOnceAfterAGeneratedPasswordSignIn)
 {
     auto page = MakePage<SNPassword>();
