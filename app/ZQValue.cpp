@@ -54,8 +54,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     platform::CreateFolderPath(mTempHtml);
 
     // 2. Advertisement rotation and the information pop-up.
-    for (TAdvertList& list : mAdverts)
-        list = TAdvertList {};
+    mAdverts.Set(TAdvertLists {});
     mInfoUrl.clear();
     mInfoWidth = 0;
     mInfoHeight = 0;
@@ -179,7 +178,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     mErrLogSize = 0;
     mShowNumStatus = "false";
     mShowNumFee = "0.00";
-    mFamilyNumberList.clear();
+    mFamilyNumberList.Set("");
     mFamilyNumber.clear();
     mFamilyNumberNew.clear();
     mCallee.clear();

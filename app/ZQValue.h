@@ -10,7 +10,9 @@
 // (every request's worker thread), the balance (Login and Balance tasks), the
 // pushed message (push receive thread while the UI shows the previous one),
 // the SIP servers (the "GetStaticConf" worker while detection waits for them)
-// and the best SIP server (detection thread).
+// and the best SIP server (detection thread), the advertisement lists, the
+// family number the service holds and the credits (their tasks' workers,
+// started at sign-in, while the pages may already show them).
 //
 // Texts are GBK. Folders use '/' and, unless said otherwise, end with '/'.
 #pragma once
@@ -20,6 +22,7 @@
 #include "app/TPushMsg.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +63,7 @@ struct TAdvertList {
 
 // The five advertisement positions, in the order of ZQValue::mAdverts.
 inline constexpr std::array<const char*, 5> kAdvertPositions = {"000101", "000102", "000001", "100001", "300901"};
+using TAdvertLists = std::array<TAdvertList, 5>; // by kAdvertPositions
 
 // What the program file's version block would hold. Linux executables carry
 // none: the build may give the texts (TARVO_PRODUCT_VERSION,
@@ -71,6 +75,11 @@ struct TVersionBlock {
     std::string productName;
 };
 TVersionBlock BuildVersionBlock();
+
+// The session key of a password sign-in: the password's MD5 (hex) followed
+// by "&sessionKeyType=pwd", so that the web addresses that carry it name
+// the key's type as a field of their own.
+std::string SessionKeyOf(const std::string& passwordMd5);
 
 // The user-agent text our HTTP clients send (at most 259 bytes).
 extern const char* const kTarvoUserAgent;
@@ -177,7 +186,7 @@ public:
     Guarded<std::string> mBalance; // balance text, "0.00" after Reset
     std::string mVipValidTime;
     uint8_t mIsQQVip = 0; // flag
-    int mCredits = 0;
+    std::atomic<int> mCredits = 0; // "Quertinter" writes it on its worker while the pages may show it
     std::string mContactNum; // "0" after Reset
 
     // --- server answers and hand-overs ---
@@ -196,7 +205,9 @@ public:
     std::string mServicePhoneNew;
     TPushMsg mSysNotice;
     Guarded<TPushMsg> mPushMsg;
-    std::array<TAdvertList, 5> mAdverts; // by kAdvertPositions
+    // The "GetAdvertConf" worker adds to them while the rotation timer steps
+    // through them and sign-out empties them, all without waiting for each other.
+    Guarded<TAdvertLists> mAdverts;
     uint8_t mAdShowing = 0;              // flag
     std::string mActFirstLoginTime;
     std::string mActStatus;
@@ -208,7 +219,7 @@ public:
     int mErrLogSize = 0;       // bytes
     std::string mShowNumStatus; // "false" after Reset
     std::string mShowNumFee;    // "0.00" after Reset
-    std::string mFamilyNumberList;
+    Guarded<std::string> mFamilyNumberList; // the family-number tasks' workers write it, the form reads it
     std::string mFamilyNumber;
     std::string mFamilyNumberNew;
     std::string mCallee;

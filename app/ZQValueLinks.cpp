@@ -8,6 +8,11 @@
 
 #include <cstdlib>
 
+std::string SessionKeyOf(const std::string& passwordMd5)
+{
+    return passwordMd5 + "&sessionKeyType=pwd";
+}
+
 int ZQValue::WebLinkRand()
 {
     // This C library's rand goes up to 2147483647.

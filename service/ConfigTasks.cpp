@@ -6,7 +6,10 @@
 #include "app/zqutil.h"
 #include "service/SignedRequest.h"
 
+#include <array>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -185,12 +188,16 @@ int TaskGetAdvertConf(TaskRun& run)
     const Json::Value* data = JsonMember(answer, "data");
     if (!data || !data->isObject())
         return 0;
+    // The answer is read whole first and then added in one step, under the
+    // lists' lock: the rotation never sees a list half added, and a run that
+    // sign-out stopped adds nothing to the lists it has just emptied.
+    std::array<std::vector<TAdvert>, kAdvertPositions.size()> fresh;
+    std::array<bool, kAdvertPositions.size()> answered {};
     for (size_t i = 0; i < kAdvertPositions.size(); ++i) {
         const Json::Value* items = Array(data, kAdvertPositions[i]);
         if (!items)
             continue;
-        TAdvertList& list = gValue.mAdverts[i];
-        // Appended: a list is not emptied by a new answer.
+        answered[i] = true;
         for (const Json::Value& item : *items) {
             if (!item.isObject())
                 break;
@@ -201,10 +208,22 @@ int TaskGetAdvertConf(TaskRun& run)
                 ad.url = UrlDecode(ad.url);
             JsonInt(item, "sortid", ad.sortid);
             JsonString(item, "adpid", ad.adpid);
-            list.items.push_back(std::move(ad));
+            fresh[i].push_back(std::move(ad));
         }
-        list.index = static_cast<int>(list.items.size());
     }
+    gValue.mAdverts.Update([&](TAdvertLists& lists) {
+        if (run.StopRequested())
+            return;
+        for (size_t i = 0; i < lists.size(); ++i) {
+            if (!answered[i])
+                continue;
+            // Appended: a list is not emptied by a new answer.
+            TAdvertList& list = lists[i];
+            list.items.insert(list.items.end(), std::make_move_iterator(fresh[i].begin()),
+                              std::make_move_iterator(fresh[i].end()));
+            list.index = static_cast<int>(list.items.size());
+        }
+    });
     return 0;
 }
 

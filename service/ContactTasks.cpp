@@ -33,16 +33,23 @@ int FamilyAnswer(TaskRun& run, const std::string& data, const char* path, const 
     int head = SignedJsonRequest(run, "uid", data, path, logWord, answer);
     if (head != 0)
         return head;
-    JsonString(answer, "number", gValue.mFamilyNumberList);
+    std::string number;
+    if (JsonString(answer, "number", number))
+        gValue.mFamilyNumberList.Set(number);
     return 0;
 }
 
 } // namespace
 
+std::string InputRecall()
+{
+    return "callee=" + gValue.mCallee;
+}
+
 int TaskRecall(TaskRun& run)
 {
     Json::Value answer;
-    return SignedJsonRequest(run, "uid", "callee=" + gValue.mCallee, "/call", "Recall", answer);
+    return SignedJsonRequest(run, "uid", run.Input(), "/call", "Recall", answer);
 }
 
 int TaskCheckContact(TaskRun& run)
@@ -168,18 +175,27 @@ int TaskCheckFamilyNumber(TaskRun& run)
         return head;
     std::string number;
     if (FirstString(answer, "number_list", number))
-        gValue.mFamilyNumberList = number;
+        gValue.mFamilyNumberList.Set(number);
     StoreFamilyNumber(number);
     return 0;
 }
 
+std::string InputAddFamilyNumber()
+{
+    return "number=" + gValue.mFamilyNumber;
+}
+
 int TaskAddFamilyNumber(TaskRun& run)
 {
-    return FamilyAnswer(run, "number=" + gValue.mFamilyNumber, "/fn/add", "AddFamilyNumber");
+    return FamilyAnswer(run, run.Input(), "/fn/add", "AddFamilyNumber");
+}
+
+std::string InputModifyFamilyNumber()
+{
+    return "old_number=" + gValue.mFamilyNumberList.Get() + "&new_number=" + gValue.mFamilyNumberNew;
 }
 
 int TaskModifyFamilyNumber(TaskRun& run)
 {
-    return FamilyAnswer(run, "old_number=" + gValue.mFamilyNumberList + "&new_number=" + gValue.mFamilyNumberNew,
-                        "/fn/modify", "ModifyFamilyNumber");
+    return FamilyAnswer(run, run.Input(), "/fn/modify", "ModifyFamilyNumber");
 }

@@ -9,6 +9,8 @@
 
 #include <json/value.h>
 
+#include <string>
+
 int TaskRecall(TaskRun& run);             // "Recall": the service calls both ends
 int TaskCheckContact(TaskRun& run);       // "CheckContact": mContactNum
 int TaskDownloadContact(TaskRun& run);    // "DownloadContact": new rows of Contact
@@ -16,6 +18,13 @@ int TaskUploadContact(TaskRun& run);      // "UploadContact": head only
 int TaskCheckFamilyNumber(TaskRun& run);  // "CheckFamilyNumber": mFamilyNumberList, rows of Family
 int TaskAddFamilyNumber(TaskRun& run);    // "AddFamilyNumber": mFamilyNumberList
 int TaskModifyFamilyNumber(TaskRun& run); // "ModifyFamilyNumber": mFamilyNumberList
+
+// The request data of the tasks that carry a number a screen set in gValue,
+// read when the task starts (TaskTable.h): the screen may set the next one
+// while this task's worker still runs.
+std::string InputRecall();             // "callee=" mCallee
+std::string InputAddFamilyNumber();    // "number=" mFamilyNumber
+std::string InputModifyFamilyNumber(); // "old_number=" mFamilyNumberList "&new_number=" mFamilyNumberNew
 
 // The result of "DownloadContact" when the answer came but its contacts
 // could not be stored (store closed, damaged or not writable).

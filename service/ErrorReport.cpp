@@ -141,6 +141,11 @@ int TaskGetErrorLogConfig(TaskRun& run)
     return 0;
 }
 
+std::string InputErrorLogUpLoad()
+{
+    return gValue.mCallee;
+}
+
 int TaskErrorLogUpLoad(TaskRun& run)
 {
     run.mInterface = "ErrorLogUpLoad";
@@ -157,7 +162,7 @@ int TaskErrorLogUpLoad(TaskRun& run)
     client.sipVersion = gValue.mSipVersion;
     client.uid = gValue.mUid;
     client.mobile = gValue.mMobile;
-    client.callee = gValue.mCallee;
+    client.callee = run.Input(); // the callee when the task started
     run.mSendBuffer = BuildErrorLogBody(client, records);
 
     const int limit = gValue.mErrLogSize;
@@ -174,9 +179,8 @@ int TaskErrorLogUpLoad(TaskRun& run)
         zqlog_write("上报错误日志出错,ret=%d\n", head);
         return head;
     }
-    const std::string path = zqerrlog_path();
-    zqerrlog_clear();
-    if (!path.empty())
-        platform::DeleteFile(path);
+    // Only what this upload sent leaves the list and errlog.dat: the phone
+    // may have logged more while it was under way.
+    zqerrlog_remove_sent(records);
     return 0;
 }

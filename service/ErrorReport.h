@@ -30,6 +30,9 @@ std::string GetErrorReportBase();
 
 int TaskGetErrorLogConfig(TaskRun& run); // "GetErrorLogConfig": mErrLogUpFlag, mErrLogSize
 int TaskErrorLogUpLoad(TaskRun& run);    // "ErrorLogUpLoad": 2 when the body is too large
+// What "ErrorLogUpLoad" takes when it starts (TaskTable.h): the last callee,
+// which the dial pad may change while the upload runs.
+std::string InputErrorLogUpLoad();
 
 // What the upload's records say about the client.
 struct ErrorReportClient {

@@ -54,14 +54,18 @@ int TaskUserAction(TaskRun& run)
     return SignedHead(run, "act=" + UrlEncode(UsageJson(records)), "/statistic/act_upload", "UserAction", answer);
 }
 
-int TaskIdeaBack(TaskRun& run)
+std::string InputIdeaBack()
 {
     // The feedback page has escaped the text already; the whole data is
     // form-encoded once more as a request parameter.
-    const std::string data = "content=" + gValue.mFeedbackText + "&clientVer=" + gValue.mVersion + "&mobile=" +
-                             gValue.mMobile + "&productId=minizq&title=idea&email=" + gValue.mEmail;
+    return "content=" + gValue.mFeedbackText + "&clientVer=" + gValue.mVersion + "&mobile=" + gValue.mMobile +
+           "&productId=minizq&title=idea&email=" + gValue.mEmail;
+}
+
+int TaskIdeaBack(TaskRun& run)
+{
     Json::Value answer;
-    return SignedHead(run, data, "/statistic/feedback", "IdeaBack", answer);
+    return SignedHead(run, run.Input(), "/statistic/feedback", "IdeaBack", answer);
 }
 
 int TaskPushReadFeedback(TaskRun& run)

@@ -13,6 +13,10 @@ int TaskUserAction(TaskRun& run);       // "UserAction": up to 1000 usage record
 int TaskIdeaBack(TaskRun& run);         // "IdeaBack": the user's feedback
 int TaskPushReadFeedback(TaskRun& run); // "PushReadFeedback": a pushed message was read
 
+// The feedback request's data, read when "IdeaBack" starts (TaskTable.h):
+// the page may take the next text while this one is still being sent.
+std::string InputIdeaBack();
+
 // "%04d,%03d,%d,%d" of adpid, adid, ctime, usedtime per record, joined by "|".
 std::string UsageValues(const std::vector<TAction>& records);
 // The compact usage JSON {"keys":...,"values":...} without its final line feed.

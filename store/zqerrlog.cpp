@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -55,6 +56,41 @@ bool WriteAll(int fd, const unsigned char* p, size_t left)
 int OpenAppend(const std::string& utf8)
 {
     return open(utf8.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+bool SameRecord(const TErrLog& a, const TErrLog& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The whole file; false when it cannot be opened.
+bool ReadFile(const std::string& utf8, std::string& bytes)
+{
+    int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[64 * 1024];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+// The record enciphered at `at` in the file's bytes.
+TErrLog DecipherAt(const std::string& bytes, size_t at)
+{
+    unsigned char record[sizeof(TErrLog)];
+    std::memcpy(record, bytes.data() + at, sizeof record);
+    RecordCrypt(record, sizeof record);
+    TErrLog r;
+    std::memcpy(&r, record, sizeof r);
+    return r;
 }
 
 int SaveLocked(ErrLogStore& s)
@@ -111,28 +147,11 @@ int zqerrlog_load(const char* path)
     s.path = path ? path : "";
     s.list.clear();
     s.onDisk = 0;
-    int fd = open(platform::GbkToUtf8(s.path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return SaveLocked(s);
     std::string bytes;
-    char buf[64 * 1024];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    for (size_t at = 0; at + sizeof(TErrLog) <= bytes.size(); at += sizeof(TErrLog)) {
-        unsigned char record[sizeof(TErrLog)];
-        std::memcpy(record, bytes.data() + at, sizeof record);
-        RecordCrypt(record, sizeof record);
-        TErrLog r;
-        std::memcpy(&r, record, sizeof r);
-        s.list.push_back(r);
-    }
+    if (!ReadFile(platform::GbkToUtf8(s.path), bytes))
+        return SaveLocked(s);
+    for (size_t at = 0; at + sizeof(TErrLog) <= bytes.size(); at += sizeof(TErrLog))
+        s.list.push_back(DecipherAt(bytes, at));
     s.onDisk = s.list.size();
     return 0;
 }
@@ -163,6 +182,47 @@ void zqerrlog_clear()
     std::lock_guard<std::mutex> guard(s.lock);
     s.list.clear();
     s.onDisk = 0;
+}
+
+void zqerrlog_remove_sent(const std::vector<TErrLog>& sent)
+{
+    ErrLogStore& s = Store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    // The sent records are the front of the list unless the list was
+    // reloaded or cleared meanwhile: only a matching front goes.
+    size_t inList = 0;
+    while (inList < sent.size() && inList < s.list.size() && SameRecord(s.list[inList], sent[inList]))
+        ++inList;
+    s.list.erase(s.list.begin(), s.list.begin() + static_cast<std::ptrdiff_t>(inList));
+    s.onDisk -= std::min(s.onDisk, inList);
+
+    // The file: the records at its front that were sent go, the rest stays.
+    const std::string utf8 = platform::GbkToUtf8(s.path);
+    std::string bytes;
+    if (s.path.empty() || !ReadFile(utf8, bytes))
+        return;
+    size_t cut = 0;
+    for (size_t i = 0; i < sent.size() && cut + sizeof(TErrLog) <= bytes.size(); ++i) {
+        if (!SameRecord(DecipherAt(bytes, cut), sent[i]))
+            break;
+        cut += sizeof(TErrLog);
+    }
+    if (cut == 0)
+        return;
+    const size_t whole = bytes.size() - (bytes.size() - cut) % sizeof(TErrLog);
+    if (whole <= cut) {
+        unlink(utf8.c_str());
+        return;
+    }
+    // A new file beside it takes the rest, then replaces it: a failure on
+    // the way leaves the old file whole (sent records may go again, none is lost).
+    const std::string temp = utf8 + ".part";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = WriteAll(fd, reinterpret_cast<const unsigned char*>(bytes.data()) + cut, whole - cut);
+    if (close(fd) != 0 || !written || rename(temp.c_str(), utf8.c_str()) != 0)
+        unlink(temp.c_str());
 }
 
 std::vector<TErrLog> zqerrlog_list()

@@ -3,8 +3,9 @@
 // for them. Each 1028-byte record is enciphered on its own under the record
 // key (store/zqrecordkey.h); the file is a plain sequence of records.
 //
-// The file outlives only an abnormal end of the program: at a normal exit,
-// and after a successful upload, the list is cleared and the file deleted.
+// The file outlives only an abnormal end of the program: at a normal exit
+// the list is cleared and the file deleted; a successful upload takes off
+// only the records it sent (zqerrlog_remove_sent).
 //
 // Records loaded at start-up stay in the error list (they are what the
 // upload sends) and are already in the file; a save appends only records
@@ -42,6 +43,13 @@ void zqerrlog_add(int level, const char* summary, const char* detail);
 
 // Empties the list. Callers then delete the file (zqerrlog_path).
 void zqerrlog_clear();
+
+// After an upload of `sent` (a copy zqerrlog_list gave): takes those records
+// off the front of the list and of the file, and nothing else, so records
+// added meanwhile (the phone goes on logging during the upload), or kept in
+// the file since start-up, stay for the next upload. A file left with no
+// record is deleted.
+void zqerrlog_remove_sent(const std::vector<TErrLog>& sent);
 
 // A copy of the error list, oldest first, for the upload.
 std::vector<TErrLog> zqerrlog_list();

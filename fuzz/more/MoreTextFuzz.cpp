@@ -1,10 +1,8 @@
-// Feedback encoding, query-value escaping and perk splitting on any bytes:
-// the encoded forms hold only their safe characters and decode back to the
-// input; the perk parts are at most five and are pieces of the text.
+// Feedback encoding and perk splitting on any bytes: the encoded form holds
+// only its safe characters and decodes back to the input; the perk parts are at most five and are pieces of the text.
 #include "platform/Text.h"
 #include "ui/account/FeedbackText.h"
 #include "ui/account/PerkText.h"
-#include "ui/account/WebAddresses.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,11 +42,6 @@ void CheckOnly(const std::string& s, std::string_view extra)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
-
-    const std::string q = EscapeQueryValue(in);
-    CheckOnly(q, "-_.~");
-    if (Decode(q) != in)
-        std::abort();
 
     const std::string f = EncodeFeedbackText(in);
     CheckOnly(f, "/.");

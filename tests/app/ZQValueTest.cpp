@@ -87,8 +87,10 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     gValue.mPushMsg.Set(msg);
     gValue.mSysNotice = msg;
     gValue.mSipServers.Set({{"127.0.0.3"}, {5060}});
-    gValue.mAdverts[2].items.push_back(TAdvert {"000001", 1, "img", "in", "url"});
-    gValue.mAdverts[2].index = 0;
+    gValue.mAdverts.Update([](TAdvertLists& lists) {
+        lists[2].items.push_back(TAdvert {"000001", 1, "img", "in", "url"});
+        lists[2].index = 0;
+    });
     gValue.mErrLogUpFlag = 1;
     gValue.mSipVersion = "1.0";
     gValue.mWebLogin = 1;
@@ -117,7 +119,7 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     EXPECT_EQ(gValue.mSysNotice.showSeconds, 20);
     EXPECT_TRUE(gValue.mSipServers.Get().mSipIp.empty());
     EXPECT_TRUE(gValue.mSipServers.Get().mSipPort.empty());
-    for (const TAdvertList& list : gValue.mAdverts) {
+    for (const TAdvertList& list : gValue.mAdverts.Get()) {
         EXPECT_TRUE(list.items.empty());
         EXPECT_EQ(list.index, -1);
     }

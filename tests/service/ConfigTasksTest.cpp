@@ -109,8 +109,7 @@ TEST_F(ConfigTasksTest, NoticeTakesItsContentFromTheRawTextAndKeepsItWithoutATar
 
 TEST_F(ConfigTasksTest, AdvertsAreAppendedAndInProgramLinksDecoded)
 {
-    for (TAdvertList& l : gValue.mAdverts)
-        l = TAdvertList {};
+    gValue.mAdverts.Set(TAdvertLists {});
     const std::string answer = R"({"result":0,"data":{
         "000101":[{"adpid":"000101","sortid":2,"img":"http://i/1.png","adtype":"in","url":"page%3D3010","name":"n"},
                   {"adpid":"000101","img":"http://i/2.png","adtype":"out","url":"http://a/b%3Dc"},
@@ -118,7 +117,8 @@ TEST_F(ConfigTasksTest, AdvertsAreAppendedAndInProgramLinksDecoded)
         "300901":[{"adpid":"300901","sortid":1}]}})";
     ASSERT_EQ(Run(TaskGetAdvertConf, answer), 0);
     ASSERT_EQ(Run(TaskGetAdvertConf, answer), 0);
-    const TAdvertList& first = gValue.mAdverts[0];
+    const TAdvertLists adverts = gValue.mAdverts.Get();
+    const TAdvertList& first = adverts[0];
     ASSERT_EQ(first.items.size(), 4u);
     EXPECT_EQ(first.index, 4);
     EXPECT_EQ(first.items[0].url, "page=3010");
@@ -126,9 +126,9 @@ TEST_F(ConfigTasksTest, AdvertsAreAppendedAndInProgramLinksDecoded)
     EXPECT_EQ(first.items[0].img, "http://i/1.png");
     EXPECT_EQ(first.items[1].url, "http://a/b%3Dc");
     EXPECT_EQ(first.items[1].sortid, 0);
-    EXPECT_EQ(gValue.mAdverts[4].items.size(), 2u);
-    EXPECT_TRUE(gValue.mAdverts[1].items.empty());
-    EXPECT_EQ(gValue.mAdverts[1].index, -1);
+    EXPECT_EQ(adverts[4].items.size(), 2u);
+    EXPECT_TRUE(adverts[1].items.empty());
+    EXPECT_EQ(adverts[1].index, -1);
 }
 
 TEST_F(ConfigTasksTest, SettingsFilesGetWhatTheAnswersCarry)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using servicetest::LoopbackServer;
 using servicetest::Reply;
 
@@ -37,7 +39,7 @@ protected:
     {
         m_server = std::make_unique<LoopbackServer>(std::vector<Reply> {Reply::Json(answer)});
         PointAt(m_server->Base());
-        TaskRun run(nullptr, "t", {});
+        TaskRun run(nullptr, "t", {}, servicetest::InputAtStart(op));
         return op(run);
     }
     std::string LastTarget()
@@ -142,13 +144,13 @@ TEST_F(ContactTasksTest, ADownloadThatCannotBeStoredFails)
 
 TEST_F(ContactTasksTest, RefusalsLeaveTheStoreAndValuesAlone)
 {
-    gValue.mFamilyNumberList = "13900000002";
+    gValue.mFamilyNumberList.Set("13900000002");
     EXPECT_EQ(Run(TaskDownloadContact, R"({"result":3,"contactlist":[{"mobileGeneral":["1"]}]})"), 3);
     EXPECT_EQ(Contacts().size(), m_seeded);
     EXPECT_EQ(Run(TaskCheckFamilyNumber, R"({"result":9,"number_list":[]})"), 9);
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
     EXPECT_EQ(Run(TaskAddFamilyNumber, "{"), 101);
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
 }
 
 TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
@@ -187,7 +189,42 @@ TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
     ASSERT_EQ(Run(TaskCheckFamilyNumber, R"({"result":0,"number_list":["13900000002"]})"), 0);
     ASSERT_EQ(Family().size(), 1u);
     EXPECT_EQ(Family()[0].nickname, "亲情号");
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
+}
+
+TEST_F(ContactTasksTest, ANumberTheScreenSetsAfterTheStartDoesNotReachTheRunningRequest)
+{
+    // As ZQmobrv::Start runs a task: its input is read, then the worker
+    // sends. Between the two the screen takes the user's next number.
+    struct Case {
+        const char* task;
+        std::function<void()> before; // what the screen set for this task
+        std::function<void()> after;  // the screen's next click, while the worker runs
+        const char* sent;             // the request's data, form-encoded
+    } cases[] = {
+        {"Recall", [] { gValue.mCallee = "13800000005"; }, [] { gValue.mCallee = "13800000099"; },
+         "data=callee%3D13800000005&"},
+        {"AddFamilyNumber", [] { gValue.mFamilyNumber = "13900000007"; }, [] { gValue.mFamilyNumber = "1"; },
+         "data=number%3D13900000007&"},
+        {"ModifyFamilyNumber",
+         [] {
+             gValue.mFamilyNumberList.Set("13900000007");
+             gValue.mFamilyNumberNew = "13900000008";
+         },
+         [] { gValue.mFamilyNumberNew = "2"; }, "data=old%5Fnumber%3D13900000007%26new%5Fnumber%3D13900000008&"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.task);
+        m_server = std::make_unique<LoopbackServer>(std::vector<Reply> {Reply::Json(R"({"result":0})")});
+        PointAt(m_server->Base());
+        const TaskEntry* entry = FindTask(c.task);
+        ASSERT_NE(entry, nullptr);
+        c.before();
+        TaskRun run(nullptr, c.task, {}, entry->input ? entry->input() : "");
+        c.after();
+        EXPECT_EQ(entry->op(run), 0);
+        EXPECT_NE(LastTarget().find(c.sent), std::string::npos) << LastTarget();
+    }
 }
 
 TEST_F(ContactTasksTest, RequestsCarryTheirData)
@@ -198,12 +235,12 @@ TEST_F(ContactTasksTest, RequestsCarryTheirData)
 
     gValue.mFamilyNumber = "13900000007";
     EXPECT_EQ(Run(TaskAddFamilyNumber, R"({"result":0,"number":"13900000007"})"), 0);
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000007");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000007");
     EXPECT_NE(LastTarget().find("data=number%3D13900000007&"), std::string::npos);
 
     gValue.mFamilyNumberNew = "13900000008";
     EXPECT_EQ(Run(TaskModifyFamilyNumber, R"({"result":0,"number":"13900000008"})"), 0);
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000008");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000008");
     EXPECT_NE(LastTarget().find("data=old%5Fnumber%3D13900000007%26new%5Fnumber%3D13900000008&"), std::string::npos);
 
     EXPECT_EQ(Run(TaskCheckContact, R"({"result":0,"contactnum":"12"})"), 0);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,15 +28,23 @@ struct Reply {
     };
     Kind kind = kText;
     std::string text;
+    // Runs on the server's thread once the request is read, before the
+    // answer goes: what happens while the client waits for its answer.
+    std::function<void()> whileWaiting;
 
     static Reply Json(const std::string& body)
     {
         return {kText, "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n\r\n" + body};
+                           std::to_string(body.size()) + "\r\n\r\n" + body, {}};
     }
-    static Reply Raw(const std::string& text) { return {kText, text}; }
-    static Reply Hold(const std::string& text = "") { return {kHold, text}; }
-    static Reply Close() { return {kClose, ""}; }
+    static Reply Raw(const std::string& text) { return {kText, text, {}}; }
+    static Reply Hold(const std::string& text = "") { return {kHold, text, {}}; }
+    static Reply Close() { return {kClose, "", {}}; }
+    Reply WhileWaiting(std::function<void()> f) &&
+    {
+        whileWaiting = std::move(f);
+        return std::move(*this);
+    }
 };
 
 class LoopbackServer {
@@ -91,6 +100,8 @@ private:
             }
             const Reply& r = m_replies[std::min(n, m_replies.size() - 1)];
             ++n;
+            if (r.whileWaiting)
+                r.whileWaiting();
             if (!r.text.empty())
                 send(fd, r.text.data(), r.text.size(), MSG_NOSIGNAL);
             if (r.kind == Reply::kHold)

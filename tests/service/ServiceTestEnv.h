@@ -5,12 +5,23 @@
 #include "app/ZQValue.h"
 #include "app/zqsettings.h"
 #include "service/ServiceSettings.h"
+#include "service/TaskTable.h"
 #include "store/request_sign.h"
 #include "tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace servicetest {
+
+// What ZQmobrv::Start reads from gValue for the task that runs op, before
+// its worker starts ("" for a task that reads nothing at the start).
+inline std::string InputAtStart(TaskOperation op)
+{
+    for (const TaskEntry* e = TaskTableBegin(); e != TaskTableEnd(); ++e)
+        if (e->op == op && e->input)
+            return e->input();
+    return "";
+}
 
 class ServiceTest : public ::testing::Test {
 protected:

@@ -124,8 +124,7 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
     const Json::Value& s = gDouble->State();
     const int push = s["ports"]["push"].asInt();
     const int relay = s["ports"]["sip_relay"].asInt();
-    for (TAdvertList& l : gValue.mAdverts)
-        l = TAdvertList {};
+    gValue.mAdverts.Set(TAdvertLists {});
     const std::vector<Row> rows = {
         {"GetStaticConf", "/config/app", [] {}, [&](TasksE2E&) {
              EXPECT_EQ(gValue.mPushServer.Get().mPushServerIp, "127.0.0.1");
@@ -143,10 +142,11 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
              EXPECT_EQ(gValue.mSysNotice.targetType, "out");
          }},
         {"GetAdvertConf", "/config/ad_conf", [] {}, [](TasksE2E&) {
-             ASSERT_EQ(gValue.mAdverts[0].items.size(), 2u);
-             EXPECT_EQ(gValue.mAdverts[0].items[1].url, "page=3010");
-             EXPECT_EQ(gValue.mAdverts[0].index, 2);
-             EXPECT_EQ(gValue.mAdverts[4].items.size(), 1u);
+             const TAdvertLists adverts = gValue.mAdverts.Get();
+             ASSERT_EQ(adverts[0].items.size(), 2u);
+             EXPECT_EQ(adverts[0].items[1].url, "page=3010");
+             EXPECT_EQ(adverts[0].index, 2);
+             EXPECT_EQ(adverts[4].items.size(), 1u);
          }},
         {"CheckUpdate", "/config/update", [] { gDouble->Knobs(R"({"update_offer": true})"); }, [](TasksE2E&) {
              EXPECT_EQ(gValue.mNewVersion, "9.9.9");
@@ -185,8 +185,8 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
         {"Recall", "/call", [] { gValue.mCallee = "13800000005"; }, [](TasksE2E& t) {
              EXPECT_EQ(t.LastRecord("/call")["data"]["callee"].asString(), "13800000005");
          }},
-        {"CheckFamilyNumber", "/fn/query", [] { gValue.mFamilyNumberList.clear(); }, [](TasksE2E&) {
-             EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+        {"CheckFamilyNumber", "/fn/query", [] { gValue.mFamilyNumberList.Set(""); }, [](TasksE2E&) {
+             EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
              std::vector<TFamily> family;
              zqcontact_query(contact_sql::kAllFamily, family);
              ASSERT_EQ(family.size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
              EXPECT_EQ(family[0].phonenumber, "13900000002");
          }},
         {"ModifyFamilyNumber", "/fn/modify", [] { gValue.mFamilyNumberNew = "13900000008"; }, [](TasksE2E&) {
-             EXPECT_EQ(gValue.mFamilyNumberList, "13900000008");
+             EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000008");
          }},
         {"UserAction", "/statistic/act_upload", [] {
              zqaction_add(3, 5);
@@ -237,10 +237,14 @@ TEST_F(TasksE2E, RefusalsAreTheResultAndChangeNothing)
     gValue.mCallee = "1";
     EXPECT_EQ(RunTask("Recall"), 405);
     EXPECT_EQ(gValue.mLastReason.Get(), "callee too short");
+    // The demo account may hold two family numbers and holds one.
     gValue.mFamilyNumber = "13900000004";
-    gValue.mFamilyNumberList = "13900000002";
-    EXPECT_EQ(RunTask("AddFamilyNumber"), 3) << "the account has a family number already";
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000002");
+    gValue.mFamilyNumberList.Set("13900000002");
+    EXPECT_EQ(RunTask("AddFamilyNumber"), 0);
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000004");
+    gValue.mFamilyNumber = "13900000005";
+    EXPECT_EQ(RunTask("AddFamilyNumber"), 3) << "the account has all its family numbers already";
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000004");
 
     // Refusals and broken answers on every path.
     const std::pair<const char*, const char*> tasks[] = {

@@ -75,7 +75,7 @@ protected:
     }
     int Run(TaskOperation op)
     {
-        TaskRun run(nullptr, "t", {});
+        TaskRun run(nullptr, "t", {}, servicetest::InputAtStart(op));
         return op(run);
     }
     std::string Log() { return ReadAll(m_dir.File("log.log")); }
@@ -150,6 +150,43 @@ TEST_F(UploadTasksTest, UploadSendsTheBodyAndClearsTheLogOnSuccess)
     EXPECT_EQ(Run(TaskErrorLogUpLoad), 0);
     EXPECT_EQ(m_server->Connections(), 0u);
     EXPECT_NE(Log().find("ErrorLogUpLoad return!"), std::string::npos);
+}
+
+TEST_F(UploadTasksTest, UploadTakesOffOnlyWhatItSent)
+{
+    const std::string file = m_dir.File("errlog.dat");
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    zqerrlog_add(4, "from the last run", "a");
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0); // start-up: the list holds the file's record
+    zqerrlog_add(4, "logged since start-up", "b");
+
+    // The upload is started with the callee of the moment; the dial pad
+    // moves on and the phone logs again while the answer is awaited.
+    gValue.mCallee = "01088880000";
+    const TaskEntry* entry = FindTask("ErrorLogUpLoad");
+    ASSERT_NE(entry, nullptr);
+    TaskRun run(nullptr, "ErrorLogUpLoad", {}, entry->input ? entry->input() : "");
+    gValue.mCallee = "13800000099";
+    Serve({Reply::Json(R"({"result":0})").WhileWaiting([] { zqerrlog_add(4, "logged during the upload", "c"); })});
+    ASSERT_EQ(entry->op(run), 0);
+    const std::string sent = m_server->Requests()[0];
+    EXPECT_NE(sent.find("from the last run"), std::string::npos);
+    EXPECT_NE(sent.find(R"("called":"01088880000")"), std::string::npos) << sent;
+
+    // What was sent is gone; what was not, stays for the next upload.
+    EXPECT_TRUE(zqerrlog_list().empty());
+    ASSERT_EQ(zqerrlog_load(file.c_str()), 0);
+    std::vector<std::string> left;
+    for (const TErrLog& r : zqerrlog_list())
+        left.emplace_back(r.summary);
+    EXPECT_EQ(left, (std::vector<std::string> {"logged since start-up", "logged during the upload"}));
+
+    // The next upload sends those two, and then the file is gone.
+    Serve({Reply::Json(R"({"result":0})")});
+    EXPECT_EQ(Run(TaskErrorLogUpLoad), 0);
+    EXPECT_NE(m_server->Requests()[0].find("logged during the upload"), std::string::npos);
+    EXPECT_TRUE(zqerrlog_list().empty());
+    EXPECT_FALSE(platform::FileExists(file));
 }
 
 TEST_F(UploadTasksTest, UploadAtTheServiceSizeLimitGivesTwoAndSendsNothing)
@@ -273,6 +310,17 @@ TEST_F(UploadTasksTest, FeedbackAndReadReport)
                   "data=" + UrlEncode("content=a%26b&clientVer=1.0.0&mobile=13800000001&productId=minizq&title=idea&email=e@t") +
                   "&"),
               std::string::npos)
+        << m_server->Requests()[0];
+
+    // A text the page takes next, while this one is on its way, is not sent in its place.
+    const TaskEntry* entry = FindTask("IdeaBack");
+    ASSERT_NE(entry, nullptr);
+    gValue.mFeedbackText = UrlEscape("first");
+    TaskRun run(nullptr, "IdeaBack", {}, entry->input ? entry->input() : "");
+    gValue.mFeedbackText = UrlEscape("second");
+    Serve({Reply::Json(R"({"result":0})")});
+    EXPECT_EQ(entry->op(run), 0);
+    EXPECT_NE(m_server->Requests()[0].find("data=" + UrlEncode("content=first&")), std::string::npos)
         << m_server->Requests()[0];
 
     TPushMsg msg;

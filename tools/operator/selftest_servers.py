@@ -123,8 +123,6 @@ class Servers(unittest.TestCase):
                                 wire.rc4(b"fkm_lirc_wmvtzb&*#094", b"tarvo123").hex(),
                                 wire.rc4(b"fkm_lirc_wmvtzb&*#094", b"tarvo123").hex())).encode()}.get(path, b"")
                     self.ctl.post("/reset")
-                    if path == "/fn/add":
-                        self.double.service.family = []  # the demo account already has a family number
                     req = self.signed(path, b"uid", data)
                 answer = json.loads(self.api(req)[1])
                 self.assertIn(answer["result"], (0, "ok"), answer)

@@ -24,6 +24,7 @@ DEMO_ACCOUNT = {
     "credits": 320,
     "first": "0",
     "family_number": "13900000002",
+    "family_max": 2,  # family numbers the account may hold
     "show_num_status": 1,
     "display_fee": 2500000,
 }
@@ -353,7 +354,7 @@ def _show_num(svc, f, params):
 
 def _fn_query(svc, f, params):
     with svc.lock:
-        return _ok(number_list=list(svc.family), max_num=1, end_time="2027-12-31")
+        return _ok(number_list=list(svc.family), max_num=svc.account.get("family_max", 1), end_time="2027-12-31")
 
 
 def _fn_add(svc, f, params):
@@ -361,9 +362,10 @@ def _fn_add(svc, f, params):
     if not number.isdigit():
         return {"result": 2, "reason": "\u53f7\u7801\u683c\u5f0f\u4e0d\u5bf9"}
     with svc.lock:
-        if svc.family:
+        if len(svc.family) >= svc.account.get("family_max", 1):
             return {"result": 3, "reason": "\u5df2\u6709\u4eb2\u60c5\u53f7"}
-        svc.family = [number]
+        if number not in svc.family:
+            svc.family.append(number)
     return _ok(number=number)
 
 
@@ -374,7 +376,7 @@ def _fn_modify(svc, f, params):
             return {"result": 4, "reason": "\u539f\u53f7\u7801\u4e0d\u5bf9"}
         if not new.isdigit():
             return {"result": 2, "reason": "\u53f7\u7801\u683c\u5f0f\u4e0d\u5bf9"}
-        svc.family = [new]
+        svc.family[svc.family.index(f.get("old_number"))] = new
     return _ok(number=new)
 
 

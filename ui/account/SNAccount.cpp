@@ -1,4 +1,6 @@
 #include "ui/account/SNAccount.h"
+
+#include "ui/account/WebAddresses.h"
 #include "ui/framework/ResourcePicture.h"
 
 #include "app/ZQValue.h"
@@ -304,9 +306,7 @@ void SNAccount::OnShowNumClicked()
 
 void SNAccount::OpenQQBindPopup()
 {
-    const std::string address = gValue.mOfficialWeb + "/qqlogin.html?invitedby=" + gValue.mInvitedBy +
-                                "&invitedflag=" + gValue.mInvitedFlag + "&psystem=mini&cversion=" + gValue.mVersion +
-                                "&uid=" + gValue.mUid + "&sessionkey=" + gValue.mSessionKey;
+    const std::string address = BindPageAddress(BindService::QQ);
     if (account::QQBindPopup())
         account::QQBindPopup()(this, address);
 }

@@ -237,10 +237,12 @@ void MainTimers::StopForLogout()
 
 void MainTimers::ResetAdverts()
 {
-    for (TAdvertList& list : gValue.mAdverts) {
-        list.items.clear();
-        list.index = 0;
-    }
+    gValue.mAdverts.Update([](TAdvertLists& lists) {
+        for (TAdvertList& list : lists) {
+            list.items.clear();
+            list.index = 0;
+        }
+    });
     NavigateStrip(gValue.mOfficialWeb + kNewUserAdvertPage);
     if (m_links.countdownEnded)
         m_links.countdownEnded();
@@ -259,13 +261,23 @@ void MainTimers::AdvertStep()
     const int listIndex = AdvertListOfPage(m_advertPage);
     if (listIndex < 0)
         return;
-    TAdvertList& list = gValue.mAdverts[static_cast<size_t>(listIndex)];
-    if (list.items.empty()) {
+    // The step is taken under the lists' lock (the "GetAdvertConf" worker may
+    // be adding to them); the page is written after it.
+    bool empty = true;
+    TAdvert shown;
+    gValue.mAdverts.Update([&](TAdvertLists& lists) {
+        TAdvertList& list = lists[static_cast<size_t>(listIndex)];
+        if (list.items.empty())
+            return;
+        empty = false;
+        list.index = PreviousAdvertIndex(list.index, static_cast<int>(list.items.size()));
+        shown = list.items[static_cast<size_t>(list.index)];
+    });
+    if (empty) {
         NavigateStrip(gValue.mOfficialWeb + kNewUserAdvertPage);
         return;
     }
-    list.index = PreviousAdvertIndex(list.index, static_cast<int>(list.items.size()));
-    zqlog_write_html("%s", AdvertPageHtml(list.items[static_cast<size_t>(list.index)]).c_str());
+    zqlog_write_html("%s", AdvertPageHtml(shown).c_str());
     if (UIAdvert* popup = InfoPopup())
         popup->SetUrl(FileAddress(gValue.mTempHtml));
     NavigateStrip(FileAddress(gValue.mTempHtml));

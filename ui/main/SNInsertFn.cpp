@@ -182,7 +182,7 @@ void SNInsertFn::Save()
     }
     if (m_mode & kChange) {
         gValue.mFamilyNumberNew = m_record.phonenumber;
-        if (m_record.phonenumber == gValue.mFamilyNumberList) {
+        if (m_record.phonenumber == gValue.mFamilyNumberList.Get()) {
             // Only the name changed: the operator keeps numbers, not names.
             if (zqcontact_update_family(m_record) == 0) {
                 UIMsgbox::Show(0, "亲情号修改成功");

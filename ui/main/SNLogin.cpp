@@ -1,5 +1,7 @@
 #include "ui/main/SNLogin.h"
 
+#include "ui/account/WebAddresses.h"
+
 #include "app/AddressForLog.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
@@ -263,24 +265,17 @@ void SNLogin::DoLogin()
     }
     gValue.mPassword = password;
     gValue.mPasswordMd5 = Md5Hex(password);
-    gValue.mSessionKey = gValue.mPasswordMd5 + "&sessionKeyType=pwd";
+    gValue.mSessionKey = SessionKeyOf(gValue.mPasswordMd5);
     if (gUIMain != nullptr)
         gUIMain->LoginStart();
 }
 
 void SNLogin::OpenWebLogin(int provider)
 {
-    static constexpr const char* kPaths[] = {
-        "/qqlogin.html?invitedby=%s&invitedflag=%s&psystem=mini&cversion=%s&uid=%s&sessionkey=%s",
-        "/rrlogin.html?invitedby=%s&invitedflag=%s&psystem=mini&cversion=%s&uid=%s&sessionkey=%s",
-        "/sinawblogin.html?invitedby=%s&invitedflag=%s&psystem=mini&cversion=%s&uid=%s&sessionkey=%s",
-    };
+    static constexpr BindService kServices[] = {BindService::QQ, BindService::RenRen, BindService::Sina};
     static constexpr const char* kTitles[] = {"使用QQ登录", "使用人人账号登录", "使用新浪微博账号登录"};
     gValue.mUid.clear();
-    char path[1024];
-    std::snprintf(path, sizeof path, kPaths[provider], gValue.mInvitedBy.c_str(), gValue.mInvitedFlag.c_str(),
-                  gValue.mVersion.c_str(), gValue.mUid.c_str(), gValue.mSessionKey.c_str());
-    const std::string address = gValue.mOfficialWeb + path;
+    const std::string address = BindPageAddress(kServices[provider]);
     if (MainHooks().openWebLoginPopup)
         MainHooks().openWebLoginPopup(*this, provider, address, kTitles[provider]);
     // The address carries the session key: no value of its query is logged.

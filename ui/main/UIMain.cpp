@@ -147,6 +147,10 @@ BOOL UIMain::OnInitDialog()
         m_adStrip->CreateDeferred(m_hWnd, gSkin[kSkin_uimain_bottomadver].rect, kIdMainAdStrip, first);
         m_adStrip->RegisterWindow(m_hWnd);
     }
+    // The window's own timers are its MainTimers' from the start; the wiring
+    // adds what they reach on the other screens.
+    m_timers->GetLinks().owner = m_hWnd;
+    m_timers->GetLinks().strip = m_adStrip.get();
     CreatePages();
     if (WireScreensAtStart())
         WireScreens();
@@ -220,7 +224,6 @@ void UIMain::ShowScene(int id)
     if (id == SCENE_HISTORY || id == SCENE_PHONE || id == SCENE_CONTACT || id == SCENE_RECALL ||
         id == SCENE_ACCOUNTCENTER) {
         m_adPage = id;
-        SetTimer(kTimerAdvert, 10000);
         m_timers->SetAdvertPage(id);
     }
     if (id == SCENE_HISTORY || id == SCENE_CONTACT)

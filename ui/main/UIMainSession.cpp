@@ -232,13 +232,16 @@ void UIMain::LoginSucceed()
         }
         zqperson_init((folder + "person.ini").c_str());
     } else {
+        // person.ini still names the last session's user: this one's
+        // settings must not land in that file.
+        zqperson_init("");
         zqlog_write("UIMain:no user folder for this uid");
     }
     if (gSNLogin != nullptr)
         gSNLogin->SaveLoginInfo();
 
+    m_timers->StripOpensFreeCallPage();
     if (m_adStrip) {
-        m_adStrip->SetNewWindowTarget(gValue.GetWebLink("/free/index.htm"), 0);
         // The strip shows the new-user page from sign-in on, and its page
         // complete shows the strip: it is not left empty until the first
         // advertisement step ten seconds later.
@@ -286,13 +289,8 @@ void UIMain::LoginSucceed()
     if (MainHooks().setSignOnBadge)
         MainHooks().setSignOnBadge(!signedOnToday);
 
-    if (PersonValue("showinfo") != "true") {
-        if (gValue.mInfoShowTime == 0)
-            gValue.mInfoShowTime = 20;
-        SetTimer(kTimerInfoPopup, static_cast<UINT>(gValue.mInfoShowTime) * 1000);
-    }
-    SetTimer(kTimerAdvertTarget, 10000);
-    SetTimer(kTimerAdvert, 10000);
+    m_timers->StartInfoTimer();
+    m_timers->StartSignedInTimers();
     // Nothing else starts the bubble timer: the queue is shown from here on.
     SetTimer(kTimerBubble, kBubbleGapMs);
     ShowScene(SCENE_PHONE);
@@ -324,6 +322,10 @@ void UIMain::StartLoginTasks()
     StartTask("ConfigMoreUI");
     StartTask("GetAdvertConf");
     StartTask("CheckUpdate");
+    // The account page shows the credits, and the family tab's + needs them;
+    // the family tab shows the numbers the service holds.
+    StartTask("Quertinter");
+    StartTask("CheckFamilyNumber");
 }
 
 void UIMain::StartDownloadContact()
@@ -358,6 +360,12 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "Quertinter") {
         if (result != 0)
             zqlog_write("查询积分出错,code%d", result);
+        else if (gSNAccount != nullptr && gSNAccount->m_hWnd != nullptr)
+            gSNAccount->UpdateAccountInfo();
+    } else if (name == "CheckFamilyNumber") {
+        // The Family table now holds the service's number: the family tab shows it.
+        if (result == 0 && MainHooks().reloadContacts)
+            MainHooks().reloadContacts();
     } else if (name == "Balance" || name == "CheckQQVIP" || name == "QueryShowNum" || name == "familynumber") {
         OnAccountAnswer(name, result);
     } else if (name == "CheckContact") {
@@ -374,10 +382,8 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
         if (result == 0 && gValue.mErrLogUpFlag == 0)
             StartTask("ErrorLogUpLoad");
     } else if (name == "TCPMsg") {
-        if (result == 1 && gValue.pc_push == "1") {
-            SetTimer(kTimerPushBubble, 25000);
-            zqlog_write("收到push消息,25s后弹出");
-        }
+        if (result == 1)
+            m_timers->StartPushMessageTimer();
     } else if (name == "ConfigMoreUI") {
         if (gValue.mUserStatus <= 5 && std::atoi(PersonValue("signon").c_str()) != gValue.mToday) {
             TPushMsg msg;
@@ -458,7 +464,7 @@ void UIMain::OnSysNotice()
     const TPushMsg& notice = gValue.mSysNotice;
     if (notice.kind == -1 && notice.content.empty())
         return;
-    SetTimer(kTimerSysNotice, 0);
+    m_timers->StartSysNoticeTimer();
     if (notice.kind == 2 && m_adStrip) {
         char tail[1024];
         std::snprintf(tail, sizeof tail, "%s&account=%s&accountType=%s&cversion=%s&sessionkey=%s&rand=%d",
@@ -500,10 +506,11 @@ LRESULT UIMain::OnVpsRegistered(WPARAM, LPARAM)
 
 void UIMain::StopMainTimers()
 {
-    for (UINT_PTR id = 102; id <= 108; ++id)
-        KillTimer(id);
-    KillTimer(kTimerAdvert);
-    KillTimer(kTimerAdvertTarget);
+    m_timers->StopForLogout();
+    // A late "GetAdvertConf" of this session adds nothing to the lists that
+    // sign-out empties next.
+    if (auto it = m_tasks.find("GetAdvertConf"); it != m_tasks.end())
+        it->second->Stop();
 }
 
 int UIMain::Logout(bool toLogin)

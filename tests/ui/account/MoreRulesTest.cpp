@@ -2,6 +2,7 @@
 // without a display: the feedback text's encoding, the web pages' addresses,
 // which rows the menus list and what each does.
 #include "app/ZQValue.h"
+#include "store/md5.h"
 #include "ui/account/FeedbackText.h"
 #include "ui/account/MenuRows.h"
 #include "ui/account/SNBindPage.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,17 +45,67 @@ protected:
         gValue.mInvitedFlag = "1";
         gValue.mVersion = "1.0.0";
         gValue.mUid = "1001";
-        gValue.mSessionKey = "k3y";
+        // The key a password sign-in makes.
+        gValue.mSessionKey = SessionKeyOf(Md5Hex("tarvo123"));
         gValue.mBrandId = "tarvo";
         gValue.mAccountType = "email";
-        gValue.mEmail = "a+b&c@x.test";
+        gValue.mEmail = "demo@tarvo.test";
+        gValue.mLoginState = "loginOK";
+    }
+    void TearDown() override { gValue.mLoginState = "normal"; }
+
+    // The query's fields of an address, in order, as the site splits them.
+    static std::vector<std::pair<std::string, std::string>> Fields(const std::string& address)
+    {
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string query = address.substr(address.find('?') + 1);
+        for (size_t at = 0; at <= query.size();) {
+            size_t end = query.find('&', at);
+            if (end == std::string::npos)
+                end = query.size();
+            const std::string field = query.substr(at, end - at);
+            const size_t eq = field.find('=');
+            fields.emplace_back(field.substr(0, eq), eq == std::string::npos ? "" : field.substr(eq + 1));
+            at = end + 1;
+        }
+        return fields;
+    }
+    static std::string Field(const std::string& address, const std::string& name)
+    {
+        for (const auto& [key, value] : Fields(address))
+            if (key == name)
+                return value;
+        return "<none>";
     }
 };
 
+TEST_F(AddressTest, EveryOpenerCarriesTheSessionKeyAndItsTypeAsTheQuickLoginLinkDoes)
+{
+    const std::string md5 = Md5Hex("tarvo123");
+    struct Case {
+        const char* opener;
+        std::string address;
+        const char* keyField;
+    } cases[] = {
+        {"quick-login link", gValue.GetWebLink("/paycenter"), "sessionKey"},
+        {"QQ binding", BindPageAddress(BindService::QQ), "sessionkey"},
+        {"Sina binding", BindPageAddress(BindService::Sina), "sessionkey"},
+        {"RenRen binding", BindPageAddress(BindService::RenRen), "sessionkey"},
+        {"sign-on share", ShareAddress(), "sessionkey"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        EXPECT_EQ(Field(c.address, c.keyField), md5) << c.address;
+        EXPECT_EQ(Field(c.address, "sessionKeyType"), "pwd") << c.address;
+        EXPECT_EQ(Field(c.address, "uid"), "1001");
+    }
+}
+
 TEST_F(AddressTest, BindPagesCarryTheUserAndEndInTheSessionKeyEvenWhenItIsEmpty)
 {
-    EXPECT_EQ(BindPageAddress(BindService::QQ), "http://127.0.0.1:8080/qqlogin.html?invitedby=42&invitedflag=1"
-                                                "&psystem=mini&cversion=1.0.0&uid=1001&sessionkey=k3y");
+    EXPECT_EQ(BindPageAddress(BindService::QQ),
+              "http://127.0.0.1:8080/qqlogin.html?invitedby=42&invitedflag=1&psystem=mini&cversion=1.0.0&uid=1001"
+              "&sessionkey=" + Md5Hex("tarvo123") + "&sessionKeyType=pwd");
     EXPECT_EQ(BindPageAddress(BindService::Sina).rfind("http://127.0.0.1:8080/sinawblogin.html?", 0), 0u);
     EXPECT_EQ(BindPageAddress(BindService::RenRen).rfind("http://127.0.0.1:8080/rrlogin.html?", 0), 0u);
     gValue.mSessionKey.clear();
@@ -61,10 +113,12 @@ TEST_F(AddressTest, BindPagesCarryTheUserAndEndInTheSessionKeyEvenWhenItIsEmpty)
     EXPECT_EQ(a.substr(a.size() - 11), "sessionkey=");
 }
 
-TEST_F(AddressTest, ShareAddressKeepsAnAccountWithQuerySignsAsOneValue)
+TEST_F(AddressTest, ShareAddressPutsTheAccountInAsTheQuickLoginLinkDoes)
 {
     EXPECT_EQ(ShareAddress(), "http://127.0.0.1:8080/client/pcshare.htm?uid=1001&brandid=tarvo"
-                              "&account=a%2Bb%26c%40x.test&accountType=email&sessionkey=k3y&psystem=mini&cversion=1.0.0");
+                              "&account=demo@tarvo.test&accountType=email&sessionkey=" + Md5Hex("tarvo123") +
+                                  "&sessionKeyType=pwd&psystem=mini&cversion=1.0.0");
+    EXPECT_EQ(Field(ShareAddress(), "account"), Field(gValue.GetWebLink("/x"), "account"));
 }
 
 TEST(BindPopup, IsCentredWithEachTermHalvedOnItsOwn)

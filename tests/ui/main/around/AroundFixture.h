@@ -52,8 +52,7 @@ protected:
     void SetUp() override
     {
         UiThreadTest::SetUp();
-        for (TAdvertList& list : gValue.mAdverts)
-            list = {};
+        gValue.mAdverts.Set(TAdvertLists {});
         gValue.mInfoOn = 0;
         gValue.mInfoShowTime = 0;
         gValue.mAdShowing = 0;

@@ -73,13 +73,23 @@ protected:
         }
         return "";
     }
-    TAdvertList& List(const char* position)
+    static size_t Position(const char* position)
     {
         for (size_t i = 0; i < kAdvertPositions.size(); ++i) {
             if (std::string(kAdvertPositions[i]) == position)
-                return gValue.mAdverts[i];
+                return i;
         }
         throw std::out_of_range(position);
+    }
+    // The list of a position as the rotation sees it.
+    static TAdvertList List(const char* position) { return gValue.mAdverts.Get()[Position(position)]; }
+    // What "GetAdvertConf" left in a position's list.
+    static void SetList(const char* position, std::vector<TAdvert> items, int index = -1)
+    {
+        gValue.mAdverts.Update([&](TAdvertLists& lists) {
+            lists[Position(position)].items = std::move(items);
+            lists[Position(position)].index = index;
+        });
     }
 
     uitest::FakeClock m_clock;
@@ -90,7 +100,7 @@ protected:
 
 TEST_F(MainTimersTest, ThreeAdvertisementsRotateLastFirstEveryTenSeconds)
 {
-    List("000101").items = {Advert("a1"), Advert("a2"), Advert("a3")};
+    SetList("000101", {Advert("a1"), Advert("a2"), Advert("a3")});
     m_timers.SetAdvertPage(SCENE_PHONE);
     std::vector<std::string> shown;
     for (int step = 0; step < 6; ++step) {
@@ -104,8 +114,8 @@ TEST_F(MainTimersTest, ThreeAdvertisementsRotateLastFirstEveryTenSeconds)
 
 TEST_F(MainTimersTest, APageWithoutAListKeepsTheLastAdvertisementPageRotating)
 {
-    List("000101").items = {Advert("a1"), Advert("a2"), Advert("a3")};
-    List("000102").items = {Advert("c1"), Advert("c2")};
+    SetList("000101", {Advert("a1"), Advert("a2"), Advert("a3")});
+    SetList("000102", {Advert("c1"), Advert("c2")});
     m_timers.SetAdvertPage(SCENE_RECALL);
     Advance(kAdvertStepMs);
     EXPECT_EQ(Shown(), "c2");
@@ -121,12 +131,10 @@ TEST_F(MainTimersTest, APageWithoutAListKeepsTheLastAdvertisementPageRotating)
 
 TEST_F(MainTimersTest, ARotationIndexBeyondAShorterListStartsAgainAtTheEnd)
 {
-    TAdvertList& list = List("000001");
-    list.items = {Advert("a1"), Advert("a2")};
-    list.index = 7; // left over from a longer list
+    SetList("000001", {Advert("a1"), Advert("a2")}, 7); // an index left over from a longer list
     m_timers.SetAdvertPage(SCENE_HISTORY);
     m_timers.AdvertStep();
-    EXPECT_EQ(list.index, 1);
+    EXPECT_EQ(List("000001").index, 1);
     EXPECT_EQ(Shown(), "a2");
     EXPECT_EQ(PreviousAdvertIndex(-1, 3), 2);
     EXPECT_EQ(PreviousAdvertIndex(0, 3), 2);
@@ -148,7 +156,7 @@ TEST_F(MainTimersTest, TheAdvertisementPageEscapesWhatTheServerSent)
 
 TEST_F(MainTimersTest, AStepWhileAnotherCopyHoldsTheLockWritesNothing)
 {
-    List("000101").items = {Advert("a1")};
+    SetList("000101", {Advert("a1")});
     platform::NamedMutex other("doravud");
     ASSERT_TRUE(other.Lock(0));
     m_timers.AdvertStep();
@@ -254,9 +262,8 @@ TEST_F(MainTimersTest, TheInformationTimerTakesTheConfiguredSecondsUnlessTheUser
 
 TEST_F(MainTimersTest, SignOutStopsTheTimersAndResetsTheRotation)
 {
-    List("000101").items = {Advert("a1")};
-    List("000101").index = 0;
-    List("300901").items = {Advert("a2")};
+    SetList("000101", {Advert("a1")}, 0);
+    SetList("300901", {Advert("a2")});
     m_timers.StartSignedInTimers();
     m_timers.StartSysNoticeTimer();
     ::SetTimer(m_owner.m_hWnd, kTimerTrayBlink, 800);
@@ -265,7 +272,7 @@ TEST_F(MainTimersTest, SignOutStopsTheTimersAndResetsTheRotation)
     m_timers.ResetAdverts();
     Advance(60000);
     EXPECT_TRUE(m_fired.empty());
-    for (const TAdvertList& list : gValue.mAdverts) {
+    for (const TAdvertList& list : gValue.mAdverts.Get()) {
         EXPECT_TRUE(list.items.empty());
         EXPECT_EQ(list.index, 0);
     }

@@ -566,7 +566,8 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     EXPECT_TRUE(gValue.mFamilyNumber.empty());
     boxes.clear();
 
-    // The demo account has a family number: the operator refuses a second one.
+    // The operator refuses (the account holds all the family numbers it may).
+    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {"/fn/add": {"mode": "code", "code": 3, "reason": "full"}}})"));
     form.NameEdit().SetWindowText(" 妈妈 ");
     size_t before = m_main->shown.size();
     Press(&form, SNInsertFn::kIdSave);
@@ -620,7 +621,7 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     ASSERT_EQ(zqcontact_insert_family(second), 0);
     family = StoredFamily();
     ASSERT_EQ(family.size(), 2u);
-    gValue.mFamilyNumberList = "13900000002";
+    gValue.mFamilyNumberList.Set("13900000002");
     const size_t modifies = gDouble->Requests("/fn/modify").size();
     form.EditFamily(family[1]);
     EXPECT_EQ(form.Title(), "修改亲情号");
@@ -642,7 +643,7 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     ASSERT_TRUE(waitShown(before + 1));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "亲情号修改成功");
-    EXPECT_EQ(gValue.mFamilyNumberList, "13900000009");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000009");
     EXPECT_EQ(gDouble->Requests("/fn/modify").size(), modifies + 1);
     for (const TFamily& f : StoredFamily()) {
         EXPECT_EQ(f.phonenumber, "13900000009");
