@@ -264,6 +264,26 @@ void InputForget(HWND hwnd) {
 
 HWND PointerWindow() { return g_pointer; }
 
+void BeginCaptionDrag(HWND hwnd) {
+  NativeWindow* nw = Native(hwnd);
+  if (nw == nullptr || g_drag.hwnd != nullptr) return;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return;
+  // The press that asked for the drag came through the queue: the button
+  // may be up again already (a click), and then nothing moves.
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkModifierType mask = static_cast<GdkModifierType>(0);
+  gdk_device_get_state(pointer, gdk_get_default_root_window(), nullptr, &mask);
+  if (!(mask & GDK_BUTTON1_MASK)) return;
+  POINT at{};
+  if (!GetCursorPos(&at)) return;
+  g_drag.hwnd = hwnd;
+  g_drag.hit = HTCAPTION;
+  g_drag.startX = at.x;
+  g_drag.startY = at.y;
+  g_drag.startRect = nw->rect;
+}
+
 }  // namespace platform::ui::detail
 
 namespace platform::ui {

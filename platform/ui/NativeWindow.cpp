@@ -433,6 +433,9 @@ bool NativeDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_NCHITTEST:
       *result = HTCLIENT;
       return true;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<WPARAM>(HTCAPTION)) BeginCaptionDrag(hwnd);
+      return true;
     case WM_MOUSEWHEEL:
       // Unhandled wheel turns go up to the parent, as DefWindowProc does.
       if ((nw->style & WS_CHILD) && nw->parent) *result = ::SendMessage(nw->parent, message, wParam, lParam);

@@ -82,6 +82,11 @@ void RaiseOpenMenus();
 void ConnectInput(NativeWindow& nw);
 void ConnectHostedInput(NativeWindow& nw, GtkWidget* widget);
 void InputForget(HWND hwnd);
+// WM_NCLBUTTONDOWN's default for HTCAPTION: a window told that its caption
+// was pressed (a page posts it for a press on its face) follows the pointer
+// from where it is now while the left button stays down, as the caption
+// drag does. Nothing when the button is up already or a drag runs.
+void BeginCaptionDrag(HWND hwnd);
 // The hwnd that last took a mouse message (for SetCursor).
 HWND PointerWindow();
 

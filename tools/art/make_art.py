@@ -446,14 +446,34 @@ def busy_244():
     return gif(frames, 8)
 
 
+# The countdown picture's box on the main panel (the skin's snmain /
+# Thirtycountdown, panel coordinates) and the panel's header gradient under
+# it (the skin's header picture: accent to light accent from the panel's
+# top-left corner to its bottom-right, 320 x 113): the picture is opaque, so
+# it carries the header's own colours round its chip.
+COUNTDOWN_BOX = (242, 33)
+PANEL_SIZE = (320, 113)
+HEADER_FROM, HEADER_TO = ACCENT, (79, 155, 250)
+
+
+def header_at(x, y):
+    w, h = PANEL_SIZE
+    t = max(0.0, min(1.0, (x * w + y * h) / float(w * w + h * h)))
+    return tuple(round(HEADER_FROM[i] + t * (HEADER_TO[i] - HEADER_FROM[i])) for i in range(3))
+
+
 def countdown_245():
     """The panel's free-call countdown, 76 x 24 on the header's blue (the
-    skin's "Thirtycountdown" box, where the account-centre link stands): a
-    white chip with a clock whose hand goes round and the words 免费通话."""
-    header = (63, 140, 248)
+    skin's "Thirtycountdown" box, beside the account-centre link): a white
+    chip with a clock whose hand goes round and the words 免费通话."""
+    bx, by = COUNTDOWN_BOX
     frames = []
     for k in range(8):
-        c = Canvas(76, 24, header + (255,))
+        c = Canvas(76, 24)
+        for y in range(24):
+            for x in range(76):
+                c.px[y * 76 + x] = list(header_at(bx + x, by + y)) + [255]
+        background = [tuple(p[:3]) for p in c.px]
         c.round_rect(0.5, 0.5, 75.5, 23.5, 11.5, WHITE)
         c.circle(12.5, 12, 7.5, ACCENT)
         c.circle(12.5, 12, 5.9, WHITE)
@@ -462,7 +482,13 @@ def countdown_245():
         c.line(12.5, 12, 12.5, 8.5, 1.5, ACCENT_PRESSED)
         _, mw, mh = text_mask("免费通话", 12, True)
         c.text("免费通话", 22 + (52 - mw) // 2, (24 - mh) // 2, 12, ACCENT_PRESSED, bold=True)
-        frames.append(quantised(c, 10))
+        # The header round the chip stays exact; the chip's own colours are
+        # rounded so that one colour table holds every frame.
+        for i, p in enumerate(c.px):
+            if tuple(p[:3]) != background[i]:
+                for j in range(3):
+                    p[j] = min(255, round(round(p[j] * 10 / 255) * 255 / 10))
+        frames.append(c)
     return gif(frames, 12)
 
 

@@ -479,8 +479,17 @@ void PaintRow(cairo_t* cr, const Recipe& rc, int state, double w, double h)
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
         std::string letters = Arg(rc, 0);
-        if (!letters.empty())
+        if (!letters.empty() && Arg(rc, 1) == "side") {
+            // A key too low for two lines: the letters stand right of the
+            // digit (which its button's right margin moves left of centre).
+            cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(cr, 10);
+            cairo_text_extents_t e;
+            cairo_text_extents(cr, letters.c_str(), &e);
+            Label(cr, letters, w / 2 + 6 + e.width / 2, h / 2, 10, kInk3);
+        } else if (!letters.empty()) {
             Label(cr, letters, w / 2, h - 12, 9, state == 3 ? kInk3 : kInk3);
+        }
     } else if (k == "tab" || k == "tabon") {
         bool on = k == "tabon";
         double a[4] = {0, 0.04, 0.08, 0};
@@ -732,11 +741,15 @@ void PaintPicture(cairo_t* cr, const Recipe& rc, double w, double h, const std::
             cairo_stroke(cr);
         }
     } else if (k == "busy") {
-        // The page behind the busy animation: plain, the animation (a picture
-        // control of its own) turns over it.
-        cairo_rectangle(cr, 0, 0, w, h);
-        Set(cr, kWhite);
-        cairo_fill(cr);
+        // The sign-in page while it signs in: the page's header and the
+        // frames of the fields that stay in view (disabled), and a line
+        // under the animation, which is a picture control of its own.
+        Recipe page = rc;
+        page.kind = "signin";
+        page.args.resize(2);
+        PaintPicture(cr, page, w, h, frames, cards);
+        if (!Arg(rc, 3).empty())
+            Label(cr, Arg(rc, 3), w / 2, std::stod(Arg(rc, 2)), 13, kInk2);
     } else if (k == "list") {
         // List background: white with row separators every N pixels.
         cairo_rectangle(cr, 0, 0, w, h);
@@ -850,7 +863,7 @@ std::string MakePicture(const Element& e, const std::string& key, const std::vec
     // Field frames and cards drawn into a page picture: children marked frame=1 / card=x,y,w,h.
     // A group's second picture is its other look (a form already done), without the fields' frames.
     std::vector<std::vector<int>> frames, cards;
-    if (e.name.empty() && key == "img") {
+    if ((e.name.empty() && key == "img") || rc.kind == "busy") {
         for (auto& c : all)
             if (c.group == e.group && !c.name.empty() && c.keys.count("frame"))
                 frames.push_back({c.x - 8, c.y - 6, c.w + 16, c.h + 12});

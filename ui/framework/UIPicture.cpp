@@ -57,6 +57,14 @@ gboolean OnAreaMotion(GtkWidget*, GdkEventMotion* ev, gpointer self) {
 void OnAreaMap(GtkWidget*, gpointer self) { static_cast<UIPicture*>(self)->OnShownChanged(true); }
 void OnAreaUnmap(GtkWidget*, gpointer self) { static_cast<UIPicture*>(self)->OnShownChanged(false); }
 
+// Entering counts as a move to where the pointer came in: a pointer put
+// straight onto the picture moves no further over it.
+gboolean OnAreaEnter(GtkWidget*, GdkEventCrossing* ev, gpointer self) {
+    static_cast<UIPicture*>(self)->SendMessage(
+        WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<uint16_t>(ev->x), static_cast<uint16_t>(ev->y)));
+    return FALSE;
+}
+
 gboolean OnAreaLeave(GtkWidget*, GdkEventCrossing*, gpointer self) {
     // Leaving reports a point outside the client rectangle.
     static_cast<UIPicture*>(self)->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(0xFFFF, 0xFFFF));
@@ -92,10 +100,12 @@ BOOL UIPicture::Create(HWND parent, const RECT& rc, UINT id) {
     if (platform::ui::GetNativeContainer(parent)) {
         m_widget = gtk_drawing_area_new();
         g_object_ref_sink(m_widget);
-        gtk_widget_add_events(m_widget, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+        gtk_widget_add_events(m_widget, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                            GDK_LEAVE_NOTIFY_MASK);
         g_signal_connect(m_widget, "draw", G_CALLBACK(OnDrawArea), this);
         g_signal_connect(m_widget, "button-press-event", G_CALLBACK(OnAreaButton), this);
         g_signal_connect(m_widget, "motion-notify-event", G_CALLBACK(OnAreaMotion), this);
+        g_signal_connect(m_widget, "enter-notify-event", G_CALLBACK(OnAreaEnter), this);
         g_signal_connect(m_widget, "leave-notify-event", G_CALLBACK(OnAreaLeave), this);
         g_signal_connect(m_widget, "map", G_CALLBACK(OnAreaMap), this);
         g_signal_connect(m_widget, "unmap", G_CALLBACK(OnAreaUnmap), this);

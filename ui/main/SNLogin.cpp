@@ -154,9 +154,14 @@ void SNLogin::OnCommand(WPARAM wParam, LPARAM lParam)
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
     const HWND from = reinterpret_cast<HWND>(lParam);
-    // Enter, handed down by the main window, signs in.
+    // Enter, handed down by the main window, signs in; Escape cancels a
+    // running sign-in.
     if (id == IDOK && from == nullptr) {
         OnOK();
+        return;
+    }
+    if (id == IDCANCEL && from == nullptr) {
+        OnCancel();
         return;
     }
     // The account box and the remember box share 10007, the password box and
@@ -322,7 +327,8 @@ void SNLogin::SetPanelMode(int mode)
 {
     if (mode == kLoginPanelForm) {
         for (CWnd* w : std::initializer_list<CWnd*>{&m_account, &m_password, &m_autoLogin, &m_login, &m_register,
-                                                     &m_findPassword, &m_present, &m_newFriend, &m_qq})
+                                                     &m_findPassword, &m_present, &m_newFriend, &m_qq, &m_renren,
+                                                     &m_sina})
             Show(*w, true);
         Show(m_remember, false);
         Show(m_cancel, false);
@@ -332,8 +338,11 @@ void SNLogin::SetPanelMode(int mode)
         m_busy.UnLoad();
         Invalidate(1);
     } else if (mode == kLoginPanelBusy) {
+        // All three web sign-ins go with the form: one started while "Login"
+        // runs would hand over an account that the running sign-in refuses.
         for (CWnd* w : std::initializer_list<CWnd*>{&m_remember, &m_autoLogin, &m_login, &m_register,
-                                                     &m_findPassword, &m_present, &m_newFriend, &m_qq})
+                                                     &m_findPassword, &m_present, &m_newFriend, &m_qq, &m_renren,
+                                                     &m_sina})
             Show(*w, false);
         Show(m_cancel, true);
         Show(m_busy, true);

@@ -2,9 +2,12 @@
 //
 // Free-call countdown:
 //   idle -> layout active (mAdShowing)  [StartFreeCall: timers 132, 124]
-//   layout active -> running            [timer 124: notice, StartCountdown: timer 125, animation]
+//   layout active -> running            [timer 124: notice, StartCountdown: animation]
 //   running -> layout active            [WM_COUNTDOWN_END]
 //   layout active -> idle               [RestoreIconLayout]
+// While running, the countdown pop-up shows for the pointer on the countdown
+// picture: the picture's move report shows it and starts timer 125, which
+// hides it (and stops) once the pointer is off the picture.
 
 #include "ui/main/SNMain.h"
 
@@ -67,6 +70,7 @@ const MessageMap* SNMain::ClassMessageMap()
         OnMessage<&SNMain::OnTimer>(WM_TIMER),
         OnMessage<&SNMain::OnShow>(WM_SHOWWINDOW),
         OnMessage<&SNMain::OnLButtonDown>(WM_LBUTTONDOWN),
+        OnMessage<&SNMain::OnMouseMove>(WM_MOUSEMOVE),
         OnCommandRange<&SNMain::OnButtonClicked>(kIdPanelHead, kIdPanelCharge),
         OnMessage<&SNMain::OnTaskResult>(WM_TASK_RESULT),
         OnMessage<&SNMain::OnCountdownEnd>(WM_COUNTDOWN_END),
@@ -297,9 +301,10 @@ LRESULT SNMain::OnPressRecharge()
 
 void SNMain::StartFreeCall()
 {
-    m_bindMobile.MoveWindow(221, 12, 24, 24);
-    m_vip.MoveWindow(245, 12, 24, 24);
-    m_message.MoveWindow(270, 12, 24, 24);
+    // The countdown picture has a box of its own in the skin, beside the
+    // account-centre link and under the sign-on button: the icons keep their
+    // places (moved into the top row's right end they would stand on the
+    // sign-on button).
     gValue.mAdShowing = 1;
     SetTimer(kTimerFreeCallBalance, 4000);
     SetTimer(kTimerFreeCallNotice, 5000);
@@ -307,7 +312,7 @@ void SNMain::StartFreeCall()
 
 void SNMain::StartCountdown()
 {
-    SetTimer(kTimerCountdownHover, 500);
+    m_countdown.m_bHoverNotify = 1;
     if (m_countdownPopup == nullptr || !IsWindow(m_countdownPopup)) {
         m_countdownPopup = MainHooks().createCountdownPopup ? MainHooks().createCountdownPopup(*this) : nullptr;
         if (m_countdownPopup != nullptr && gUIMain != nullptr)
@@ -329,19 +334,54 @@ void SNMain::OnTimer(WPARAM id, LPARAM)
         UIMsgbox::Show(0, "快，30分钟倒计时免费打电话，赶紧打！！！");
         StartCountdown();
     } else if (id == kTimerCountdownHover) {
-        RECT rc;
-        m_countdown.GetWindowRect(&rc);
-        POINT pt{};
-        GetCursorPos(&pt);
-        const bool inside = pt.x > rc.left && pt.x < rc.right && pt.y > rc.top && pt.y < rc.bottom;
-        if (MainHooks().showCountdownPopup)
-            MainHooks().showCountdownPopup(inside);
+        FollowCountdownHover();
     }
+}
+
+bool SNMain::PointerOnCountdown() const
+{
+    // The picture is a drawing area in the panel, placed at its skin box.
+    RECT box = gSkin[kSkin_snmain_Thirtycountdown].rect;
+    if (m_countdown.Width() > 0) {
+        box.right = box.left + m_countdown.Width();
+        box.bottom = box.top + m_countdown.Height();
+    }
+    POINT origin{0, 0};
+    ClientToScreen(&origin);
+    POINT pt{};
+    if (!GetCursorPos(&pt))
+        return false;
+    pt.x -= origin.x;
+    pt.y -= origin.y;
+    return pt.x > box.left && pt.x < box.right && pt.y > box.top && pt.y < box.bottom;
+}
+
+void SNMain::FollowCountdownHover()
+{
+    const bool onScreen = IsWindowVisible() && (gUIMain == nullptr || gUIMain->IsWindowVisible());
+    const bool show = m_countdownRunning && onScreen && PointerOnCountdown();
+    if (show == m_countdownPopupShown)
+        return;
+    m_countdownPopupShown = show;
+    if (show)
+        SetTimer(kTimerCountdownHover, 500);
+    else
+        KillTimer(kTimerCountdownHover);
+    if (MainHooks().showCountdownPopup)
+        MainHooks().showCountdownPopup(show);
+}
+
+void SNMain::OnMouseMove(WPARAM, LPARAM)
+{
+    if (m_countdownRunning || m_countdownPopupShown)
+        FollowCountdownHover();
 }
 
 LRESULT SNMain::OnCountdownEnd()
 {
     KillTimer(kTimerCountdownHover);
+    m_countdownPopupShown = false;
+    m_countdown.m_bHoverNotify = 0;
     if (m_countdownRunning) {
         m_countdown.UnLoad();
         RepaintMainArea(290, 20, 320, 65);

@@ -28,6 +28,8 @@ inline constexpr UINT kIdPanelCharge = 10018;
 
 inline constexpr UINT_PTR kTimerFreeCallBalance = 132;
 inline constexpr UINT_PTR kTimerFreeCallNotice = 124;
+// Runs only while the countdown pop-up shows: it hides the pop-up once the
+// pointer has left the countdown picture (500 ms).
 inline constexpr UINT_PTR kTimerCountdownHover = 125;
 
 class SNMain : public UIScene {
@@ -59,6 +61,12 @@ private:
     void OnTimer(WPARAM id, LPARAM);
     void OnShow(WPARAM show, LPARAM);
     void OnLButtonDown(WPARAM, LPARAM);
+    // The countdown picture reports the pointer (and the panel's own moves
+    // come here too): the countdown pop-up shows while the pointer is on
+    // the picture.
+    void OnMouseMove(WPARAM, LPARAM);
+    void FollowCountdownHover();
+    bool PointerOnCountdown() const;
     void OnButtonClicked(UINT id);
     LRESULT OnTaskResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnCountdownEnd();
@@ -70,6 +78,7 @@ private:
     std::unique_ptr<ZQmobrv> m_task;  // "Balance"
     HWND m_countdownPopup = nullptr;  // the countdown pop-up's window, once made
     bool m_countdownRunning = false;
+    bool m_countdownPopupShown = false;  // shown for the pointer on the countdown picture
     DECLARE_MESSAGE_MAP()
 };
 

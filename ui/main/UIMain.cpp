@@ -318,16 +318,26 @@ void UIMain::UpdateTrayIcon()
 
 void UIMain::OnOK()
 {
-    // Enter in a page's box arrives here: the page shown acts on it (the
-    // main panel above the pages has nothing to do with it). A page that
-    // hands the command back up finds this one busy.
+    PassKeyToPage(IDOK);
+}
+
+void UIMain::OnCancel()
+{
+    PassKeyToPage(IDCANCEL);
+}
+
+void UIMain::PassKeyToPage(UINT command)
+{
+    // Enter or Escape in a page's box arrives here: the page shown acts on
+    // it (the main panel above the pages has nothing to do with it). A page
+    // that hands the command back up finds this one busy.
     static bool passing = false;
     if (passing)
         return;
     for (auto& [sceneId, page] : m_scenes) {
         if (sceneId != kScenePanel && page->m_hWnd != nullptr && ::IsWindowVisible(page->m_hWnd)) {
             passing = true;
-            page->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
             passing = false;
             return;
         }

@@ -121,9 +121,10 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void SetCornerRegion() override;
-    void OnCancel() override {}
-    // Enter reaches the top-level window: the page shown takes it.
+    // Enter and Escape reach the top-level window: the page shown takes
+    // them (Escape cancels a running sign-in on the sign-in page).
     void OnOK() override;
+    void OnCancel() override;
 
     // Makes every page and pop-up (UIMainPages.cpp); called by OnInitDialog.
     void CreatePages();
@@ -173,6 +174,8 @@ private:
     void OnAccountAnswer(const std::string& name, int result);
     void OnSysNotice();
     void StopMainTimers();
+    // Hands a dialog key's command (IDOK, IDCANCEL) to the page shown.
+    void PassKeyToPage(UINT command);
     DECLARE_MESSAGE_MAP()
 };
 

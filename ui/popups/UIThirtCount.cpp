@@ -36,6 +36,7 @@ const platform::ui::MessageMap* UIThirtCount::ClassMessageMap() {
       platform::ui::OnMessage<&UIThirtCount::OnPaint>(WM_PAINT),
       platform::ui::OnMessage<&UIThirtCount::OnTimer>(WM_TIMER),
       platform::ui::OnMessage<&UIThirtCount::OnCloseMessage>(WM_CLOSE),
+      platform::ui::OnMessage<&UIThirtCount::OnWindowPosChanging>(WM_WINDOWPOSCHANGING),
   };
   static const platform::ui::MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
   return &kMap;
@@ -86,7 +87,7 @@ void UIThirtCount::OnPaint() {
   CPaintDC dc(this);
   RECT rc;
   GetClientRect(&rc);
-  dc.FillSolidRect(rc, 0x7A5A2E);
+  dc.FillSolidRect(rc, 0xF67C2F);  // the accent blue the background starts with
   const TSkinElement& group = gSkin[kSkin_UIThirtycount];
   if (group.bgImage && group.bgImage->Ok()) dc.DrawImage(*group.bgImage, 2, 0, kWidth, kHeight, 0, 0,
                                                           group.bgImage->Width(), group.bgImage->Height());

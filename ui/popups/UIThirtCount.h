@@ -31,6 +31,8 @@ protected:
     void OnTimer(WPARAM, LPARAM);
     void OnPaint();
     void OnCloseMessage();  // a closed countdown is gone, not hidden
+  // The countdown is smaller than a dialog's least size: it keeps its own.
+  void OnWindowPosChanging(WPARAM, LPARAM) {}
     DECLARE_MESSAGE_MAP()
 
 private:

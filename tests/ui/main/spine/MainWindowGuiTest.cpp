@@ -4,6 +4,7 @@
 #include "tests/ui/main/SpineFixture.h"
 
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Timers.h"
 #include "src/sip/zqphone.h"
@@ -277,9 +278,37 @@ TEST_F(MainWindowGui, ASuccessAfterACancelLeavesTheUserSignedOut)
     EXPECT_EQ(gValue.mLoginState, "normal");
     EXPECT_TRUE(Visible(gSNLogin));
     EXPECT_FALSE(Visible(gSNMain));
+}
+
+TEST_F(MainWindowGui, EscapeCancelsARunningSignInAndOnlyThat)
+{
+    auto& m = MakeMain();
+    m.realLogin = true;
+    const auto escape = [&] {
+        EXPECT_TRUE(DeliverKeyInput(m.m_hWnd, KeyInput{true, VK_ESCAPE, 0}));
+        DeliverKeyInput(m.m_hWnd, KeyInput{false, VK_ESCAPE, 0});
+    };
     // Escape while signed out does nothing.
-    gSNLogin->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    escape();
     EXPECT_EQ(gValue.mLoginState, "normal");
+    EXPECT_EQ(m.loginStarts, 0);
+    // The key pressed on the main window (the busy page's focus is its
+    // cancel button) cancels as the cancel button does.
+    TypeLogin("1001", "tarvo123");
+    Click(gSNLogin->m_login);
+    ASSERT_EQ(gValue.mLoginState, "logining");
+    escape();
+    EXPECT_EQ(gValue.mLoginState, "normal");
+    EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
+    EXPECT_TRUE(Visible(&gSNLogin->m_login));
+    EXPECT_FALSE(Visible(&gSNLogin->m_cancel));
+    EXPECT_EQ(m.loginStarts, 1);
+    // Signed in, Escape on a page changes nothing.
+    gValue.mLoginState = "loginOK";
+    m.ShowScene(SCENE_PHONE);
+    escape();
+    EXPECT_EQ(gValue.mLoginState, "loginOK");
+    EXPECT_TRUE(Visible(gSNMain));
 }
 
 TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
@@ -392,14 +421,30 @@ TEST_F(MainWindowGui, TheFreeCallCountdownRunsAndEnds)
     m.ShowScene(SCENE_PHONE);
     gSNMain->StartFreeCall();
     EXPECT_EQ(gValue.mAdShowing, 1);
-    RECT rc;
-    gSNMain->m_vip.GetWindowRect(&rc);
-    POINT origin{rc.left, rc.top};
-    gSNMain->ScreenToClient(&origin);
-    EXPECT_EQ(origin.x, 245);
+    const auto panelRect = [](CWnd& w) {
+        RECT rc;
+        w.GetWindowRect(&rc);
+        POINT origin{rc.left, rc.top};
+        gSNMain->ScreenToClient(&origin);
+        return RECT{origin.x, origin.y, origin.x + rc.Width(), origin.y + rc.Height()};
+    };
+    EXPECT_EQ(panelRect(gSNMain->m_vip).left, gSkin[kSkin_snmain_vip].X);
     // Timer 124's turn (5 s after the start), delivered at once.
     gSNMain->SendMessage(WM_TIMER, kTimerFreeCallNotice);
     EXPECT_TRUE(gSNMain->CountdownRunning());
+    // With the countdown showing, no two of the panel's controls overlap.
+    std::vector<std::pair<const char*, RECT>> shown = {{"countdown", gSkin[kSkin_snmain_Thirtycountdown].rect}};
+    for (auto [name, button] : std::initializer_list<std::pair<const char*, UIButton*>>{
+             {"head", &gSNMain->m_head}, {"uid", &gSNMain->m_uid}, {"idcenter", &gSNMain->m_idCenter},
+             {"balance", &gSNMain->m_balance}, {"bindmobile", &gSNMain->m_bindMobile}, {"vip", &gSNMain->m_vip},
+             {"message", &gSNMain->m_message}, {"signon", &gSNMain->m_signOn}, {"charge", &gSNMain->m_charge}})
+        shown.emplace_back(name, panelRect(*button));
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const RECT a = shown[i].second, b = shown[j].second;
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                << shown[i].first << " overlaps " << shown[j].first;
+        }
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "快，30分钟倒计时免费打电话，赶紧打！！！");
     gSNMain->StartCountdown(); // the pop-up exists: no second one
@@ -408,10 +453,7 @@ TEST_F(MainWindowGui, TheFreeCallCountdownRunsAndEnds)
     EXPECT_FALSE(gSNMain->CountdownRunning());
     gSNMain->RestoreIconLayout();
     EXPECT_EQ(gValue.mAdShowing, 0);
-    gSNMain->m_vip.GetWindowRect(&rc);
-    origin = {rc.left, rc.top};
-    gSNMain->ScreenToClient(&origin);
-    EXPECT_EQ(origin.x, gSkin[kSkin_snmain_vip].X);
+    EXPECT_EQ(panelRect(gSNMain->m_vip).left, gSkin[kSkin_snmain_vip].X);
     m.m_popupWindows.clear();
 }
 
