@@ -108,6 +108,9 @@ std::string BrowseForFolder(uintptr_t owner, const std::string& title, const std
     if (disabled) EnableWindow(ownerWnd, 0);
     if (ShownHook()) ShownHook()(dialog);
     std::string chosen;
+    // The window that has the keyboard gets it back when the picker closes:
+    // with no window manager the X server would leave it on the root window.
+    const HWND hadKeyboard = detail::KeyboardWindow();
     if (ownerWnd && IsWindow(ownerWnd)) detail::PushForeignModal(dialog, ownerWnd);
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     detail::PopForeignModal(dialog);
@@ -119,6 +122,8 @@ std::string BrowseForFolder(uintptr_t owner, const std::string& title, const std
     }
     gtk_widget_destroy(dialog);
     if (disabled && IsWindow(ownerWnd)) EnableWindow(ownerWnd, 1);
+    if (hadKeyboard != nullptr && IsWindow(hadKeyboard)) SetForegroundWindow(hadKeyboard);
+    else if (ownerWnd && IsWindow(ownerWnd)) SetForegroundWindow(ownerWnd);
     return chosen;
 }
 

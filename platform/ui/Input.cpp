@@ -151,6 +151,7 @@ gboolean OnButton(GtkWidget* widget, GdkEventButton* e, gpointer) {
   if (e->type == GDK_3BUTTON_PRESS) return TRUE;
   const HWND hwnd = HwndOfWidget(widget);
   if (hwnd == nullptr) return FALSE;
+  NoteButtonEvent(reinterpret_cast<const GdkEvent*>(e));
   if (e->type == GDK_BUTTON_PRESS) ActivateOnPress(hwnd);
   if (!IsWindow(hwnd)) return TRUE;
   DeliverMouseInput(hwnd, FromButton(e));

@@ -179,6 +179,10 @@ void PaintBeforeMap(NativeWindow& nw) {
 // ---- Internal ---------------------------------------------------------------
 
 namespace platform::ui::detail {
+static void OnActiveChanged(GtkWidget* top, GParamSpec*, gpointer);
+}  // namespace platform::ui::detail
+
+namespace platform::ui::detail {
 
 NativeWindow* Native(HWND hwnd) {
   if (hwnd == nullptr) return nullptr;
@@ -239,6 +243,7 @@ void NativeAttach(HWND hwnd, DWORD exStyle, DWORD style, const RECT& rc, HWND pa
     if (exStyle & WS_EX_TOOLWINDOW) gtk_window_set_skip_taskbar_hint(GTK_WINDOW(nw->top), TRUE);
     g_signal_connect(nw->top, "delete-event", G_CALLBACK(OnDelete), nullptr);
     g_signal_connect(nw->top, "realize", G_CALLBACK(OnRealize), nullptr);
+    g_signal_connect(nw->top, "notify::is-active", G_CALLBACK(OnActiveChanged), nullptr);
     g_object_set_data(G_OBJECT(nw->top), kHwndKey, hwnd);
   }
   // After the toolkit's window exists: keys arrive there.
@@ -248,16 +253,50 @@ void NativeAttach(HWND hwnd, DWORD exStyle, DWORD style, const RECT& rc, HWND pa
   ApplyGeometry(ref);
 }
 
-// A pop-up that holds the keyboard and goes away hands it to its owner, as
-// the owner of a closed window becomes the active one; with no window manager
-// the X server would leave the focus on the root window, where typing goes
-// nowhere. Null when there is nobody to hand it to.
+// The top-level window the program last handed the keyboard to, until the
+// toolkit tells that it has it (or lost it again). The X server's focus event
+// comes a moment after the request, and a quick click on a pop-up's close
+// button closes the pop-up before that: it holds the keyboard all the same.
+static HWND g_keyboardAsked = nullptr;
+
+static void OnActiveChanged(GtkWidget* top, GParamSpec*, gpointer) {
+  if (g_keyboardAsked == HwndOfWidget(top)) g_keyboardAsked = nullptr;
+}
+
+static bool HoldsKeyboard(const NativeWindow& nw) {
+  return nw.top != nullptr && (gtk_window_is_active(GTK_WINDOW(nw.top)) || g_keyboardAsked == nw.hwnd);
+}
+
+static bool CanTakeKeyboard(HWND hwnd, const NativeWindow& leaving) {
+  const NativeWindow* o = Native(hwnd);
+  return o != nullptr && o != &leaving && o->top != nullptr && !o->minimized && IsWindowVisible(hwnd);
+}
+
+// A pop-up that holds the keyboard and goes away hands it back to the window
+// that had it before (or else to its owner), as the owner of a closed window
+// becomes the active one; with no window manager the X server would leave
+// the focus on the root window, where typing goes nowhere. Null when there is
+// nobody to hand it to.
 HWND KeyboardHeir(const NativeWindow& nw) {
-  if (nw.top == nullptr || nw.parent == nullptr || !gtk_window_is_active(GTK_WINDOW(nw.top))) return nullptr;
+  if (!HoldsKeyboard(nw)) return nullptr;
+  if (nw.keyboardFrom != nullptr && CanTakeKeyboard(nw.keyboardFrom, nw)) return nw.keyboardFrom;
+  if (nw.parent == nullptr) return nullptr;
   const HWND owner = TopLevelOf(nw.parent);
-  const NativeWindow* o = Native(owner);
-  if (o == nullptr || o == &nw || o->top == nullptr || o->minimized || !IsWindowVisible(owner)) return nullptr;
-  return owner;
+  return CanTakeKeyboard(owner, nw) ? owner : nullptr;
+}
+
+// Gives a top-level window the keyboard and remembers which window had it.
+static void GiveKeyboard(NativeWindow& nw) {
+  HWND had = g_keyboardAsked;
+  if (had == nullptr || had == nw.hwnd) had = GetForegroundWindow();
+  if (had != nullptr && had != nw.hwnd) nw.keyboardFrom = had;
+  g_keyboardAsked = nw.hwnd;
+  gtk_window_present(GTK_WINDOW(nw.top));
+}
+
+HWND KeyboardWindow() {
+  if (g_keyboardAsked != nullptr && IsWindow(g_keyboardAsked)) return g_keyboardAsked;
+  return GetForegroundWindow();
 }
 
 // Owned windows stay above their owner, as on Windows: after the owner is
@@ -356,7 +395,7 @@ void RaiseTopLevel(NativeWindow& nw) {
 // waits for a modal box hands the keyboard on to the box, as activating a
 // disabled window activates its last pop-up on Windows.
 static void PresentTopLevel(NativeWindow& nw) {
-  gtk_window_present(GTK_WINDOW(nw.top));
+  GiveKeyboard(nw);
   KeepStackAbove(nw.hwnd);
   HWND target = nw.hwnd;
   for (int i = 0; i < 8 && !IsWindowEnabled(target); ++i) {
@@ -364,7 +403,7 @@ static void PresentTopLevel(NativeWindow& nw) {
     if (modal == nullptr) break;
     target = modal;
   }
-  if (NativeWindow* t = Native(target); t != nullptr && t != &nw) gtk_window_present(GTK_WINDOW(t->top));
+  if (NativeWindow* t = Native(target); t != nullptr && t != &nw) GiveKeyboard(*t);
   if (!IsWindowEnabled(target)) {
     for (auto it = ForeignModals().rbegin(); it != ForeignModals().rend(); ++it) {
       if (it->owner == target && gtk_widget_get_mapped(it->window)) {
@@ -397,6 +436,10 @@ void NativeDetach(HWND hwnd) {
   Windows().erase(it);
   InputForget(hwnd);
   if (g_focus == hwnd) g_focus = nullptr;
+  if (g_keyboardAsked == hwnd) g_keyboardAsked = nullptr;
+  for (auto& [h, other] : Windows()) {
+    if (other->keyboardFrom == hwnd) other->keyboardFrom = nullptr;
+  }
   if (nw->top) {
     gtk_widget_destroy(nw->top);
   } else {

@@ -14,6 +14,7 @@
 #include "platform/ui/WinStyles.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
 typedef struct _cairo cairo_t;
 
 namespace platform::ui::detail {
@@ -33,6 +34,7 @@ struct NativeWindow {
   bool minimized = false;
   bool maximized = false;
   bool modal = false;            // in a modal loop: its owner waits for it
+  HWND keyboardFrom = nullptr;   // top-level: the window that held the keyboard when this one took it
   std::string text;              // window text, GBK
   std::optional<Region> region;  // shape in window coordinates
   void* cursor = nullptr;        // the window's own cursor (a GdkCursor*), nullptr: arrow
@@ -74,9 +76,15 @@ void RaiseTopLevel(NativeWindow& nw);
 // it, and takes the keyboard when the owner is brought forward, until popped.
 void PushForeignModal(GtkWidget* window, HWND owner);
 void PopForeignModal(GtkWidget* window);
+// The top-level window that holds the keyboard, or was last handed it by the
+// program and has not yet heard so from the X server; null when none of ours.
+HWND KeyboardWindow();
 // PopupMenu.cpp: raises the menus that are open, so that no window raised
 // while a menu is open covers it.
 void RaiseOpenMenus();
+// Input.cpp and TrayIcon.cpp: a mouse button's press or release, kept for a
+// menu that a posted message opens right after it (PopupMenu.cpp).
+void NoteButtonEvent(const GdkEvent* event);
 
 // Input.cpp
 void ConnectInput(NativeWindow& nw);

@@ -52,9 +52,38 @@ void OnItemActivate(GtkMenuItem* item, gpointer p) {
 
 void OnMenuDone(GtkMenuShell*, gpointer p) { QuitSoon(static_cast<TrackState*>(p)); }
 
+// The last press or release of a mouse button that the program saw, kept
+// for a menu opened from a posted message (the tray icon's click reaches the
+// main window that way), which has no event of its own in hand.
+struct NotedButton {
+    GdkEvent* event = nullptr;  // a copy, owned
+    gint64 at = 0;              // g_get_monotonic_time() when noted, us
+};
+NotedButton& LastButton() {
+    static NotedButton noted;  // UI thread only
+    return noted;
+}
+constexpr gint64 kTriggerFreshUs = 1000 * 1000;  // older than this, a button event opened no menu
+
+// The event that opened the menu, as the toolkit wants it for the menu's
+// grab (its device, button and time): the one being handled, else the
+// button event just seen, else a release of no button at the current time
+// (a timer may open a menu too). The caller frees it.
+GdkEvent* MenuTrigger(GdkDisplay* display, GdkDevice* pointer) {
+    if (GdkEvent* current = gtk_get_current_event()) return current;
+    const NotedButton& noted = LastButton();
+    if (noted.event != nullptr && g_get_monotonic_time() - noted.at < kTriggerFreshUs) return gdk_event_copy(noted.event);
+    GdkEvent* e = gdk_event_new(GDK_BUTTON_RELEASE);
+    e->button.window = GDK_WINDOW(g_object_ref(gdk_screen_get_root_window(gdk_display_get_default_screen(display))));
+    e->button.send_event = TRUE;
+    e->button.time = GDK_CURRENT_TIME;
+    e->button.button = 0;
+    if (pointer) gdk_event_set_device(e, pointer);
+    return e;
+}
+
 // Shows the menu at the pointer's position on its screen, as TrackPopupMenu
-// at the cursor does; needs no triggering event (a timer or a posted message
-// may open a menu too). False when it could not be shown.
+// at the cursor does. False when it could not be shown.
 bool PopupAtPointer(GtkWidget* menu) {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return false;
@@ -65,8 +94,10 @@ bool PopupAtPointer(GtkWidget* menu) {
     if (pointer) gdk_device_get_position(pointer, &screen, &x, &y);
     if (!screen) screen = gdk_display_get_default_screen(display);
     GdkRectangle at{x, y, 1, 1};
+    GdkEvent* trigger = MenuTrigger(display, pointer);
     gtk_menu_popup_at_rect(GTK_MENU(menu), gdk_screen_get_root_window(screen), &at, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     return gtk_widget_get_visible(menu);
 }
 
@@ -190,6 +221,13 @@ void SetMenuShownHookForTesting(MenuShownHook hook) { ShownHook() = std::move(ho
 }  // namespace platform::ui
 
 namespace platform::ui::detail {
+
+void NoteButtonEvent(const GdkEvent* event) {
+    NotedButton& noted = LastButton();
+    if (noted.event != nullptr) gdk_event_free(noted.event);
+    noted.event = gdk_event_copy(event);
+    noted.at = g_get_monotonic_time();
+}
 
 void RaiseOpenMenus() {
     for (TrackState* state : OpenMenus()) {

@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "platform/ui/MessageQueue.h"
+#include "platform/ui/NativeWindow_internal.h"
 
 namespace platform::ui {
 namespace {
@@ -24,6 +25,7 @@ gboolean OnIconButton(GtkStatusIcon*, GdkEventButton* ev, gpointer p) {
     UINT mouse = 0;
     const bool press = ev->type == GDK_BUTTON_PRESS;
     if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return FALSE;
+    detail::NoteButtonEvent(reinterpret_cast<const GdkEvent*>(ev));
     if (ev->button == 1) mouse = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     if (ev->button == 3) mouse = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     if (mouse) ::PostMessage(rec->data.hWnd, rec->data.uCallbackMessage, rec->data.uID, static_cast<LPARAM>(mouse));

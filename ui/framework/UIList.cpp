@@ -133,11 +133,15 @@ void UIList::PaintRows(platform::DC& dc, const RECT& R, std::optional<POINT> cur
   if (send && m_nCount2 <= 0) send(WM_UI_DRAWEMPTY2, &item);
 
   const ListMetrics m = Metrics();
+  // The pointer over the scroll bar is over no row.
+  std::optional<POINT> rowCursor = cursor;
+  if (rowCursor && OverScrollBar(*rowCursor, R)) rowCursor.reset();
   auto paintGroup = [&](int count, UINT message) {
     for (int i = 0; i < count; ++i) {
       const ListRowSpan s = ListRowPosition(i, m, R.top);
       unsigned state = (i == m_nSelected) ? kDrawItemSelected : 0;
-      if (cursor && cursor->y > s.top && cursor->y < s.bottom && cursor->x > R.left && cursor->x < R.right) {
+      if (rowCursor && rowCursor->y > s.top && rowCursor->y < s.bottom && rowCursor->x > R.left &&
+          rowCursor->x < R.right) {
         state |= kDrawItemHover;
         m_nHoverIndex = i;
       }
@@ -223,11 +227,16 @@ void UIList::OnMouseLeave() {
   Invalidate(1);
 }
 
+bool UIList::OverScrollBar(POINT pt, const RECT& R) const {
+  return m_scrollShown && pt.x >= R.right - kBarHitWidth && pt.x < R.right && pt.y >= R.top && pt.y < R.bottom;
+}
+
 bool UIList::ScrollBarMouse(UINT message, LPARAM lParam) {
   RECT R;
   GetClientRect(&R);
   const int height = R.bottom - R.top;
   const int y = GET_Y_LPARAM(lParam);
+  const bool button = message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
   if (m_dragging) {
     if (message == WM_MOUSEMOVE) {
       OnVScroll(SB_THUMBTRACK, ListScrollForThumb(y - m_dragGrab, height, m_scrollMax, R.top));
@@ -235,14 +244,27 @@ bool UIList::ScrollBarMouse(UINT message, LPARAM lParam) {
     }
     if (message == WM_LBUTTONUP) {
       m_dragging = false;
+      m_barPressed = 0;
       if (::GetCapture() == m_hWnd) ::ReleaseCapture();
       OnVScroll(SB_ENDSCROLL);
       return true;
     }
-    return message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
+    return button;
   }
-  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return false;
-  if (!m_scrollShown || GET_X_LPARAM(lParam) < R.right - kBarHitWidth) return false;
+  if (!button) return false;
+  // The release of a press that began on the bar is the bar's wherever the
+  // pointer went meanwhile, as is every press, release and double click
+  // over the bar: none of them is a click on the row beside it.
+  const UINT released = message == WM_LBUTTONUP ? WM_LBUTTONDOWN : message == WM_RBUTTONUP ? WM_RBUTTONDOWN
+                        : message == WM_MBUTTONUP ? WM_MBUTTONDOWN : 0;
+  if (released != 0 && m_barPressed == released) {
+    m_barPressed = 0;
+    return true;
+  }
+  if (!OverScrollBar(POINT{GET_X_LPARAM(lParam), y}, R)) return false;
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN) m_barPressed = message;
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK) return true;
+  m_barPressed = WM_LBUTTONDOWN;
   const ListRowSpan thumb = ListThumbSpan(m_nScrollPos, height, m_scrollMax, R.top);
   if (y < thumb.top) {
     OnVScroll(SB_PAGEUP);
@@ -263,7 +285,12 @@ LRESULT UIList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   const bool button = message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK;
-  const bool hover = m_forwardHover && message == WM_MOUSEHOVER;
+  // Resting on the scroll bar is resting on no row: it neither tells the
+  // parent nor moves the selection.
+  RECT client;
+  GetClientRect(&client);
+  const bool hover = m_forwardHover && message == WM_MOUSEHOVER &&
+                     !OverScrollBar(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, client);
   if (button || hover) {
     if (button) {
       // The row under the click, not the one under the pointer at the

@@ -11,8 +11,9 @@
 // The scroll bar is the list's own: a thin thumb painted at the right edge
 // while the rows do not fit (WS_VSCROLL is set then, as the wheel handler
 // asks). The wheel and OnVScroll move it; in the bar's strip the thumb can
-// be dragged and a press above or below it pages up or down. Presses in the
-// strip belong to the bar and never reach the parent as row clicks.
+// be dragged and a press above or below it pages up or down. Every button
+// message over the bar's strip, and the release of a press that began there,
+// belong to the bar and never reach the parent as row clicks.
 #pragma once
 
 #include <functional>
@@ -132,6 +133,8 @@ class UIList : public CWnd {
   // The scroll bar's share of the mouse: true when the message was the bar's
   // (a press in its strip, or a move or release while the thumb is dragged).
   bool ScrollBarMouse(UINT message, LPARAM lParam);
+  // The point (client pixels) lies on the scroll bar's strip while it shows.
+  bool OverScrollBar(POINT pt, const RECT& client) const;
 
  private:
   std::shared_ptr<platform::Font> m_font;  // height -12, weight 400, "微软雅黑"
@@ -142,6 +145,7 @@ class UIList : public CWnd {
   int m_scrollMax = 0;     // pixels, the content height at the last paint
   bool m_dragging = false; // the thumb is being dragged (the list has the capture)
   int m_dragGrab = 0;      // pixels from the thumb's top to where it was taken
+  UINT m_barPressed = 0;   // WM_xBUTTONDOWN of a press on the bar not yet released, 0 none
 };
 
 class UIListCtrl : public UIList {
