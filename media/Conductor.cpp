@@ -188,6 +188,8 @@ void Conductor::Destroy()
         m_rt.m_queueStarted = false;
     }
     StopSound();
+    // The last call's recording is mixed whole before the engine goes.
+    m_mixes.WaitIdle();
     {
         std::lock_guard lock(m_streamLock);
         m_deviceStatus = 1;

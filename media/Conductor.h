@@ -12,6 +12,7 @@
 
 #include "media/CallQuality.h"
 #include "media/MediaEngineInterface.h"
+#include "media/RecordingMixQueue.h"
 #include "media/voe/VoiceEngine.h"
 
 #include <atomic>
@@ -104,7 +105,11 @@ public:
     int OpenLocalPort(int port, int channel);
 
     int StartRecordingCall(const char* path, int type);
+    // Type 0 answers for stopping the two halves; their mix follows on the
+    // mix queue (a failure is traced and keeps the halves).
     int StopRecordingCall();
+    // Waits for the mixes of the recordings stopped so far.
+    void WaitForRecordingMix() { m_mixes.WaitIdle(); }
     void SetRecordingActive(bool on) { m_recordingActive = on; }
     bool RecordingActive() const { return m_recordingActive; }
 
@@ -159,6 +164,7 @@ private:
     void DeviceCheck();
     void AdaptBitrate();
     void ChangeBitrate(int to, const char* text, int codecClass);
+    void MixRecording(const std::string& mic, const std::string& speaker, const std::string& target);
 
     ConductorRuntime& m_rt;
     std::atomic<bool> m_recordingActive{false};
@@ -196,6 +202,7 @@ private:
     std::mutex m_monitorLock;
     std::condition_variable_any m_monitorCv;
     std::jthread m_monitor;
+    RecordingMixQueue m_mixes; // emptied by Destroy before the voice engine goes
     friend class SelkaEngine;
 };
 

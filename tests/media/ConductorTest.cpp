@@ -6,7 +6,11 @@
 
 #include "platform/Paths.h"
 
+#include "tests/WaitUntil.h"
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 namespace media_test {
 namespace {
@@ -391,6 +395,7 @@ TEST_F(RecordingTest, BothDirectionsBesideTheTargetDeletedAfterAGoodMix)
     std::ofstream(dir.Path() + "/Mic.pcm") << "m";
     std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
     ASSERT_EQ(0, engine->StopRecord());
+    C().WaitForRecordingMix();
     EXPECT_EQ(target, fake->mixArgs[2]);
     EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
     EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
@@ -406,10 +411,53 @@ TEST_F(RecordingTest, FailedMixKeepsBothHalves)
     ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
     std::ofstream(dir.Path() + "/Mic.pcm") << "m";
     std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
-    EXPECT_EQ(-1, engine->StopRecord());
+    // The halves were stopped whole; the mix that fails comes after.
+    EXPECT_EQ(0, engine->StopRecord());
+    C().WaitForRecordingMix();
     EXPECT_TRUE(Traced("webrtc StopRecordingCall"));
     EXPECT_TRUE(platform::FileExists(dir.Path() + "/Mic.pcm"));
     EXPECT_TRUE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    // A failed stop of a half is told at once.
+    fake->results["StopRecordingPlayout"] = -1;
+    ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
+    EXPECT_EQ(-1, engine->StopRecord());
+}
+
+// The mix of an hour's call takes a while. It runs on a worker of its own:
+// ending the call (the stream's stop on call control's thread) does not wait
+// for it, and the stream lock is free meanwhile (the next call starts).
+TEST_F(RecordingTest, TheMixHoldsUpNeitherTheCallsEndNorTheNextCall)
+{
+    tarvo_test::TempDir dir;
+    std::string target = dir.Path() + "/call.wav";
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
+    std::ofstream(dir.Path() + "/Mic.pcm") << "m";
+    std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    fake->onMix = [&, released] {
+        entered.set_value();
+        released.wait();
+    };
+    auto ended = std::async(std::launch::async, [&] { engine->StopAudio(); });
+    const bool endReturned = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(endReturned) << "ending the call waited for the mix";
+    auto entry = entered.get_future();
+    ASSERT_EQ(entry.wait_for(tarvo_test::kWaitBound), std::future_status::ready);
+    if (endReturned) {
+        auto next = std::async(std::launch::async, [&] { return Start(); });
+        EXPECT_EQ(next.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the stream lock is held by the mix";
+        release.set_value();
+        EXPECT_EQ(0, next.get());
+    } else {
+        release.set_value();
+    }
+    ended.get();
+    C().WaitForRecordingMix();
+    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
+    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    fake->onMix = nullptr;
 }
 
 TEST_F(RecordingTest, OneDirectionGoesStraightToTheTarget)

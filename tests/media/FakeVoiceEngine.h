@@ -7,6 +7,7 @@
 #include "media/voe/VoiceEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -215,8 +216,10 @@ public:
     int MixPCMToWAV(const char* a, const char* b, const char* out) override
     {
         mixArgs[0] = a, mixArgs[1] = b, mixArgs[2] = out;
+        if (onMix) onMix();
         return R("MixPCMToWAV");
     }
+    std::function<void()> onMix; // runs inside every mix (a long mix, held)
 
     // voe::VoiceProcessing
     int SetEcStatus(bool on, voe::EcMode) override { return R(std::string("SetEcStatus:") + (on ? "1" : "0")); }
