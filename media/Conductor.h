@@ -98,8 +98,9 @@ public:
     int State() const { return m_state.load(); }
     bool HasChannel() const { return m_channel.load() >= 0; }
     // False when the voice engine found no sound device and runs on its null
-    // device: calls then carry silence and play nothing.
-    bool HasSoundDevice() const { return !m_nullDevice.load(); }
+    // device, or when the sound device could not start for the current
+    // stream: calls then carry silence and play nothing.
+    bool HasSoundDevice() const { return !m_nullDevice.load() && !m_streamSilent.load(); }
     int Channel() const { return m_channel.load(); }
     int SendDtmf(char key);
     int OpenLocalPort(int port, int channel);
@@ -182,6 +183,7 @@ private:
     std::atomic<int> m_channel{-1};
     int m_deviceStatus = 1;
     std::atomic<bool> m_nullDevice{false}; // the engine runs on its null device
+    std::atomic<bool> m_streamSilent{false}; // the last stream's device could not start (null in its place)
     std::unique_ptr<voe::VoiceEngine> m_voe;
     voe::CodecInst m_sendCodec;
     std::mutex m_statsLock;

@@ -94,6 +94,37 @@ TEST_F(ConductorFixture, SetupFailuresSetFlagsAndChooseOneWayTexts)
     }
 }
 
+// The engine has a sound device, but it cannot start for this call (the
+// sound server went away): the stream runs on the null device. It is told as
+// a device failure (the event, the one-way text, the device-check packets),
+// and the engine no longer claims a sound device until a call's device starts.
+TEST_F(ConductorFixture, ADeviceThatCannotStartForTheCallIsADeviceFailure)
+{
+    configure = [](FakeVoiceEngine& f) { f.kind = "pulse"; };
+    ASSERT_EQ(0, engine->Init());
+    EXPECT_TRUE(engine->HasSoundDevice());
+    fake->kind = "null"; // the device's start fails when the channel opens it
+    ASSERT_EQ(0, Start());
+    EXPECT_FALSE(engine->HasSoundDevice());
+    EXPECT_EQ(std::vector<Event>{(Event{6, 13, "audio device fail:audio device initialization fail"})}, EventsOf(6));
+    EXPECT_EQ(10u, fake->udpPackets.size());
+    EXPECT_TRUE(C().UplinkFailures() & kUplinkDeviceFailure);
+    engine->SetState(4);
+    for (int i = 0; i < 3; ++i) C().MonitorTick();
+    EXPECT_EQ(13u, fake->udpPackets.size());
+    ASSERT_FALSE(EventsOf(1).empty());
+    EXPECT_EQ((Event{1, 5, "uplink singlepass:maybe voice mic initialization fail\n"}), EventsOf(1)[0]);
+
+    engine->StopAudio();
+    fake->kind = "pulse";
+    ASSERT_EQ(0, Start());
+    EXPECT_TRUE(engine->HasSoundDevice());
+    EXPECT_FALSE(C().UplinkFailures() & kUplinkDeviceFailure);
+    int deviceFailures = 0;
+    for (const Event& e : EventsOf(6)) deviceFailures += e.text == "audio device fail:audio device initialization fail";
+    EXPECT_EQ(1, deviceFailures);
+}
+
 TEST_F(ConductorFixture, DeviceCheckPacketBytes)
 {
     configure = [](FakeVoiceEngine& f) { f.initResult = 2; };

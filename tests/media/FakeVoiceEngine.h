@@ -154,7 +154,8 @@ public:
     int MicrophoneBoost(bool&) override { return 0; }
     int SetWaveOutVolume(int, int) override { return 0; }
     int WaveOutVolume(int&, int&) override { return 0; }
-    const char* DeviceKind() override { return "null"; }
+    const char* DeviceKind() override { return kind.c_str(); }
+    std::string kind = "null"; // the device a call goes through
 
     // voe::VoiceVolume
     int SetSpeakerVolume(unsigned) override { return R("SetSpeakerVolume"); }

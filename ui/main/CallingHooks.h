@@ -29,8 +29,9 @@ struct CallingHooks {
     // facade's engine).
     std::function<bool()> soundDeviceMissing;
 
-    // --- sounds: key tones and call tones by their WAVE resource number;
-    // the program carries no sound resources yet, so both default to nothing ---
+    // --- sounds: key tones and call tones by their WAVE resource number
+    // (res/tones, compiled into the program); both default to nothing until
+    // the main window's wiring (PhoneWiring.cpp) plays them ---
     std::function<void(int resource)> playTone;
     std::function<void()> stopTone;
 
