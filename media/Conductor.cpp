@@ -188,6 +188,8 @@ void Conductor::Destroy()
         m_rt.m_queueStarted = false;
     }
     StopSound();
+    // The last call's recording is mixed whole before the engine goes.
+    m_mixes.WaitIdle();
     {
         std::lock_guard lock(m_streamLock);
         m_deviceStatus = 1;
@@ -242,6 +244,15 @@ int Conductor::StartSound(const MediaStreamInfo* info)
         (void)err;
         return -1;
     }
+    // The first channel opens the sound device. One that cannot start leaves
+    // the call on the null device, without microphone or speaker: for this
+    // stream it is a device that failed, told as one.
+    const char* kind = m_voe->Hardware().DeviceKind();
+    m_streamSilent = !m_nullDevice && kind && std::strcmp(kind, "null") == 0;
+    if (m_streamSilent && !(m_uplinkFailures & kUplinkDeviceFailure)) {
+        m_uplinkFailures |= kUplinkDeviceFailure;
+        m_rt.Push(6, 13, "audio device fail:audio device initialization fail");
+    }
     int found = -1;
     int n = codec.NumOfCodecs();
     for (int i = 0; i < n; ++i) {
@@ -280,7 +291,7 @@ int Conductor::StartSound(const MediaStreamInfo* info)
     ApplyPendingConfig();
 
     m_state = 3;
-    if (m_deviceStatus == 1 || m_deviceStatus == 2)
+    if (m_uplinkFailures & kUplinkDeviceFailure)
         for (int i = 0; i < 10; ++i) SendDeviceCheckPacket();
     m_lastSent = m_lastReceived = -1;
     m_uplinkReported = m_downlinkReported = false;

@@ -12,6 +12,7 @@
 
 #include "media/CallQuality.h"
 #include "media/MediaEngineInterface.h"
+#include "media/RecordingMixQueue.h"
 #include "media/voe/VoiceEngine.h"
 
 #include <atomic>
@@ -97,14 +98,19 @@ public:
     int State() const { return m_state.load(); }
     bool HasChannel() const { return m_channel.load() >= 0; }
     // False when the voice engine found no sound device and runs on its null
-    // device: calls then carry silence and play nothing.
-    bool HasSoundDevice() const { return !m_nullDevice.load(); }
+    // device, or when the sound device could not start for the current
+    // stream: calls then carry silence and play nothing.
+    bool HasSoundDevice() const { return !m_nullDevice.load() && !m_streamSilent.load(); }
     int Channel() const { return m_channel.load(); }
     int SendDtmf(char key);
     int OpenLocalPort(int port, int channel);
 
     int StartRecordingCall(const char* path, int type);
+    // Type 0 answers for stopping the two halves; their mix follows on the
+    // mix queue (a failure is traced and keeps the halves).
     int StopRecordingCall();
+    // Waits for the mixes of the recordings stopped so far.
+    void WaitForRecordingMix() { m_mixes.WaitIdle(); }
     void SetRecordingActive(bool on) { m_recordingActive = on; }
     bool RecordingActive() const { return m_recordingActive; }
 
@@ -159,6 +165,7 @@ private:
     void DeviceCheck();
     void AdaptBitrate();
     void ChangeBitrate(int to, const char* text, int codecClass);
+    void MixRecording(const std::string& mic, const std::string& speaker, const std::string& target);
 
     ConductorRuntime& m_rt;
     std::atomic<bool> m_recordingActive{false};
@@ -176,6 +183,7 @@ private:
     std::atomic<int> m_channel{-1};
     int m_deviceStatus = 1;
     std::atomic<bool> m_nullDevice{false}; // the engine runs on its null device
+    std::atomic<bool> m_streamSilent{false}; // the last stream's device could not start (null in its place)
     std::unique_ptr<voe::VoiceEngine> m_voe;
     voe::CodecInst m_sendCodec;
     std::mutex m_statsLock;
@@ -196,6 +204,7 @@ private:
     std::mutex m_monitorLock;
     std::condition_variable_any m_monitorCv;
     std::jthread m_monitor;
+    RecordingMixQueue m_mixes; // emptied by Destroy before the voice engine goes
     friend class SelkaEngine;
 };
 

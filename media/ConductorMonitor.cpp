@@ -66,7 +66,7 @@ void Conductor::MonitorTick()
     if ((state == 3 || state == 4) && m_channel >= 0) {
         QualityCheck();
         ApplyPendingConfig();
-        if (m_deviceStatus == 1 || m_deviceStatus == 2) SendDeviceCheckPacket();
+        if (m_uplinkFailures & kUplinkDeviceFailure) SendDeviceCheckPacket();
     }
     DeviceCheck();
     if (m_channel >= 0) AdaptBitrate();

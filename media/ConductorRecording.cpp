@@ -1,7 +1,7 @@
 // Call recording. Type 0 records the microphone and the far end's playout
 // into two raw 16 kHz PCM files beside the target and mixes them into the
-// target WAV at stop; types 1 and 2 record one direction straight into the
-// target as 8 kHz WAV.
+// target WAV after the stop, on the mix queue's worker; types 1 and 2 record
+// one direction straight into the target as 8 kHz WAV.
 #include "media/Conductor.h"
 
 #include "platform/Paths.h"
@@ -37,6 +37,9 @@ int Conductor::StartRecordingCall(const char* path, int type)
 {
     if (!path) return -1;
     if (type < 0 || type > 2) return -2;
+    // A two-way recording writes the halves a previous call's mix may still
+    // be reading in the same folder.
+    if (type == 0) m_mixes.WaitIdle();
     std::lock_guard lock(m_streamLock);
     m_recordType = type;
     std::string folder = FolderOf(path);
@@ -87,17 +90,36 @@ int Conductor::StopRecordingCall()
         r = file.StopRecordingPlayout(m_channel);
         if (r == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
     } else {
-        if (file.StopRecordingMicrophone() == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
-        if (file.StopRecordingPlayout(m_channel) == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
-        r = file.MixPCMToWAV(m_micFile.c_str(), m_speakerFile.c_str(), m_recordTarget.c_str());
-        if (r == -1) Trace(voe::kTraceError, "webrtc StopRecordingCall");
-        // A failed mix keeps both halves, so the call can still be recovered.
-        if (r == 0) {
-            platform::DeleteFile(m_micFile);
-            platform::DeleteFile(m_speakerFile);
+        if (file.StopRecordingMicrophone() == -1) {
+            Trace(voe::kTraceError, "webrtc StopRecordingCall");
+            r = -1;
+        }
+        if (file.StopRecordingPlayout(m_channel) == -1) {
+            Trace(voe::kTraceError, "webrtc StopRecordingCall");
+            r = -1;
+        }
+        // The halves are whole now; the mix, as long as the call, runs on the
+        // queue's worker, so neither the caller nor the stream lock waits for it.
+        if (!m_mixes.Post([this, mic = m_micFile, speaker = m_speakerFile, target = m_recordTarget] {
+                MixRecording(mic, speaker, target);
+            })) {
+            Trace(voe::kTraceError, "webrtc StopRecordingCall");
+            r = -1;
         }
     }
     return r;
+}
+
+void Conductor::MixRecording(const std::string& mic, const std::string& speaker, const std::string& target)
+{
+    int r = m_voe->File().MixPCMToWAV(mic.c_str(), speaker.c_str(), target.c_str());
+    if (r == -1) {
+        // A failed mix keeps both halves, so the call can still be recovered.
+        Trace(voe::kTraceError, "webrtc StopRecordingCall");
+        return;
+    }
+    platform::DeleteFile(mic);
+    platform::DeleteFile(speaker);
 }
 
 } // namespace qo_media_engine

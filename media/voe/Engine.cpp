@@ -127,7 +127,9 @@ int EngineImpl::StartClockLocked()
         return 0;
     }
     // The sound server went away since Init: the call still runs (its RTP
-    // needs the frame clock), on the null device, silent both ways.
+    // needs the frame clock), on the null device, silent both ways. That is
+    // a failure of the playout and of the recording, told as such, and the
+    // device's kind reads "null" while the call lasts.
     m_trace.Write(kTraceWarning, kTraceVoice, -1, "the %s device could not start, using the null audio device", m_device->Kind());
     if (!m_standIn) {
         m_standIn = CreateNullAudioDevice();
@@ -135,6 +137,8 @@ int EngineImpl::StartClockLocked()
     }
     if (m_standIn->Start(this) != 0) return -1;
     m_clock = m_standIn.get();
+    m_trace.Write(kTraceFailure, kTraceVoice, -1, "start play out fail:failed to start playout");
+    m_trace.Write(kTraceFailure, kTraceVoice, -1, "voice start send preparation fail:failed to start recording");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // File play and record, and the mix of the two raw recordings of a call.
 #include "media/voe/Engine_internal.h"
 
+#include "media/voe/PcmMix_internal.h"
 #include "media/voe/WavFile.h"
 
 #include <algorithm>
@@ -105,28 +106,18 @@ int EngineImpl::MixPCMToWAV(const char* first, const char* second, const char* o
 {
     m_trace.Write(kTraceApiCall, kTraceVoice, -1, "MixPCMToWAV(fileNameInUTF8=%s, fileNameInUTF8_1=%s, fileNameOutUTF8=%s)",
                   first ? first : "", second ? second : "", output ? output : "");
-    std::vector<int16_t> a, b;
-    if (!first || !second || !output || !ReadRawPcm(first, a) || !ReadRawPcm(second, b))
+    if (!first || !second || !output) return Error(kVoeBadFile, "ConvertPCMToWAV failed to create player object");
+    switch (MixRawPcmToWav(first, second, output)) {
+    case PcmMixResult::kOk:
+        return 0;
+    case PcmMixResult::kInputUnreadable:
         return Error(kVoeBadFile, "ConvertPCMToWAV failed to create player object");
-    auto rec = FileRecorder::Create(output, 16000, true, -1);
-    if (!rec) return Error(kVoeBadFile, "ConvertPCMToWAV failed to create recorder object");
-    // 10 ms at a time; the output ends with the shorter input.
-    constexpr size_t kStep = 160;
-    size_t n = std::min(a.size(), b.size()) / kStep * kStep;
-    std::vector<int16_t> mixed(kStep);
-    int result = 0;
-    for (size_t pos = 0; pos < n; pos += kStep) {
-        for (size_t i = 0; i < kStep; ++i) mixed[i] = int16_t(std::clamp(a[pos + i] + b[pos + i], -32768, 32767));
-        if (!rec->WriteRaw(mixed.data(), kStep)) {
-            m_trace.Write(kTraceError, kTraceVoice, -1, "ConvertPCMToWAV failed during converstion (write frame)");
-            result = -1;
-        }
+    case PcmMixResult::kOutputUnwritable:
+        return Error(kVoeBadFile, "ConvertPCMToWAV failed to create recorder object");
+    case PcmMixResult::kWriteFailed:
+        break;
     }
-    if (!rec->Close()) {
-        m_trace.Write(kTraceError, kTraceVoice, -1, "ConvertPCMToWAV failed during converstion (write frame)");
-        result = -1;
-    }
-    return result == 0 ? 0 : Error(kVoeBadFile);
+    return Error(kVoeBadFile, "ConvertPCMToWAV failed during converstion (write frame)");
 }
 
 } // namespace voe

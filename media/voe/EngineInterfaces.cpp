@@ -213,6 +213,7 @@ int EngineImpl::GetPlayoutDeviceStatus(bool& available)
 const char* EngineImpl::DeviceKind()
 {
     std::lock_guard lock(m_apiLock);
+    if (m_clock) return m_clock->Kind(); // a call's audio goes through the device whose clock runs
     return m_device ? m_device->Kind() : "";
 }
 

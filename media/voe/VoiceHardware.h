@@ -29,7 +29,9 @@ public:
     // 0-65535 per side, in software on the mixed playout.
     virtual int SetWaveOutVolume(int left, int right) = 0;
     virtual int WaveOutVolume(int& left, int& right) = 0;
-    // "pulse", "null" or "file".
+    // "pulse", "null" or "file": the device the calls' audio goes through.
+    // While a call runs, the one whose clock runs: "null" when the sound
+    // device could not start for it and the call is silent both ways.
     virtual const char* DeviceKind() = 0;
 };
 

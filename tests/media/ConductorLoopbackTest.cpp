@@ -324,6 +324,7 @@ TEST_F(RealEngine, RecordedCallMixesIntoOneWavAndRemovesTheHalves)
         device->Pump(1);
     }
     ASSERT_EQ(0, engine->StopRecord());
+    rt.Current()->WaitForRecordingMix(); // the mix runs after the stop, on a worker
     EXPECT_FALSE(platform::FileExists(dir.File("Mic.pcm")));
     EXPECT_FALSE(platform::FileExists(dir.File("Speaker.pcm")));
     std::string wav;

@@ -6,7 +6,11 @@
 
 #include "platform/Paths.h"
 
+#include "tests/WaitUntil.h"
+
+#include <chrono>
 #include <fstream>
+#include <future>
 
 namespace media_test {
 namespace {
@@ -88,6 +92,37 @@ TEST_F(ConductorFixture, SetupFailuresSetFlagsAndChooseOneWayTexts)
         // Each monitor tick sends the device-check packet once more.
         EXPECT_EQ(deviceFailed ? 13u : 0u, fake->udpPackets.size());
     }
+}
+
+// The engine has a sound device, but it cannot start for this call (the
+// sound server went away): the stream runs on the null device. It is told as
+// a device failure (the event, the one-way text, the device-check packets),
+// and the engine no longer claims a sound device until a call's device starts.
+TEST_F(ConductorFixture, ADeviceThatCannotStartForTheCallIsADeviceFailure)
+{
+    configure = [](FakeVoiceEngine& f) { f.kind = "pulse"; };
+    ASSERT_EQ(0, engine->Init());
+    EXPECT_TRUE(engine->HasSoundDevice());
+    fake->kind = "null"; // the device's start fails when the channel opens it
+    ASSERT_EQ(0, Start());
+    EXPECT_FALSE(engine->HasSoundDevice());
+    EXPECT_EQ(std::vector<Event>{(Event{6, 13, "audio device fail:audio device initialization fail"})}, EventsOf(6));
+    EXPECT_EQ(10u, fake->udpPackets.size());
+    EXPECT_TRUE(C().UplinkFailures() & kUplinkDeviceFailure);
+    engine->SetState(4);
+    for (int i = 0; i < 3; ++i) C().MonitorTick();
+    EXPECT_EQ(13u, fake->udpPackets.size());
+    ASSERT_FALSE(EventsOf(1).empty());
+    EXPECT_EQ((Event{1, 5, "uplink singlepass:maybe voice mic initialization fail\n"}), EventsOf(1)[0]);
+
+    engine->StopAudio();
+    fake->kind = "pulse";
+    ASSERT_EQ(0, Start());
+    EXPECT_TRUE(engine->HasSoundDevice());
+    EXPECT_FALSE(C().UplinkFailures() & kUplinkDeviceFailure);
+    int deviceFailures = 0;
+    for (const Event& e : EventsOf(6)) deviceFailures += e.text == "audio device fail:audio device initialization fail";
+    EXPECT_EQ(1, deviceFailures);
 }
 
 TEST_F(ConductorFixture, DeviceCheckPacketBytes)
@@ -391,6 +426,7 @@ TEST_F(RecordingTest, BothDirectionsBesideTheTargetDeletedAfterAGoodMix)
     std::ofstream(dir.Path() + "/Mic.pcm") << "m";
     std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
     ASSERT_EQ(0, engine->StopRecord());
+    C().WaitForRecordingMix();
     EXPECT_EQ(target, fake->mixArgs[2]);
     EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
     EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
@@ -406,10 +442,53 @@ TEST_F(RecordingTest, FailedMixKeepsBothHalves)
     ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
     std::ofstream(dir.Path() + "/Mic.pcm") << "m";
     std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
-    EXPECT_EQ(-1, engine->StopRecord());
+    // The halves were stopped whole; the mix that fails comes after.
+    EXPECT_EQ(0, engine->StopRecord());
+    C().WaitForRecordingMix();
     EXPECT_TRUE(Traced("webrtc StopRecordingCall"));
     EXPECT_TRUE(platform::FileExists(dir.Path() + "/Mic.pcm"));
     EXPECT_TRUE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    // A failed stop of a half is told at once.
+    fake->results["StopRecordingPlayout"] = -1;
+    ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
+    EXPECT_EQ(-1, engine->StopRecord());
+}
+
+// The mix of an hour's call takes a while. It runs on a worker of its own:
+// ending the call (the stream's stop on call control's thread) does not wait
+// for it, and the stream lock is free meanwhile (the next call starts).
+TEST_F(RecordingTest, TheMixHoldsUpNeitherTheCallsEndNorTheNextCall)
+{
+    tarvo_test::TempDir dir;
+    std::string target = dir.Path() + "/call.wav";
+    ASSERT_EQ(0, Start());
+    ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
+    std::ofstream(dir.Path() + "/Mic.pcm") << "m";
+    std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    fake->onMix = [&, released] {
+        entered.set_value();
+        released.wait();
+    };
+    auto ended = std::async(std::launch::async, [&] { engine->StopAudio(); });
+    const bool endReturned = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(endReturned) << "ending the call waited for the mix";
+    auto entry = entered.get_future();
+    ASSERT_EQ(entry.wait_for(tarvo_test::kWaitBound), std::future_status::ready);
+    if (endReturned) {
+        auto next = std::async(std::launch::async, [&] { return Start(); });
+        EXPECT_EQ(next.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the stream lock is held by the mix";
+        release.set_value();
+        EXPECT_EQ(0, next.get());
+    } else {
+        release.set_value();
+    }
+    ended.get();
+    C().WaitForRecordingMix();
+    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
+    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    fake->onMix = nullptr;
 }
 
 TEST_F(RecordingTest, OneDirectionGoesStraightToTheTarget)

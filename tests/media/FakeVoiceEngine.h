@@ -7,6 +7,7 @@
 #include "media/voe/VoiceEngine.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -153,7 +154,8 @@ public:
     int MicrophoneBoost(bool&) override { return 0; }
     int SetWaveOutVolume(int, int) override { return 0; }
     int WaveOutVolume(int&, int&) override { return 0; }
-    const char* DeviceKind() override { return "null"; }
+    const char* DeviceKind() override { return kind.c_str(); }
+    std::string kind = "null"; // the device a call goes through
 
     // voe::VoiceVolume
     int SetSpeakerVolume(unsigned) override { return R("SetSpeakerVolume"); }
@@ -215,8 +217,10 @@ public:
     int MixPCMToWAV(const char* a, const char* b, const char* out) override
     {
         mixArgs[0] = a, mixArgs[1] = b, mixArgs[2] = out;
+        if (onMix) onMix();
         return R("MixPCMToWAV");
     }
+    std::function<void()> onMix; // runs inside every mix (a long mix, held)
 
     // voe::VoiceProcessing
     int SetEcStatus(bool on, voe::EcMode) override { return R(std::string("SetEcStatus:") + (on ? "1" : "0")); }

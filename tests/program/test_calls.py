@@ -157,8 +157,9 @@ class Calls(unittest.TestCase):
             time.sleep(60)
             self.hang_up_and_check(p, "keypad", before)
             datagrams = capture.stop()
-            recordings = [f for f in p.documents_files("**/*.wav") if os.path.getsize(f) > 44 + 32000 * 30]
-            self.assertTrue(recordings, "the recorded call left its WAV in the recording folder")
+            # The two halves are mixed into the WAV after the call, on a worker of the engine's.
+            p.wait_until(lambda: [f for f in p.documents_files("**/*.wav") if os.path.getsize(f) > 44 + 32000 * 30],
+                         timeout=20, what="the recorded call's WAV in the recording folder")
             sent = [d.time for d in datagrams if d.dst_port == far_rtp]
             back = [d.time for d in datagrams if d.src_port == far_rtp]
             for second in range(int(connected) + 1, int(connected) + 60):

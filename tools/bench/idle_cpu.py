@@ -58,6 +58,17 @@ def thread_counters(pid):
     return out
 
 
+def own_source(path):
+    """True for a file of this tree: gdb names them as the compiler saw them,
+    absolute or relative to the build folder ("../media/Conductor.cpp"), while
+    the C library's relative names ("../sysdeps/...") lie outside it."""
+    if not path or path.startswith("/usr/"):
+        return False
+    if os.path.isabs(path):
+        return path.startswith(ROOT + os.sep)
+    return os.path.isfile(os.path.join(ROOT, os.path.normpath(path).lstrip("./")))
+
+
 def thread_places(pid):
     """{tid: where the thread waits} from gdb: the first frame of the program's
     own sources on its stack (else its innermost function)."""
@@ -77,8 +88,7 @@ def thread_places(pid):
         if first is None:
             first = function
             places[tid] = function
-        # The program's own sources are compiled with absolute paths.
-        if source.startswith("/") and not source.startswith("/usr/") and places.get(tid) == first:
+        if own_source(source) and places.get(tid) == first:
             places[tid] = "%s (%s)" % (function, os.path.basename(source))
     return places
 

@@ -108,12 +108,18 @@ void SNSignOn::LoadSignOnState()
         m_signedShown = false;
         m_sign.m_imgNormal = gSkin[kSkin_SignOnDlg_SignOnDlgpic].bgImage;
         m_sign.Invalidate(0);
-        SetTimer(TIMER_SIGNON_HOVER, 1000);
+        // The check looks at a button on screen: it runs while the page is
+        // shown (OnShowWindow starts and stops it), not once a second at rest.
+        m_hoverWanted = true;
+        if (::IsWindowVisible(m_hWnd))
+            SetTimer(TIMER_SIGNON_HOVER, 1000);
     }
 }
 
 void SNSignOn::ShowSigned()
 {
+    m_hoverWanted = false;
+    KillTimer(TIMER_SIGNON_HOVER);
     m_signedShown = true;
     const TSkinElement& signedPic = gSkin[kSkin_SignOnDlg_SignOnDlgevent];
     m_sign.m_imgNormal = Usable(signedPic.bgImage) ? signedPic.bgImage : gSkin[kSkin_SignOnDlg_SignOnDlgpic].bgImage;
@@ -144,6 +150,12 @@ void SNSignOn::OnShowWindow(WPARAM wParam, LPARAM)
 {
     m_bShow = static_cast<int>(wParam);
     m_list.ShowWindow(gValue.mInfoOn ? SW_SHOW : SW_HIDE);
+    if (m_hoverWanted) {
+        if (wParam)
+            SetTimer(TIMER_SIGNON_HOVER, 1000);
+        else
+            KillTimer(TIMER_SIGNON_HOVER);
+    }
 }
 
 void SNSignOn::OnTimer(WPARAM wParam, LPARAM)

@@ -72,6 +72,7 @@ private:
     std::shared_ptr<platform::Image> m_arrow;  // PNG 288
     std::unique_ptr<CWnd> m_share;             // the share pop-up (WebPopupHook.h)
     bool m_hoverTimer = false;                 // timer 126 is running
+    bool m_hoverWanted = false;                // not signed on today: timer 126 runs while the page is shown
     bool m_signedShown = false;                // the button shows today's signed picture
     ZQmobrv m_task;                            // "checkinSignOn", results to this page
 };

@@ -32,9 +32,9 @@ struct CallingHooks {
     // facade's engine).
     std::function<bool()> soundDeviceMissing;
 
-    // --- sounds: key tones and call tones by their WAVE resource number;
-    // both default to nothing until the main window wires them to the
-    // program's WAVE resources (WireCalling) ---
+    // --- sounds: key tones and call tones by their WAVE resource number
+    // (res/tones, compiled into the program); both default to nothing until
+    // the main window's wiring (PhoneWiring.cpp) plays them ---
     std::function<void(int resource)> playTone;
     std::function<void()> stopTone;
 

@@ -215,6 +215,49 @@ TEST(Trace, MissingDeviceEndsAreToldButTheCallStarts)
     }
 }
 
+// The sound server went away after the engine started: the call's device
+// cannot start. The call still runs, on the null device, and says so: both
+// ends are told as failure lines, and the device the call goes through reads
+// "null" until the call ends. The next call tries the sound device again.
+TEST(Trace, ADeviceThatCannotStartForACallIsToldAndNamed)
+{
+    struct Gone : voe::FileAudioDevice {
+        bool starts = false;
+        Gone() : voe::FileAudioDevice("", "") {}
+        int Start(voe::AudioSink* sink) override { return starts ? voe::FileAudioDevice::Start(sink) : -1; }
+    };
+    auto dev = std::make_unique<Gone>();
+    Gone* gone = dev.get();
+    voe::EngineOptions opt;
+    opt.device = std::move(dev);
+    auto engine = voe::VoiceEngine::Create(std::move(opt));
+    ASSERT_EQ(0, engine->Base().Init());
+    EXPECT_STREQ("file", engine->Hardware().DeviceKind());
+    Lines lines;
+    engine->SetTraceCallback(&lines);
+    engine->SetTraceFilter(voe::kTraceFailure);
+
+    int ch = engine->Base().CreateChannel();
+    ASSERT_GE(ch, 0) << "the call goes on without its device";
+    EXPECT_STREQ("null", engine->Hardware().DeviceKind());
+    std::vector<std::string> told;
+    for (const auto& [level, text] : lines.lines) told.push_back(text);
+    EXPECT_EQ((std::vector<std::string>{"start play out fail:failed to start playout",
+                                        "voice start send preparation fail:failed to start recording"}),
+              told);
+    ASSERT_EQ(0, engine->Base().DeleteChannel(ch));
+    EXPECT_STREQ("file", engine->Hardware().DeviceKind());
+
+    gone->starts = true;
+    lines.lines.clear();
+    ch = engine->Base().CreateChannel();
+    ASSERT_GE(ch, 0);
+    EXPECT_STREQ("file", engine->Hardware().DeviceKind());
+    EXPECT_TRUE(lines.lines.empty());
+    engine->Base().DeleteChannel(ch);
+    engine->SetTraceCallback(nullptr);
+}
+
 // The trace file heads each line with its module and the engine and channel
 // halves of its id, or with the id as one number (-1) when no channel is meant.
 TEST(Trace, WritesTheFileWithModuleHeadings)

@@ -209,6 +209,47 @@ TEST(Liveness, SilenceGivesOneWayThenTimeOutAndPacketsAreAnnounced)
     }
 }
 
+// Packets back after the hang-up time-out (which the Conductor passes on only
+// in a connected call): the receipt is told as restarted (8082) instead of
+// received, once; after the next one-way silence the receipt is an ordinary
+// one (8182) again.
+TEST(Liveness, PacketsBackAfterATimeOutAreToldAsAReceiptRestarted)
+{
+    Loopback link;
+    Recorder seen;
+    link.b.engine->Base().RegisterVoiceEngineObserver(seen);
+    TraceLines trace;
+    link.b.engine->SetTraceCallback(&trace);
+    link.b.engine->SetTraceFilter(voe::kTraceAll);
+    ASSERT_TRUE(link.Start(Row(0)));
+    auto& net = link.b.engine->Network();
+    ASSERT_EQ(0, net.SetPacketTimeoutNotification(link.b.channel, true, 5));
+    link.a.engine->Base().StopSend(link.a.channel);
+    net.SetConnectStatus(link.b.channel, true);
+    for (int i = 0; i < 510; ++i) link.b.device->Pump(1); // 5.1 s
+    ASSERT_EQ((std::vector<int>{voe::kVoeReceivePacketSinglepass, voe::kVoeReceivePacketTimeout}), seen.codes);
+
+    link.a.device->SetInputSamples(Tone(500, kAmplitude, 8000 * 4));
+    link.a.engine->Base().StartSend(link.a.channel);
+    link.Pump(100);
+    ASSERT_EQ((std::vector<int>{voe::kVoeReceivePacketSinglepass, voe::kVoeReceivePacketTimeout,
+                                voe::kVoePacketReceiptRestarted}),
+              seen.codes);
+    EXPECT_NE(std::find(trace.lines.begin(), trace.lines.end(),
+                        "Channel::OnPacketTimeout() => CallbackOnError(VE_PACKET_RECEIPT_RESTARTED)"),
+              trace.lines.end());
+
+    link.a.engine->Base().StopSend(link.a.channel);
+    for (int i = 0; i < 310; ++i) link.b.device->Pump(1);
+    link.a.engine->Base().StartSend(link.a.channel);
+    link.Pump(100);
+    ASSERT_EQ(5u, seen.codes.size());
+    EXPECT_EQ(voe::kVoeReceivePacketSinglepass, seen.codes[3]);
+    EXPECT_EQ(voe::kVoeReceivePacketReceived, seen.codes[4]);
+    link.b.engine->Base().DeRegisterVoiceEngineObserver();
+    link.b.engine->SetTraceCallback(nullptr);
+}
+
 } // namespace
 
 namespace {

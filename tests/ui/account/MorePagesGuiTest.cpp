@@ -279,7 +279,9 @@ TEST_F(MorePagesTest, SignOnStateFollowsTheStoredDayAndTheHoverTimerStopsOnAnAns
     gValue.mToday = 20261214;
     std::int64_t now = 1'000'000;
     SetUiClockForTesting([&] { return now; });
+    main.ShowWindow(SW_SHOW);
     auto page = Make<SNSignOn>(main);
+    page->ShowWindow(SW_SHOW);
     auto tick = [&] {
         now += 1000;
         for (int i = 0; i < 5; ++i)
@@ -312,6 +314,50 @@ TEST_F(MorePagesTest, SignOnStateFollowsTheStoredDayAndTheHoverTimerStopsOnAnAns
     tick();
     EXPECT_TRUE(page->SignedShown());
     EXPECT_FALSE(page->HoverTimerRunning());
+    SetUiClockForTesting({});
+}
+
+// Not signed on today, the page checks once a second whether the pointer is
+// over its sign-on button, a button on screen: while another page is shown
+// the check sleeps (the program at rest wakes for nothing), and it is taken
+// up again when the page comes back.
+TEST_F(MorePagesTest, SignOnHoverCheckSleepsWhileThePageIsHidden)
+{
+    AllSwitches("1");
+    gValue.mToday = 20261214;
+    std::int64_t now = 1'000'000;
+    SetUiClockForTesting([&] { return now; });
+    main.ShowWindow(SW_SHOW);
+    auto page = Make<SNSignOn>(main);
+    page->ShowWindow(SW_HIDE);
+    auto ticks = [&](int seconds) {
+        int checks = 0;
+        for (int s = 0; s < seconds; ++s) {
+            now += 1000;
+            page->SignOnButton().m_imgNormal = nullptr; // each check puts a picture back
+            for (int i = 0; i < 5; ++i)
+                PumpMessages();
+            checks += page->SignOnButton().m_imgNormal != nullptr;
+        }
+        return checks;
+    };
+    zqperson_write("signon", "20261213");
+    page->LoadSignOnState();
+    EXPECT_EQ(0, ticks(3)) << "the hover check ran on a hidden page";
+    page->ShowWindow(SW_SHOW);
+    EXPECT_EQ(3, ticks(3));
+    page->ShowWindow(SW_HIDE);
+    EXPECT_EQ(0, ticks(3));
+    // Signed on meanwhile: showing the page again starts nothing.
+    page->ShowWindow(SW_SHOW);
+    Result(*page, "checkinSignOn", 1);
+    const auto signedPicture = page->SignOnButton().m_imgNormal;
+    page->ShowWindow(SW_HIDE);
+    page->ShowWindow(SW_SHOW);
+    now += 2000;
+    for (int i = 0; i < 5; ++i)
+        PumpMessages();
+    EXPECT_EQ(signedPicture, page->SignOnButton().m_imgNormal);
     SetUiClockForTesting({});
 }
 
