@@ -121,6 +121,11 @@ std::string UrlToIp(std::string_view url);
 // The page number of an in-app link: the JSON after the first "param=" whose
 // member "page" is a string. Links without "inline" are logged and give "".
 std::string ParseInlineLink(std::string_view url);
+// The page action a link's page text names: true with the number when the
+// text is one to nine decimal digits and nothing else. An empty or broken
+// page ("", "abc", "30x", "-1") names none, and a link naming none does
+// nothing (it is not page 0, the call history).
+bool PageActionOf(std::string_view page, int* action);
 
 // "email", "mobile", "number" or "unknown" for a typed account.
 std::string GetAccountType(std::string_view text);

@@ -89,6 +89,20 @@ std::string OwnNumberMessage()
     return "对不起，您不能拔打自己的手机号";
 }
 
+bool PageActionOf(std::string_view page, int* action)
+{
+    if (page.empty() || page.size() > 9)
+        return false;
+    int value = 0;
+    for (char c : page) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    *action = value;
+    return true;
+}
+
 std::string ParseInlineLink(std::string_view url)
 {
     const std::string link(url);

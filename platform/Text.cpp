@@ -211,6 +211,11 @@ std::string Utf8ToGbk(std::string_view utf8)
     return out;
 }
 
+bool FitsGbk(std::string_view utf8)
+{
+    return GbkToUtf8(Utf8ToGbk(utf8)) == utf8;
+}
+
 std::string Utf16UnitToGbk(char16_t unit)
 {
     if (unit == 0)

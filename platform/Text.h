@@ -20,6 +20,11 @@ std::string Utf8ToGbk(std::string_view utf8);
 // filling many rows without a temporary text per field.
 void Utf8ToGbk(std::string_view utf8, std::string* out);
 
+// Whether the UTF-8 text comes back the same after a trip through GBK: false
+// when it holds a character GBK has no place for (an emoji, a zero-width or
+// direction mark) or invalid UTF-8, which Utf8ToGbk would turn into '?'.
+bool FitsGbk(std::string_view utf8);
+
 // UTF-16 code unit (BMP) to GBK bytes; '?' when GBK has no such character, empty for 0.
 std::string Utf16UnitToGbk(char16_t unit);
 

@@ -38,10 +38,10 @@ struct ShellSteps {
     std::function<void()> zqerrlog_clear = [] {};
 
     // --- the application object ---
-    // Platform services the windows need, before zqmini_init (stands in for the
-    // control container, GDI+ and COM). Non-zero: the user is told
-    // "初始化COM组件失败!程序退出!" and the program ends with neither step list run;
-    // a failing start undoes its own partial work.
+    // Platform services the windows need, before zqmini_init: the display
+    // and the UI thread. Non-zero (most often no display can be opened): the
+    // user is told "无法打开图形显示(DISPLAY),程序退出!" and the program ends
+    // with neither step list run; a failing start undoes its own partial work.
     std::function<int()> StartPlatformServices = [] { return 0; };
     // After zqmini_uninit.
     std::function<void()> StopPlatformServices = [] {};

@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
-const char* const kPlatformStartFailed = "初始化COM组件失败!程序退出!";
+const char* const kPlatformStartFailed = "无法打开图形显示(DISPLAY),程序退出!";
 const char* const kNoBrand = "程序文件夹中的appconfig.ini没有品牌标识(pc_software_brandid)!程序退出!";
 
 VIVUvivAzi::VIVUvivAzi(ShellSteps steps) : m_steps(std::move(steps)) {}

@@ -34,6 +34,14 @@ inline constexpr const char* kUpdateHistoryNames =
 inline constexpr const char* kDeleteContact = "DELETE FROM Contact WHERE id = %d";
 inline constexpr const char* kDeleteHistoryOfContact = "DELETE FROM History WHERE contactID = %d";
 
+// Search keys rebuilt when the readings behind them change: the version of
+// the keys a file holds is its user_version.
+inline constexpr const char* kKeysVersion = "PRAGMA user_version";
+inline constexpr const char* kSetKeysVersion = "PRAGMA user_version = %d";
+inline constexpr const char* kNormalContacts = "SELECT * FROM Contact WHERE usergroup <> 'system'";
+inline constexpr const char* kUpdateContactKeys = "UPDATE Contact SET kuaipin='%q', pinyin='%q' WHERE id = %d";
+inline constexpr const char* kUpdateHistoryKeys = "UPDATE History SET kuaipin='%q', pinyin='%q' WHERE contactID = %d";
+
 // Family numbers.
 inline constexpr const char* kInsertFamily = "INSERT INTO Family(id, nickname, phonenumber) VALUES(NULL,'%q', '%q')";
 inline constexpr const char* kUpdateFamily = "UPDATE Family SET nickname='%q', phonenumber='%q' WHERE id = %d";

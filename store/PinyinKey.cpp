@@ -1,9 +1,11 @@
 // Search keys of contact names: kuaipin (initials) and pinyin (syllables).
 #include "store/PinyinTable.h"
+#include "store/PinyinWords_internal.h"
 #include "store/zqcontact.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -48,6 +50,9 @@ int zqcontact_pinyin_key(const char* text, bool initialsOnly, std::string& key)
     if (!text)
         return 0;
     const auto* p = reinterpret_cast<const uint8_t*>(text);
+    // The characters of a listed word take the word's syllables.
+    const TPinyinWord* word = nullptr;
+    size_t inWord = 0; // characters of `word` already keyed
     while (*p != 0 && key.size() < kKeyWalkLimit) {
         if (*p < 0x80) {
             char c = char(*p);
@@ -57,12 +62,23 @@ int zqcontact_pinyin_key(const char* text, bool initialsOnly, std::string& key)
         }
         if (p[1] == 0)
             return 1; // a lone lead byte ends the text
-        int entry = Index().Find(p[0], p[1]);
+        if (!word || inWord * 2 >= std::strlen(word->hanzi)) {
+            word = pinyin_word_at(reinterpret_cast<const char*>(p));
+            inWord = 0;
+        }
+        const char* syllable = nullptr;
+        size_t width = 0;
+        if (word) {
+            syllable = word->syllables[inWord++];
+            width = std::strlen(syllable);
+        } else if (int entry = Index().Find(p[0], p[1]); entry >= 0) {
+            syllable = gPinyinTable[entry].syllable;
+            width = sizeof(gPinyinTable[entry].syllable);
+        }
         p += 2;
-        if (entry < 0)
+        if (!syllable)
             continue;
-        const char* syllable = gPinyinTable[entry].syllable;
-        for (size_t i = 0; i < sizeof(gPinyinTable[entry].syllable) && syllable[i] != 0; ++i) {
+        for (size_t i = 0; i < width && syllable[i] != 0; ++i) {
             if (key.size() >= kKeyBuffer - 1)
                 break;
             key += syllable[i];

@@ -113,6 +113,56 @@ bool HasDotDotComponent(const std::string& path)
     return false;
 }
 
+// The readings behind the search keys: a file whose user_version is lower
+// holds keys of older readings (广州 keyed anzhou) and gets them rebuilt
+// when it is opened, so a search by the letters users expect finds the
+// contacts stored before. 0: each character's alphabetically first reading;
+// 1: its customary reading, and the key builder's words.
+constexpr int kKeysVersion = 1;
+
+int KeysVersionLocked()
+{
+    sqlite3_stmt* st = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(Store().db, contact_sql::kKeysVersion, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
+template <class T>
+int Query(const std::string& sql, std::vector<T>& list);
+
+// Rebuilds the keys of the user's contacts and their History rows in one
+// transaction; the built-in rows keep their fixed keys. A failure leaves the
+// file as it was, to be tried again at the next open.
+void RebuildKeysLocked()
+{
+    std::vector<TContact> contacts;
+    if (Query(contact_sql::kNormalContacts, contacts) != 0 || ExecLocked("BEGIN;") != 0)
+        return;
+    bool ok = true;
+    for (const TContact& c : contacts) {
+        std::string kuaipin, pinyin;
+        zqcontact_pinyin_key(c.nickname.c_str(), true, kuaipin);
+        zqcontact_pinyin_key(c.nickname.c_str(), false, pinyin);
+        if (kuaipin == c.kuaipin && pinyin == c.pinyin)
+            continue;
+        ok = ExecLocked(SqlFormat(contact_sql::kUpdateContactKeys, kuaipin, pinyin, c.id)) == 0 &&
+             ExecLocked(SqlFormat(contact_sql::kUpdateHistoryKeys, kuaipin, pinyin, c.id)) == 0;
+        if (!ok)
+            break;
+    }
+    ok = ok && ExecLocked(SqlFormat(contact_sql::kSetKeysVersion, kKeysVersion)) == 0;
+    if (!ok || ExecLocked("COMMIT;") != 0) {
+        ExecLocked("ROLLBACK;");
+        zqlog_write("zqcontact: search keys not rebuilt");
+        return;
+    }
+    zqlog_write("zqcontact: search keys of %d contacts rebuilt", static_cast<int>(contacts.size()));
+}
+
 // The one-time migration of contact.dat into a new Contact table. The file
 // is deleted once every record is stored; when an insert fails it stays, so
 // the contacts are not lost with it.
@@ -363,9 +413,13 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
             return kContactCreateFailed;
         }
     }
-    if (!contactCreated)
+    if (!contactCreated) {
+        if (KeysVersionLocked() < kKeysVersion)
+            RebuildKeysLocked();
         return kContactOk;
+    }
 
+    ExecLocked(SqlFormat(contact_sql::kSetKeysVersion, kKeysVersion));
     if (options.callService)
         ExecLocked(SqlFormat(contact_sql::kSeedService, options.servicePhone, options.operatorQQ,
                              options.operatorCompany));

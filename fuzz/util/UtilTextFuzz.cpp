@@ -18,7 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)UrlDecode(text);
     if (UrlEncode(text).size() > text.size() * 3 || UrlEscape(text).size() > text.size() * 3)
         std::abort();
-    (void)ParseInlineLink(text);
+    // A page action is only ever named by digits, and never a negative one.
+    int action = -1;
+    if (PageActionOf(ParseInlineLink(text), &action) && action < 0)
+        std::abort();
+    if (PageActionOf(text, &action) && (action < 0 || text.find_first_not_of("0123456789") != std::string::npos))
+        std::abort();
 
     const std::string account = GetAccountType(text);
     if (account != "email" && account != "mobile" && account != "number" && account != "unknown")

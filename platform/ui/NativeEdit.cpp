@@ -110,6 +110,18 @@ BOOL CEdit::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
   return 1;
 }
 
+bool CEdit::TextFitsCodePage() const {
+  if (m_widget == nullptr) return true;
+  if (!m_multiline) return platform::FitsGbk(gtk_entry_get_text(GTK_ENTRY(m_widget)));
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_widget));
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* utf8 = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  const bool fits = platform::FitsGbk(utf8 ? utf8 : "");
+  g_free(utf8);
+  return fits;
+}
+
 void CEdit::SetCueBanner(std::string_view gbk) {
   m_cue = std::string(gbk);
   if (m_widget && !m_multiline) {

@@ -58,6 +58,11 @@ class CEdit : public CWnd {
   void SetFont(std::shared_ptr<platform::Font> font);
   const std::shared_ptr<platform::Font>& GetFont() const { return m_font; }
   int GetLineCount() const;
+  // Whether the text typed or pasted so far is held whole by the GBK text
+  // GetWindowText gives: false when a character GBK has no place for (an
+  // emoji, a zero-width or direction mark) would come out as '?'. A form that
+  // stores or sends the text asks before taking it.
+  bool TextFitsCodePage() const;
 
   // The GTK widget doing the editing (GtkEntry or GtkTextView).
   GtkWidget* Widget() const { return m_widget; }

@@ -128,6 +128,23 @@ TEST(Classifiers, SearchTypeUpperCasesAndCuts)
     EXPECT_EQ(OwnNumberMessage(), Gbk(u8"对不起，您不能拔打自己的手机号"));
 }
 
+TEST(InlineLink, OnlyDigitsNameAPageAction)
+{
+    const struct {
+        const char* page;
+        bool names;
+        int action;
+    } cases[] = {
+        {"3005", true, 3005}, {"0", true, 0}, {"", false, 0}, {"abc", false, 0}, {"30x", false, 0},
+        {"-1", false, 0}, {" 3005", false, 0}, {"1234567890", false, 0}, {"+3", false, 0},
+    };
+    for (const auto& c : cases) {
+        int action = -7;
+        EXPECT_EQ(PageActionOf(c.page, &action), c.names) << c.page;
+        EXPECT_EQ(action, c.names ? c.action : -7) << c.page;
+    }
+}
+
 TEST(InlineLink, PageMustBeAString)
 {
     tarvo_test::TempDir dir;

@@ -35,6 +35,25 @@ TEST(Text, BadInputBecomesQuestionMarksAndKeepsTheRest)
     }
 }
 
+TEST(Text, FitsGbkTellsWhichTextsComeBackWhole)
+{
+    struct Case {
+        const char* utf8;
+        bool fits;
+    } cases[] = {
+        {"", true},
+        {"a?b", true},                                  // a typed question mark is kept
+        {reinterpret_cast<const char*>(u8"漢字 张三"), true},
+        {"\xF0\x9F\x98\x80", false},                   // an emoji
+        {"\xF0\x9D\x95\x8F", false},                   // mathematical double-struck X
+        {"a\xE2\x80\x8B" "b", false},                   // zero-width space
+        {"\xE2\x80\x8F", false},                        // right-to-left mark
+        {"a\xC3(b", false},                              // invalid UTF-8
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FitsGbk(c.utf8), c.fits) << c.utf8;
+}
+
 TEST(Text, Utf16UnitToGbk)
 {
     EXPECT_EQ(platform::Utf16UnitToGbk(0x4E2D), "\xD6\xD0");

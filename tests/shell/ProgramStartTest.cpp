@@ -113,7 +113,7 @@ TEST(ProgramStart, WithoutADisplayTheFailureIsToldOnStderrAndTheExitCodeSaysSo)
         ASSERT_TRUE(WIFEXITED(run.status)) << c.name << ": ended by signal";
         EXPECT_NE(WEXITSTATUS(run.status), 0) << c.name;
         // The system's own text, as the desktop would show it (UTF-8).
-        const char* told = reinterpret_cast<const char*>(u8"初始化COM组件失败!程序退出!");
+        const char* told = reinterpret_cast<const char*>(u8"无法打开图形显示(DISPLAY),程序退出!");
         EXPECT_NE(run.err.find(told), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.name;
     }

@@ -202,7 +202,7 @@ TEST(Shell, PlatformServiceFailureEndsWithNeitherStepList)
     EXPECT_FALSE(app.InitInstance(1, kArgv0));
     EXPECT_EQ(app.ExitInstance(), 1) << "a start that failed ends as a failure";
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"StartPlatformServices",
-                                                   std::string("ShowMessage ") + "初始化COM组件失败!程序退出!"}));
+                                                   std::string("ShowMessage ") + "无法打开图形显示(DISPLAY),程序退出!"}));
     EXPECT_FALSE(platform::FileExists(env.DataFolder() + "log/log.log"));
     platform::SingleInstance again("demo");
     EXPECT_EQ(again.Acquire(), platform::SingleInstance::Role::First);

@@ -135,6 +135,42 @@ TEST_F(ContactStore, ExistingDatabaseGetsNoSeedsAndNoImport)
     EXPECT_TRUE(platform::FileExists(m_folder + "contact.dat"));
 }
 
+// A contact.db written before the readings changed holds 广州 keyed anzhou:
+// opening it rebuilds the keys of the user's contacts and of their calls, so
+// "gz" finds 广州 after the update; the built-in rows keep their fixed keys.
+TEST_F(ContactStore, KeysOfOlderReadingsAreRebuiltOnceWhenOpened)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    zqcontact_close();
+    const std::string u8 = platform::GbkToUtf8("广州办事处");
+    const std::string old = "INSERT INTO Contact VALUES(7, 'normal', 'azbsc', 'anzhoubanshichu', '" + u8 +
+                            "', '13800000000', '', '', '', '', '');"
+                            "INSERT INTO History VALUES(NULL, 7, 'mobile', 'azbsc', 'anzhoubanshichu', '" +
+                            u8 + "', '13800000000', '01/02 03:04:05', '00:00:10');"
+                            "PRAGMA user_version = 0;";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder + "contact.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_EQ(Raw(m_folder, "SELECT kuaipin, pinyin FROM Contact WHERE id = 7"),
+              (std::vector<std::vector<std::string>>{{"gzbsc", "guangzhoubanshichu"}}));
+    EXPECT_EQ(Raw(m_folder, "SELECT kuaipin, pinyin FROM History WHERE contactID = 7"),
+              (std::vector<std::vector<std::string>>{{"gzbsc", "guangzhoubanshichu"}}));
+    EXPECT_EQ(Raw(m_folder, "SELECT kuaipin FROM Contact WHERE id IN (1, 2) ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"KFZX"}, {"YYCS"}}));
+    EXPECT_EQ(Contacts("SELECT * FROM Contact WHERE kuaipin LIKE 'gz%' OR pinyin LIKE 'gz%'").size(), 1u);
+
+    // Rebuilt once: a key written afterwards by other means stays.
+    zqcontact_close();
+    ASSERT_EQ(sqlite3_open((m_folder + "contact.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE Contact SET kuaipin = 'x' WHERE id = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_EQ(Raw(m_folder, "SELECT kuaipin FROM Contact WHERE id = 7"), (std::vector<std::vector<std::string>>{{"x"}}));
+}
+
 std::string FileRecord(const std::string& nickname, const std::string& mobile, const std::string& remark)
 {
     std::string rec(1252, '\0');

@@ -17,10 +17,7 @@ TEST(PinyinKey, NamesGiveInitialsAndSyllables)
     const KeyCase cases[] = {
         {"张三", "zs", "zhangsan"},
         {"Li明2", "lim2", "liming2"},
-        {"行", "h", "hang"},     // hang before xing
-        {"重", "c", "chong"},    // chong before zhong
-        {"呵", "a", "a"},        // a before he
-        {"绿", "l", "lu"},       // lu before lv
+        {"绿", "l", "lv"},       // lv is its customary reading
         {"女", "n", "nv"},       // u-umlaut is v
         {"ABC-1 x", "abc-1 x", "abc-1 x"},
         {"、张", "z", "zhang"},  // a symbol in no entry adds nothing
@@ -32,6 +29,39 @@ TEST(PinyinKey, NamesGiveInitialsAndSyllables)
         EXPECT_EQ(zqcontact_pinyin_key(c.text, false, p), 0) << c.pinyin;
         EXPECT_EQ(k, c.kuaipin);
         EXPECT_EQ(p, c.pinyin);
+    }
+}
+
+// A character keys by its customary reading, not by its alphabetically first
+// one, and the words that read otherwise key as they are read.
+TEST(PinyinKey, CharactersTakeTheirCustomaryReadingAndWordsTheirOwn)
+{
+    const KeyCase cases[] = {
+        {"广州", "gz", "guangzhou"},        // 广 also an
+        {"重庆", "cq", "chongqing"},        // 重 alone is zhong
+        {"重要", "zy", "zhongyao"},
+        {"银行", "yh", "yinhang"},          // 行 alone is xing
+        {"李行", "lx", "lixing"},
+        {"招商银行", "zsyh", "zhaoshangyinhang"},
+        {"成都", "cd", "chengdu"},          // 都 alone is dou
+        {"浦东新区", "pdxq", "pudongxinqu"}, // 区 also ou
+        {"单位", "dw", "danwei"},           // 单 also chan
+        {"沈阳", "sy", "shenyang"},         // 沈 also chen
+        {"长沙", "cs", "changsha"},
+        {"王科长", "wkz", "wangkezhang"},   // 长 alone is zhang
+        {"厦门", "xm", "xiamen"},
+        {"呵", "h", "he"},
+        {"行长", "hz", "hangzhang"},
+        {"中行长", "zhz", "zhonghangzhang"}, // the longer word at a place wins: 中行, then 长
+        {"A重庆B", "acqb", "achongqingb"},
+        {"重\xB0", "z", "zhong"},           // a word that the text cuts short is no word
+    };
+    for (const auto& c : cases) {
+        std::string k, p;
+        zqcontact_pinyin_key(c.text, true, k);
+        zqcontact_pinyin_key(c.text, false, p);
+        EXPECT_EQ(k, c.kuaipin) << c.pinyin;
+        EXPECT_EQ(p, c.pinyin) << c.pinyin;
     }
 }
 

@@ -131,6 +131,14 @@ class Servers(unittest.TestCase):
         self.assertEqual(boot["driect_call"]["sip_port"], [self.ports["sip_relay"]])
         self.assertEqual(boot["push_connect_url"]["port"], [self.ports["push"]])
 
+    def test_the_daily_sign_on_credits_once_a_day(self):
+        check_in = lambda: json.loads(self.api(self.signed("/check_in"))[1])
+        self.assertEqual(check_in()["result"], 0)
+        again = check_in()
+        self.assertEqual((again["result"], again["reason"]), (1, "\u60a8\u5df2\u7b7e\u5230"))
+        self.ctl.post("/reset")
+        self.assertEqual(check_in()["result"], 0, "a fresh service has no sign-on yet")
+
     def test_notice_answer_fits_the_clients_cut(self):
         raw = self.api(self.signed("/config/sysmsg", b"uid", b"flag=0"))[1].decode("ascii")
         # The client cuts the content out of the raw text: before "redirect_type",

@@ -97,6 +97,7 @@ class Service:
         self.counters = {}
         self.family = [self.account["family_number"]] if self.account.get("family_number") else []
         self.fault_uses = {}
+        self.checked_in_on = None  # the day of the account's last sign-on, "%Y-%m-%d"
 
     # --- knobs and records -------------------------------------------------
 
@@ -123,6 +124,7 @@ class Service:
             self.records = []
             self.counters = {}
             self.fault_uses.clear()
+            self.checked_in_on = None
             self.family = [self.account["family_number"]] if self.account.get("family_number") else []
 
     def knob(self, name):
@@ -380,6 +382,17 @@ def _fn_modify(svc, f, params):
     return _ok(number=new)
 
 
+def _check_in(svc, f, params):
+    """The daily sign-on: credit once a day; a second sign-on the same day is
+    answered 1, "already signed on today", as the operator answers."""
+    today = time.strftime("%Y-%m-%d")
+    with svc.lock:
+        if svc.checked_in_on == today:
+            return {"result": 1, "reason": "\u60a8\u5df2\u7b7e\u5230"}
+        svc.checked_in_on = today
+    return _ok()
+
+
 def _recall(svc, f, params):
     callee = f.get("callee", "")
     if len(callee) < 3 or not callee.isdigit():
@@ -441,7 +454,7 @@ TASKS = {
     "/statistic/feedback": lambda s, f, p: _ok(),
     "/user/credits": lambda s, f, p: _ok(credits_info={"credits": s.account["credits"]}),
     "/config/more": lambda s, f, p: _ok(userstat=1),
-    "/check_in": lambda s, f, p: _ok(),
+    "/check_in": _check_in,
     "/config/ad_conf": _adverts,
     "/statistic/push_notify": lambda s, f, p: {"result": "ok"},
 }

@@ -9,14 +9,18 @@ Every entry is 90 bytes: a syllable of lower-case ASCII letters (at most 6,
 zero-padded to 10 bytes) and up to 39 GBK characters (two bytes each,
 zero-terminated in 80 bytes). Entries are sorted by syllable, then by tone;
 a syllable's characters of one tone that do not fit in one entry spill into
-the next. A character with several readings stands in an entry of each of its
-syllables, so the key builder, which takes the first entry holding the
-character, picks the alphabetically first reading (行 -> hang, 重 -> chong).
+the next. Each character stands under one syllable only, its customary
+reading, so the key builder, which takes the first entry holding the
+character, gives that one: 广 is guang (not its rare an), 区 qu, 单 dan,
+沈 shen, 重 zhong, 行 xing. Words whose reading differs from their
+characters' customary ones (重庆, 银行, 成都) are the key builder's own short
+list (store/PinyinWords.cpp), not this table's.
 
-Readings come from kXHC1983 (a modern standard dictionary) where the
-character has it, else kTGHZ2013, else kMandarin; kHanyuPinyin is left out
-because it lists archaic readings that would win alphabetically. u-umlaut is
-written v (lv, nv), the way pinyin keyboards spell it.
+The customary reading is the first of kMandarin ("the most customary pinyin
+reading" in Unihan's words). A character without kMandarin takes the
+alphabetically first of its kXHC1983 readings (a modern standard dictionary),
+else of kTGHZ2013; kHanyuPinyin is left out because it lists archaic
+readings. u-umlaut is written v (lv, nv), the way pinyin keyboards spell it.
 """
 import bz2
 import sys
@@ -63,16 +67,18 @@ def read_unihan(path):
     return fields
 
 
-def readings_of(entry):
+def customary_reading(entry):
+    """The (syllable, tone) a character stands under, or None."""
+    if "kMandarin" in entry:
+        return toneless(entry["kMandarin"].split()[0])
     for field in ("kXHC1983", "kTGHZ2013"):
         if field in entry:
-            out = []
+            readings = []
             for item in entry[field].split():
-                out.extend(item.split(":", 1)[1].split(","))
-            return out
-    if "kMandarin" in entry:
-        return entry["kMandarin"].split()
-    return []
+                readings.extend(item.split(":", 1)[1].split(","))
+            found = [st for st in map(toneless, readings) if st is not None]
+            return min(found) if found else None
+    return None
 
 
 def main():
@@ -91,12 +97,8 @@ def main():
                 continue
             if len(ch) != 1 or ord(ch) not in unihan:
                 continue
-            seen = set()
-            for reading in readings_of(unihan[ord(ch)]):
-                st = toneless(reading)
-                if st is None or st in seen:
-                    continue
-                seen.add(st)
+            st = customary_reading(unihan[ord(ch)])
+            if st is not None:
                 groups.setdefault(st, []).append(raw)
     entries = []
     for key in sorted(groups):

@@ -75,6 +75,12 @@ void UIIdeaBack::OnSubmit()
         UIMsgbox::Show(0, "意见不能为空噢!");
         return;
     }
+    // The service takes GBK text: a character GBK has no place for would
+    // arrive as '?'. The box keeps what was typed.
+    if (!m_text.TextFitsCodePage()) {
+        UIMsgbox::Show(0, "意见中有不能发送的字符(如表情符号),\r\n请删除后再提交!");
+        return;
+    }
     gValue.mFeedbackText = EncodeFeedbackText(text);
     zqaction_add(3049, 1);
     m_task.Start(m_hWnd, "IdeaBack");

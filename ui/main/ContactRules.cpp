@@ -81,6 +81,11 @@ bool AllDigits(const std::string& text)
     return true;
 }
 
+std::string UnstorableTextMessage(const std::string& field)
+{
+    return "\"" + field + "\"中有不能保存的字符(如表情符号),\r\n请删除后再保存!";
+}
+
 std::string CheckContactForm(TContact& c)
 {
     for (std::string* field : {&c.nickname, &c.mobile, &c.fixphone, &c.qq, &c.email, &c.remark})

@@ -41,6 +41,10 @@ bool AllDigits(const std::string& text);
 // The message that refuses a saved contact, or "" when it may be stored.
 // The record's texts are trimmed in place first.
 std::string CheckContactForm(TContact& contact);
+// The message that refuses a field whose text holds characters the store
+// cannot keep (GBK has no place for them: emoji, zero-width and direction
+// marks); field is the field's name as the form shows it ("姓名").
+std::string UnstorableTextMessage(const std::string& field);
 // The message that refuses a saved family number, or "" (trimmed in place).
 std::string CheckFamilyForm(TFamily& family);
 

@@ -230,6 +230,15 @@ void SNInsert::Back()
 
 void SNInsert::Save()
 {
+    // A character the store cannot keep would be saved as '?': the form
+    // says which field holds one and keeps what was typed.
+    static const char* const kFieldNames[kFieldCount] = {"姓名", "手机号", "固定电话", "QQ", "邮箱", "备注"};
+    for (int f = 0; f < kFieldCount; ++f) {
+        if (m_edits[f].m_hWnd && !m_edits[f].TextFitsCodePage()) {
+            UIMsgbox::Show(0, UnstorableTextMessage(kFieldNames[f]));
+            return;
+        }
+    }
     TContact c = m_record;
     std::string* fields[kFieldCount] = {&c.nickname, &c.mobile, &c.fixphone, &c.qq, &c.email, &c.remark};
     for (int f = 0; f < kFieldCount; ++f)

@@ -6,6 +6,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WinStyles.h"
+#include <utility>
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
 #include "ui/popups/UIMsgbox.h"
@@ -166,6 +167,12 @@ void SNInsertFn::Back()
 
 void SNInsertFn::Save()
 {
+    for (auto [edit, name] : {std::pair<UIEdit*, const char*>{&m_name, "姓名"}, {&m_number, "亲情号码"}}) {
+        if (edit->m_hWnd && !edit->TextFitsCodePage()) {
+            UIMsgbox::Show(0, UnstorableTextMessage(name));
+            return;
+        }
+    }
     TFamily f = m_record;
     f.nickname = m_name.m_hWnd ? m_name.GetWindowText() : std::string();
     f.phonenumber = m_number.m_hWnd ? m_number.GetWindowText() : std::string();

@@ -512,10 +512,11 @@ LRESULT UIMain::OnCopyData(WPARAM wParam, LPARAM lParam)
         std::string text(static_cast<const char*>(record->lpData), record->cbData);
         if (auto nul = text.find('\0'); nul != std::string::npos)
             text.resize(nul);
-        const std::string page = ParseInlineLink(text);
-        // A link from a second start acts only for a signed-in user.
-        if (gValue.mLoginState == "loginOK" && !page.empty())
-            OpenPage(std::atoi(page.c_str()));
+        int action = 0;
+        // A link from a second start acts only for a signed-in user, and only
+        // when it names a page.
+        if (gValue.mLoginState == "loginOK" && PageActionOf(ParseInlineLink(text), &action))
+            OpenPage(action);
     }
     return DefWindowProc(WM_COPYDATA, wParam, lParam);
 }

@@ -159,7 +159,10 @@ LRESULT UIBubble::OnClick(WPARAM, LPARAM) {
 
 void UIBubble::Act(bool detailButton) {
   if (m_msg.targetType == "in") {
-    if (gMainHost != nullptr) gMainHost->OpenPage(std::atoi(m_msg.target.c_str()));
+    // A link the program could not read leaves an empty or broken target:
+    // it names no page, and nothing opens.
+    int action = 0;
+    if (gMainHost != nullptr && PageActionOf(m_msg.target, &action)) gMainHost->OpenPage(action);
   } else if (!m_msg.target.empty()) {
     OpenInBrowser(m_msg.target);
   }

@@ -40,8 +40,6 @@ public:
     // Hand-offs to pages other screens own; empty by default.
     // The sign-in page signs in with account, password and the third value.
     static std::function<void(const std::string&, const std::string&, const std::string&)>& SignInHook();
-    // The main panel hides its kept pop-up and clears its shown flag.
-    static std::function<void(UIBubbleTemplate&)>& HideHook();
 
     bool PageComplete() const { return m_bComplete != 0; }
     UIWeb* Web() const { return m_web.get(); }

@@ -112,6 +112,34 @@ TEST_F(SkinTest, EveryPictureTheShippedSkinNamesDecodes)
     EXPECT_GT(pictures, 150);
 }
 
+// What the pages show from the shipped skin says what is so: a button's
+// tooltip says what a click does, and the sign-on button has a picture of
+// its own once today's sign-on is done.
+TEST_F(SkinTest, ShippedSkinTellsWhatButtonsDoAndWhatHappened)
+{
+    zqskin_load(kSkinDir);
+    const struct {
+        const char* group;
+        const char* name;
+        const char* tip; // GBK, as narrow literals are
+    } tips[] = {
+        {"snhistory", "historydelete", "清空搜索"}, // empties the search box, not the history
+        {"sncontact", "sncontactdelete", "清空搜索"}, // deletes no contact
+    };
+    for (const auto& t : tips) {
+        const TSkinElement* e = SkinElement(t.group, t.name);
+        ASSERT_NE(e, nullptr) << t.name;
+        EXPECT_EQ(e->TipText, t.tip) << t.name;
+    }
+    const TSkinElement* signedPic = SkinElement("SignOnDlg", "SignOnDlgevent");
+    const TSkinElement* unsignedPic = SkinElement("SignOnDlg", "SignOnDlgpic");
+    ASSERT_TRUE(signedPic && unsignedPic);
+    ASSERT_TRUE(signedPic->bgImage && signedPic->bgImage->Ok()) << "the signed picture";
+    EXPECT_NE(signedPic->bgImagePath, unsignedPic->bgImagePath);
+    EXPECT_EQ(signedPic->bgImage->Width(), unsignedPic->bgImage->Width());
+    EXPECT_EQ(signedPic->bgImage->Height(), unsignedPic->bgImage->Height()) << "a strip of the same rows";
+}
+
 TEST_F(SkinTest, ButtonStripsHoldFourEqualRows)
 {
     zqskin_load(kSkinDir);

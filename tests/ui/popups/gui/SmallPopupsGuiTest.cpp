@@ -219,8 +219,6 @@ TEST_F(SmallPopupsGui, TheWebPopUpHandsAWebSignInOverAndClosesWithoutOneToo) {
 }
 
 TEST_F(SmallPopupsGui, AKeptWebPopUpOnlyHidesOnClose) {
-  int hidden = 0;
-  UIBubbleTemplate::HideHook() = [&](UIBubbleTemplate&) { ++hidden; };
   UIBubbleTemplate web;
   web.SetPage("", "一览资讯", true);
   ASSERT_TRUE(web.Create(kDialogPopupTemplate, nullptr));
@@ -229,11 +227,9 @@ TEST_F(SmallPopupsGui, AKeptWebPopUpOnlyHidesOnClose) {
   guitest::PumpFor(50);
   EXPECT_TRUE(::IsWindow(web.m_hWnd));
   EXPECT_FALSE(web.IsWindowVisible());
-  EXPECT_EQ(hidden, 1);
   web.SendMessage(WM_UI_WEBCOMPLETE, reinterpret_cast<WPARAM>("about:blank"), 0);
   EXPECT_TRUE(web.PageComplete());
   web.SendMessage(WM_CLOSE);
-  UIBubbleTemplate::HideHook() = nullptr;
 }
 
 }  // namespace
