@@ -50,7 +50,8 @@ class Devices(unittest.TestCase):
             capture = p.wait_until(lambda: streams("source-outputs") or None, timeout=5,
                                    what="a capture stream during the call")
             self.assertEqual(len(capture), 1, capture)
-            self.assertTrue(streams("sink-inputs"), "a playback stream during the call")
+            # The device opens its capture stream first: on a busy machine the playback one follows a moment later.
+            p.wait_until(lambda: streams("sink-inputs") or None, timeout=5, what="a playback stream during the call")
 
             p.click(*CALL_BUTTON)
             p.wait_until(lambda: any(c in (2600, 2601) for _, c in call_events(p)[before:]),
