@@ -131,6 +131,9 @@ class FirstSignIn(unittest.TestCase):
             self.assertGreater(shot.dark_pixels(NUMBER_BOX, 110), 60, "the number box stays in view")
             self.assertEqual(len(p.requests("/call")), calls + 1)
             save(shot, "callback-keypad")
+            # The note goes after its four seconds, and the page under it is drawn again.
+            p.wait_for(lambda s: s.count(NOTE, lambda c: c == (232, 241, 254)) == 0, timeout=20,
+                       what="the success note gone")
             p.quit()
 
 

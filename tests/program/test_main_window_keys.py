@@ -49,7 +49,7 @@ class MainWindowKeys(unittest.TestCase):
     def test_escape_cancels_a_running_sign_in_and_the_busy_page_shows_no_form(self):
         with Program("escape-signing-in", corner_popups=False) as p:
             # The service takes its time with the first sign-in.
-            p.control.post("/knobs", {"api_faults": {"/account/login": {"mode": "slow", "delay_ms": 6000,
+            p.control.post("/knobs", {"api_faults": {"/account/login": {"mode": "slow", "delay_ms": 30000,
                                                                           "count": 1}}})
             p.wait_for(p.showing_sign_in, what="the sign-in page")
             p.wait_keyboard(what="the sign-in page")

@@ -384,7 +384,10 @@ LRESULT SNMain::OnCountdownEnd()
     m_countdown.m_bHoverNotify = 0;
     if (m_countdownRunning) {
         m_countdown.UnLoad();
-        RepaintMainArea(290, 20, 320, 65);
+        // The badge goes, and the header under its box is drawn again.
+        Show(m_countdown, false);
+        const RECT box = gSkin[kSkin_snmain_Thirtycountdown].rect;
+        InvalidateRect(&box, 1);
         m_countdownRunning = false;
     }
     return 0;

@@ -37,7 +37,6 @@ constexpr int kKeySkins[12] = {kSkin_snrecall_recallone,   kSkin_snrecall_recall
                                kSkin_snrecall_recallfour,  kSkin_snrecall_recallfive,  kSkin_snrecall_recallsix,
                                kSkin_snrecall_recallseven, kSkin_snrecall_recalleight, kSkin_snrecall_recallnine,
                                kSkin_snrecall_recallstart, kSkin_snrecall_recallzero,  kSkin_snrecall_recallnumbersign};
-constexpr RECT kNoteArea {5, 180, 300, 300};
 
 void Say(const std::string& text)
 {
@@ -272,7 +271,10 @@ void SNRecall::CallbackNumber()
 
 void SNRecall::RepaintNote()
 {
-    InvalidateRect(&kNoteArea, 1);
+    // Where the success note stands (the skin puts it clear of the number
+    // box in both layouts).
+    const RECT note = gSkin[kSkin_snrecall_recallsuccess].rect;
+    InvalidateRect(&note, 1);
 }
 
 void SNRecall::OnButtonCommand(WPARAM wParam, LPARAM)
