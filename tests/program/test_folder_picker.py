@@ -30,8 +30,9 @@ class FolderPicker(WindowChecks, unittest.TestCase):
             self.assertTrue(folder)
             before = {w[0] for w in p.windows()}
             p.click(*RECORD_FOLDER_ROW_ICON)
-            picker = p.wait_until(lambda: next((w for w in p.popups() if w[0] not in before and w[4] > 200), None),
-                                  what="the folder picker")
+            # Told by its title: a bubble of the sign-in may come up meanwhile.
+            picker = p.wait_until(lambda: next((w for w in p.popups() if w[0] not in before and w[4] > 200 and
+                                                w[5] == "请选择文件夹"), None), what="the folder picker")
             time.sleep(1)  # the picker keeps itself on the screen once drawn
             _, x, y, w, h = (picker[0], *p.window_geometry(picker[0]))
             main = p.window_geometry()

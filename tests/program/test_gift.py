@@ -56,6 +56,9 @@ class Gift(unittest.TestCase):
                     "first_login_time": time.strftime("%Y-%m-%d %H:%M:%S"), "status": "None", "money": 5,
                     "is_rebind": "n"}}}})
             before = p.sign_in()
+            # The sign-in's bubbles closed first, as a user does: a bubble
+            # that comes up later takes the corner over the gift pop-up.
+            p.close_bubbles()
 
             # The panel's binding icon opens the binding page, focused on the number.
             p.click(*PANEL_BIND_ICON)

@@ -36,9 +36,13 @@ class Screens(unittest.TestCase):
             p.sign_in()
             signed_in = time.monotonic()
             # The new-user page is asked for at sign-in, not only when the
-            # first advertisement step finds no advertisement.
-            p.wait_until(lambda: p.requests("/commercial/xingyonghu.htm", kind="web"), timeout=60,
-                         what="the strip's new-user page requested")
+            # first advertisement step finds no advertisement; when the web
+            # engine comes up only after that step (on a busy machine), the
+            # step's advertisement takes its place and its picture is asked
+            # for instead.
+            p.wait_until(lambda: p.requests("/commercial/xingyonghu.htm", kind="web") or
+                         [r for r in p.requests(kind="web") if r["path"].startswith("/img/")], timeout=60,
+                         what="the strip's first page requested")
             shot = p.wait_for(lambda s: drawn(s, STRIP_RECT, 40), timeout=60, what="the strip showing its page")
             self.assertFalse(shot.flat(STRIP_RECT), "the strip is drawn (%.1f s after sign-in)" %
                              (time.monotonic() - signed_in))

@@ -67,7 +67,8 @@ class WindowChecks:
 
 class Windows(WindowChecks, unittest.TestCase):
     def test_message_box_blocks_the_main_window_and_stays_above_it(self):
-        with Program("modal-box") as p:
+        # The operator's corner pop-ups would stack up over the call button.
+        with Program("modal-box", corner_popups=False) as p:
             p.sign_in()
             p.click(*TABS["dial"])
             p.click(*CALL_BUTTON)  # nothing typed: the box says so

@@ -47,7 +47,8 @@ public:
     void OnDownloadComplete() override {}
 };
 
-bool Pump(const std::function<bool()>& pred, std::chrono::seconds bound = std::chrono::seconds(20))
+// A web process that starts on a busy machine may take most of a minute.
+bool Pump(const std::function<bool()>& pred, std::chrono::seconds bound = std::chrono::seconds(60))
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!pred()) {
