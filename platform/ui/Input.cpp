@@ -265,6 +265,15 @@ void InputForget(HWND hwnd) {
 
 HWND PointerWindow() { return g_pointer; }
 
+void PointerTakenAway() {
+  const HWND hwnd = g_track.hwnd;
+  if (hwnd == nullptr || !g_track.leave) return;
+  g_track.leave = false;
+  g_track.hover = false;
+  StopHoverTimer();
+  ::SendMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
 }  // namespace platform::ui::detail
 
 namespace platform::ui {

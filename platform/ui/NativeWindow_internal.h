@@ -90,6 +90,10 @@ void NoteButtonEvent(const GdkEvent* event);
 void ConnectInput(NativeWindow& nw);
 void ConnectHostedInput(NativeWindow& nw, GtkWidget* widget);
 void InputForget(HWND hwnd);
+// A pop-up menu takes the pointer: the window tracking it hears WM_MOUSELEAVE
+// at once, as when the pointer leaves it, so that no hover look stays on it
+// while the menu is open and after it closes with the pointer elsewhere.
+void PointerTakenAway();
 // The hwnd that last took a mouse message (for SetCursor).
 HWND PointerWindow();
 
