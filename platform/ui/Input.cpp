@@ -285,6 +285,15 @@ void BeginCaptionDrag(HWND hwnd) {
   g_drag.startRect = nw->rect;
 }
 
+void PointerTakenAway() {
+  const HWND hwnd = g_track.hwnd;
+  if (hwnd == nullptr || !g_track.leave) return;
+  g_track.leave = false;
+  g_track.hover = false;
+  StopHoverTimer();
+  ::SendMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
 }  // namespace platform::ui::detail
 
 namespace platform::ui {

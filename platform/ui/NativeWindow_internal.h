@@ -95,6 +95,10 @@ void InputForget(HWND hwnd);
 // from where it is now while the left button stays down, as the caption
 // drag does. Nothing when the button is up already or a drag runs.
 void BeginCaptionDrag(HWND hwnd);
+// A pop-up menu takes the pointer: the window tracking it hears WM_MOUSELEAVE
+// at once, as when the pointer leaves it, so that no hover look stays on it
+// while the menu is open and after it closes with the pointer elsewhere.
+void PointerTakenAway();
 // The hwnd that last took a mouse message (for SetCursor).
 HWND PointerWindow();
 

@@ -200,6 +200,7 @@ UINT PopupMenu::Track(HWND /*owner*/) {
     GtkWidget* gtkMenu = Build(*this, state);
     g_object_ref_sink(gtkMenu);
     g_signal_connect(gtkMenu, "deactivate", G_CALLBACK(OnMenuDone), &state);
+    detail::PointerTakenAway();
     // The menu ends the loop when it closes, by a choice or by dismissal.
     if (PopupAtPointer(gtkMenu)) {
         if (ShownHook()) ShownHook()(gtkMenu);

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from tarvo_program import TABS, TIP_BAR_RECT, Program, pointer_to, xdo
+from tarvo_program import TABS, TIP_BAR_RECT, TITLE_BUTTONS, Program, pointer_to, xdo
 from test_input import NUMBER_BOX, primary_selection
 from test_pages import drawn, page
 from test_screens import BAR_X, CONTACT_LIST, MANY, SYNC_BUTTON, many_contacts, thumb_span
@@ -146,6 +146,23 @@ class Widgets(WindowChecks, unittest.TestCase):
             finally:
                 tray.terminate()
                 tray.wait(10)
+
+    def test_the_menu_button_drops_its_hover_look_when_its_menu_closes(self):
+        with Program("widgets-hover", corner_popups=False) as p:
+            p.sign_in()
+            bx, by = TITLE_BUTTONS["menu"]
+            button = (bx - 10, by - 10, 20, 20)
+            p.move_pointer_away()
+            rest = p.wait_for(lambda s: True, what="the title bar at rest")
+            # The menu opens from its button; the pointer moves off the main
+            # window while the menu is open, and Escape closes the menu.
+            menu = p.open_main_menu()
+            p.move_pointer_away()
+            p.key("Escape")
+            p.wait_until(lambda: menu[0] not in {w[0] for w in p.windows()}, what="the menu closed")
+            p.wait_for(lambda s: s.differs(rest, button) == 0, timeout=5,
+                       what="the menu button without its hover look")
+            p.quit()
 
 
 if __name__ == "__main__":

@@ -33,16 +33,18 @@ std::shared_ptr<platform::Image> Panel(int w, int h, int band) {
   return bmp.ToImage();
 }
 
-// Four rows of w x h, one per state, each a rounded button with the label.
+// Four rows of w x h, one per state, each a rounded button with the label,
+// inset by `inset` pixels at the top and bottom of its row (the rest stays
+// clear, so that a button placed near a pop-up's edge does not touch it).
 std::shared_ptr<platform::Image> Strip(int w, int h, const char* label, const COLORREF (&rows)[4],
-                                       COLORREF text, int fontHeight) {
+                                       COLORREF text, int fontHeight, int inset = 0) {
   Bitmap bmp(w, h * 4);
   DC dc(bmp);
   dc.SelectFont(platform::Font::Create(fontHeight, 400, "宋体"));
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(text);
   for (int i = 0; i < 4; ++i) {
-    const RECT row{0, h * i, w, h * (i + 1)};
+    const RECT row{0, h * i + inset, w, h * (i + 1) - inset};
     dc.FillRoundRect(row, h > 12 ? 4 : 1, rows[i]);
     RECT rc = row;
     if (label != nullptr && *label != '\0') dc.DrawText(label, rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -85,16 +87,38 @@ std::shared_ptr<platform::Image> Box(int size, bool ticked, int rows) {
   return bmp.ToImage();
 }
 
+// The two-choice picker: the panel with a numbered mark in front of each
+// choice row (the rows start 50 pixels in, the marks fill that margin).
+std::shared_ptr<platform::Image> SelectPanel() {
+  constexpr int kW = 206, kH = 107, kBandH = 22;
+  Bitmap bmp(kW, kH);
+  DC dc(bmp);
+  dc.FillSolidRect(RECT{0, 0, kW, kH}, kPanel);
+  dc.FillSolidRect(RECT{0, 0, kW, kBandH}, kBand);
+  dc.FrameRect(RECT{0, 0, kW, kH}, kBorder);
+  dc.SelectFont(platform::Font::Create(-12, 700, "宋体"));
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(0xFFFFFF);
+  const int rowTops[2] = {27, 50};  // the choice rows, 20 pixels high
+  for (int i = 0; i < 2; ++i) {
+    const RECT mark{30, rowTops[i] + 2, 46, rowTops[i] + 18};
+    dc.FillEllipse(mark, kBand);
+    RECT rc = mark;
+    dc.DrawText(i == 0 ? "1" : "2", rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  return bmp.ToImage();
+}
+
 std::shared_ptr<platform::Image> StandIn(int id) {
   switch (id) {
     case kPngMsgboxBack: return Panel(269, 183, 30);
-    case kPngSelectBack: return Panel(206, 107, 22);
+    case kPngSelectBack: return SelectPanel();
     case kPngQuitBack: return Panel(296, 232, 44);
     case kPngFloatBack: return Panel(320, 20, 0);
     case kPngBubbleBack: return Panel(306, 227, 24);
     case kPngFrame: return Panel(320, 100, 24);
-    case kPngOkButton: return Strip(96, 30, "确定", kButtonRows, 0xFFFFFF, -14);
-    case kPngCancelButton: return Strip(96, 30, "取消", kGreyRows, 0x333333, -14);
+    case kPngOkButton: return Strip(96, 30, "确定", kButtonRows, 0xFFFFFF, -14, 2);
+    case kPngCancelButton: return Strip(96, 30, "取消", kGreyRows, 0x333333, -14, 2);
     case kPngQuitButton: return Strip(68, 26, "退出", kButtonRows, 0xFFFFFF, -12);
     case kPngStayButton: return Strip(68, 26, "取消", kGreyRows, 0x333333, -12);
     case kPngDetailButton: return Strip(62, 20, "", kButtonRows, 0xFFFFFF, -12);
