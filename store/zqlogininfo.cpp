@@ -180,6 +180,11 @@ int zqlogininfo_save(const TLoginInfo& row)
                        SqlFormat(logininfo_sql::kInsert, row.account, password, row.rememberPW, row.autologin));
 }
 
+int zqlogininfo_forget_refused_password()
+{
+    return zqlogininfo_query(nullptr, logininfo_sql::kForgetRefusedPassword);
+}
+
 int zqlogininfo_set_autologin(bool on, const std::string& password)
 {
     if (!on)

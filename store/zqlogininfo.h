@@ -45,6 +45,10 @@ inline constexpr const char* kForgetPasswords = "UPDATE LoginInfo SET password =
 inline constexpr const char* kSecureDelete = "PRAGMA secure_delete = ON";
 inline constexpr const char* kAutoLoginOff =
     "UPDATE LoginInfo SET autologin = 'false' WHERE id = (SELECT MAX(id) FROM LoginInfo)";
+// A password refused after the row was saved (the SIP server's 403): the
+// newest row keeps its account but neither the password nor auto-login.
+inline constexpr const char* kForgetRefusedPassword =
+    "UPDATE LoginInfo SET password = '', autologin = 'false' WHERE id = (SELECT MAX(id) FROM LoginInfo)";
 } // namespace logininfo_sql
 
 // Opens or creates "{folder}logininfo.db" (folder ends with '/'; missing
@@ -66,3 +70,6 @@ int zqlogininfo_save(const TLoginInfo& row);
 // on also remembers the password: password, the signed-in user's, is then
 // stored with it unless it is empty.
 int zqlogininfo_set_autologin(bool on, const std::string& password = {});
+// The newest row's password was refused: forget it and turn auto-login off
+// (the account stays in the list).
+int zqlogininfo_forget_refused_password();

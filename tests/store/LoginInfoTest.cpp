@@ -86,6 +86,23 @@ TEST_F(LoginStore, AutoLoginChangesOnlyTheNewestRow)
     EXPECT_EQ(rows[0].autologin, "false");
 }
 
+// A password refused after it was saved (by the SIP server) is forgotten
+// with its auto-login; the account stays and other rows are untouched.
+TEST_F(LoginStore, ARefusedPasswordIsForgottenWithItsAutoLogin)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "old", "kept", "true", "true"}), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "new", "refused", "true", "true"}), 0);
+    ASSERT_EQ(zqlogininfo_forget_refused_password(), 0);
+    auto rows = Load();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].account, "new");
+    EXPECT_EQ(rows[0].password, "");
+    EXPECT_EQ(rows[0].autologin, "false");
+    EXPECT_EQ(rows[1].password, "kept");
+    EXPECT_EQ(rows[1].autologin, "true");
+}
+
 // The password stays only where the user asked to remember it; the file is
 // read byte for byte, so a password left in a free page shows too.
 TEST_F(LoginStore, APasswordIsKeptOnlyWhenItIsToBeRemembered)

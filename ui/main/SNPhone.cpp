@@ -430,12 +430,8 @@ void SNPhone::HandlePhoneEvent(int event, int code, [[maybe_unused]] const std::
             // registration follows the sign-in), the session ends and the
             // sign-in page comes back, as after a refused sign-in; a dial pad
             // left up would fail every call without a word.
-            if (gUIMain) {
-                if (gValue.mLoginState == "loginOK")
-                    gUIMain->Logout(true);
-                else
-                    gUIMain->LoginCancel();
-            }
+            if (gUIMain)
+                gUIMain->SignInRefusedBySip();
             UIMsgbox::Show(0, "账号或密码错误，请重新登录!");
             break;
         case 2102:

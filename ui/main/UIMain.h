@@ -97,6 +97,9 @@ public:
     LRESULT OnTaskResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnDetectResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnVpsRegistered(WPARAM wParam, LPARAM lParam);
+    // The SIP server refused the password the service took (UIMainRefusal.cpp):
+    // the sign-in is undone as a refused one is, and nothing of it is kept.
+    void SignInRefusedBySip();
 
     // Windows of open pop-ups: posted WM_CLOSE at sign-out (first list),
     // sent WM_CLOSE (second list).

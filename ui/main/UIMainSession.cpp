@@ -346,6 +346,10 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     const std::string name = MessageText(wParam);
     const int result = static_cast<int>(lParam);
     zqlog_write("UIMain:taskname=%s, result=%d", name.c_str(), result);
+    // What a session's answers show belongs to that session: one that comes
+    // after its sign-out (the SIP server's refusal signs out within a second
+    // of the sign-in) shows nothing over the sign-in form.
+    const bool signedOut = !IsLoginOK();
     if (name == "CheckUpdate") {
         if (result == 0 && !gValue.mNewVersion.empty())
             zqsyscfg_write("update", "force");
@@ -369,7 +373,7 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "Balance" || name == "CheckQQVIP" || name == "QueryShowNum" || name == "familynumber") {
         OnAccountAnswer(name, result);
     } else if (name == "CheckContact") {
-        if (result == 0)
+        if (result == 0 && !signedOut)
             OnCheckContact();
         m_checkContactAsked = false;
     } else if (name == "DownloadContact") {
@@ -377,15 +381,16 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
         if (result == 0 && MainHooks().reloadContacts)
             MainHooks().reloadContacts();
     } else if (name == "GetSysNotice") {
-        OnSysNotice();
+        if (!signedOut)
+            OnSysNotice();
     } else if (name == "GetErrorLogConfig") {
         if (result == 0 && gValue.mErrLogUpFlag == 0)
             StartTask("ErrorLogUpLoad");
     } else if (name == "TCPMsg") {
-        if (result == 1)
+        if (result == 1 && !signedOut)
             m_timers->StartPushMessageTimer();
     } else if (name == "ConfigMoreUI") {
-        if (gValue.mUserStatus <= 5 && std::atoi(PersonValue("signon").c_str()) != gValue.mToday) {
+        if (!signedOut && gValue.mUserStatus <= 5 && std::atoi(PersonValue("signon").c_str()) != gValue.mToday) {
             TPushMsg msg;
             msg.width = 300;
             msg.height = 200;

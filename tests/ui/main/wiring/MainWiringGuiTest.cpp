@@ -93,6 +93,7 @@ TEST_F(MainWiringGui, ASystemNoticeStartsItsTimerAndRisesInTheBubble)
 {
     auto& m = MakeMain();
     gValue.pc_sys_notice = "1";
+    gValue.mLoginState = "loginOK"; // the notice answers a signed-in session's task
     TPushMsg notice;
     notice.kind = 0;
     notice.width = 300;
