@@ -264,12 +264,7 @@ int Conductor::StartSound(const MediaStreamInfo* info)
         Trace(voe::kTraceError, "codec not support");
         return -1;
     }
-    {
-        // The monitor sleeps while there is no stream: this one wakes it.
-        std::lock_guard monitor(m_monitorLock);
-        m_channel = ch;
-    }
-    m_monitorCv.notify_all();
+    m_channel = ch;
     m_sendCodec = {};
     if (codec.GetCodec(found, m_sendCodec) != 0) Trace(voe::kTraceError, "webrtc GetCodec Failed!");
     if (codec.SetSendCodec(ch, m_sendCodec) != 0) Trace(voe::kTraceError, "webrtc SetSendCodec Failed!");

@@ -1,10 +1,8 @@
 // The monitor thread "Conductor_Thread": every 3 s, while a call's stream
 // runs, it measures loss and round trip, feeds the call-quality estimator,
 // reports one-way audio and loss, applies pending configuration and sends the
-// device-check packet; it follows device changes and adapts the AMR and SILK
-// bit rates to the loss the far end reports. Without a stream every one of
-// these has nothing to look at (the device list is the one the engine read
-// at its start), so between calls the thread sleeps until a stream starts.
+// device-check packet; in every state it follows device changes and adapts
+// the AMR and SILK bit rates to the loss the far end reports.
 #include "media/Conductor.h"
 
 #include <pthread.h>
@@ -49,8 +47,6 @@ void Conductor::MonitorLoop(std::stop_token stop)
     if (period > kMonitorWaitMsLimit) period = kMonitorWaitMsLimit;
     std::unique_lock lock(m_monitorLock);
     for (;;) {
-        // At rest: asleep until StartSound has a channel (or the end).
-        m_monitorCv.wait(lock, stop, [this] { return m_channel.load() >= 0 || m_exit; });
         m_monitorCv.wait_for(lock, stop, std::chrono::milliseconds(period), [] { return false; });
         if (stop.stop_requested() || m_exit) {
             Trace(voe::kTraceInfo, "m_bThreadExitFlag is true, thread exit!!");

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <thread>
 
 namespace media_test {
 namespace {
@@ -124,25 +123,6 @@ TEST_F(ConductorFixture, ADeviceThatCannotStartForTheCallIsADeviceFailure)
     int deviceFailures = 0;
     for (const Event& e : EventsOf(6)) deviceFailures += e.text == "audio device fail:audio device initialization fail";
     EXPECT_EQ(1, deviceFailures);
-}
-
-// The monitor's work is all about a running stream: between calls its thread
-// sleeps (the program at rest wakes for nothing), and a stream wakes it.
-TEST_F(ConductorFixture, MonitorSleepsBetweenCallsAndWakesForAStream)
-{
-    rt.monitor_thread = true;
-    rt.monitor_period_ms = 20;
-    ASSERT_EQ(0, engine->Init());
-    const int atRest = fake->deviceCountReads;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // fifteen periods
-    EXPECT_EQ(atRest, fake->deviceCountReads.load()) << "the monitor ticked without a stream";
-    ASSERT_EQ(0, Start());
-    EXPECT_TRUE(tarvo_test::WaitUntil([&] { return fake->deviceCountReads > atRest; }));
-    engine->StopAudio();
-    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a tick under way ends
-    const int after = fake->deviceCountReads;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(after, fake->deviceCountReads.load()) << "the monitor ticked after the call";
 }
 
 TEST_F(ConductorFixture, DeviceCheckPacketBytes)

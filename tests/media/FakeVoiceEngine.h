@@ -7,7 +7,6 @@
 #include "media/voe/VoiceEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -140,13 +139,7 @@ public:
     int GetLastReceivedTelephoneEvent(int, int&, int&) override { return 0; }
 
     // voe::VoiceHardware
-    int GetNumOfRecordingDevices(int& n) override
-    {
-        ++deviceCountReads;
-        n = recordingDevices;
-        return 0;
-    }
-    std::atomic<int> deviceCountReads{0}; // the monitor's device check reads the counts
+    int GetNumOfRecordingDevices(int& n) override { n = recordingDevices; return 0; }
     int GetNumOfPlayoutDevices(int& n) override { n = playoutDevices; return 0; }
     int GetRecordingDeviceName(int, std::string&) override { return 0; }
     int GetPlayoutDeviceName(int, std::string&) override { return 0; }
