@@ -66,6 +66,21 @@ void operator delete(void* p, std::size_t n) noexcept
 {
     Free(p, n);
 }
+// The library's temporary buffers (std::stable_sort) come from the nothrow
+// form and go back through the sized delete above: both forms are ours, or a
+// sanitizer's allocator sees our free() of its storage.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Free(p, 0);
+}
 
 namespace {
 
