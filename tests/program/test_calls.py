@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from tarvo_program import ROOT, TABS, Program, xdo
+from tarvo_program import ROOT, TABS, Program, scaled, xdo
 
 sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
 from loopback_capture import LoopbackCapture  # noqa: E402
@@ -160,11 +160,17 @@ class Calls(unittest.TestCase):
             # The two halves are mixed into the WAV after the call, on a worker of the engine's.
             p.wait_until(lambda: [f for f in p.documents_files("**/*.wav") if os.path.getsize(f) > 44 + 32000 * 30],
                          timeout=20, what="the recorded call's WAV in the recording folder")
-            sent = [d.time for d in datagrams if d.dst_port == far_rtp]
-            back = [d.time for d in datagrams if d.src_port == far_rtp]
-            for second in range(int(connected) + 1, int(connected) + 60):
-                self.assertTrue(any(second <= t < second + 1 for t in sent), "to the far end in second %d" % second)
-                self.assertTrue(any(second <= t < second + 1 for t in back), "from the far end in second %d" % second)
+            # Media flows both ways the whole minute: no silence of the stream
+            # (a restarted sound device stops it for about two seconds). A
+            # sanitizer build on a loaded machine may stall a thread longer
+            # than a plain one, so the bound scales with the build.
+            window = (connected + 1, connected + 59)
+            for way, times in (("to the far end", [d.time for d in datagrams if d.dst_port == far_rtp]),
+                               ("from the far end", [d.time for d in datagrams if d.src_port == far_rtp])):
+                inside = [window[0]] + [t for t in times if window[0] < t < window[1]] + [window[1]]
+                gap, at = max((b - a, a) for a, b in zip(inside, inside[1:]))
+                self.assertLess(gap, scaled(1.5), "%s: no RTP for %.2f s from %.2f s after the answer"
+                                % (way, gap, at - connected))
 
             # The contact list's call icon, its right-click menu, the history row.
             ways = [

@@ -70,6 +70,7 @@ public:
     using UIMain::Scene;
     using UIMain::m_menu;
     using UIMain::m_help;
+    using UIMain::m_adStrip;
 };
 
 class SpineTest : public ::testing::Test {

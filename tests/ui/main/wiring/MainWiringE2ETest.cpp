@@ -14,12 +14,14 @@
 #include "tests/ui/main/PointAtDouble.h"
 #include "ui/account/SNBindMobile.h"
 #include "ui/account/SNSignOn.h"
+#include "ui/framework/UIWeb.h"
 #include "ui/main/UIRegister.h"
 #include "ui/popups/UIGetBalanceOne.h"
 
 #include <json/json.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -236,18 +238,30 @@ TEST_F(MainWiringE2E, ANoticeOfKindTwoPointsTheAdvertisementStripAtItsPage)
     gValue.mSysNotice = notice;
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, platform::ui::MakeTextPayload("GetSysNotice"));
 
-    // The web engine's first page is slow under the sanitizers.
-    Json::Value asked;
-    ASSERT_TRUE(PumpUntil([&] {
-        asked = Control("/requests?kind=web&path=/act/xingyonghu.htm", Json::Value(), false);
-        return asked.size() > 0;
-    }, 60000)) << "the strip asked for the notice's page, \"xyh\" read as \"xingyonghu\"";
-    const Json::Value& fields = asked[0]["fields"];
-    EXPECT_EQ(fields["id"].asString(), "7");
-    EXPECT_EQ(fields["account"].asString(), "1001");
-    EXPECT_EQ(fields["accountType"].asString(), "uid");
-    EXPECT_EQ(fields["cversion"].asString(), "1.0.0");
-    const std::string rand = fields["rand"].asString();
+    // The strip is handed the page at once. The web engine fetches it later,
+    // and on a busy machine the strip's next advertisement step (every 10 s)
+    // can point it elsewhere before that: the address the strip was given is
+    // what is checked, not the site's log of fetched pages.
+    ASSERT_NE(m.m_adStrip, nullptr);
+    ASSERT_NE(m.m_adStrip->Browser(), nullptr) << "the strip has its web view once a page is loaded";
+    const std::string address = m.m_adStrip->Browser()->Address();
+    const std::string page = gValue.mOfficialWeb + "/act/xingyonghu.htm?";
+    ASSERT_EQ(address.compare(0, page.size(), page), 0) << address << " (\"xyh\" read as \"xingyonghu\")";
+    std::map<std::string, std::string> fields;
+    for (size_t at = page.size(); at < address.size();) {
+        size_t end = address.find('&', at);
+        if (end == std::string::npos)
+            end = address.size();
+        const std::string field = address.substr(at, end - at);
+        const size_t eq = field.find('=');
+        fields[field.substr(0, eq)] = eq == std::string::npos ? std::string() : field.substr(eq + 1);
+        at = end + 1;
+    }
+    EXPECT_EQ(fields["id"], "7");
+    EXPECT_EQ(fields["account"], "1001");
+    EXPECT_EQ(fields["accountType"], "uid");
+    EXPECT_EQ(fields["cversion"], "1.0.0");
+    const std::string rand = fields["rand"];
     ASSERT_FALSE(rand.empty());
     const long value = std::strtol(rand.c_str(), nullptr, 10);
     EXPECT_GE(value, 0);
