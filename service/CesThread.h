@@ -52,6 +52,8 @@ protected:
 
     // Waits ms milliseconds or until the stop; true when stopped.
     bool Sleep(int ms);
+    // Waits, with no time limit, until the stop.
+    void SleepUntilStopped();
     std::stop_token stopToken() const { return m_stop.get_token(); }
 
 private:
