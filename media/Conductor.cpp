@@ -235,6 +235,10 @@ int Conductor::StartSound(const MediaStreamInfo* info)
         m_uplinkFailures |= kUplinkDeviceFailure;
         m_rt.Push(6, 13, "audio device fail:audio device initialization fail");
     }
+    // The device check the monitor made every 3 s between calls, made here
+    // while no device is open: a count that changed since the engine's start
+    // (or the last call) selects the devices now, not in the middle of this call.
+    DeviceCheck();
     voe::VoiceBase& base = m_voe->Base();
     voe::VoiceCodec& codec = m_voe->Codec();
     int ch = base.CreateChannel();
@@ -264,7 +268,12 @@ int Conductor::StartSound(const MediaStreamInfo* info)
         Trace(voe::kTraceError, "codec not support");
         return -1;
     }
-    m_channel = ch;
+    {
+        // The monitor sleeps while there is no stream: this one wakes it.
+        std::lock_guard monitor(m_monitorLock);
+        m_channel = ch;
+    }
+    m_monitorCv.notify_all();
     m_sendCodec = {};
     if (codec.GetCodec(found, m_sendCodec) != 0) Trace(voe::kTraceError, "webrtc GetCodec Failed!");
     if (codec.SetSendCodec(ch, m_sendCodec) != 0) Trace(voe::kTraceError, "webrtc SetSendCodec Failed!");

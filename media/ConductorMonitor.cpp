@@ -1,8 +1,13 @@
 // The monitor thread "Conductor_Thread": every 3 s, while a call's stream
 // runs, it measures loss and round trip, feeds the call-quality estimator,
 // reports one-way audio and loss, applies pending configuration and sends the
-// device-check packet; in every state it follows device changes and adapts
-// the AMR and SILK bit rates to the loss the far end reports.
+// device-check packet; it follows device changes and adapts the AMR and SILK
+// bit rates to the loss the far end reports. Between calls it sleeps until a
+// stream starts: the one check that has anything to look at without a stream,
+// the device counts, is made by StartSound just before the channel opens the
+// device, so the counts the in-call checks compare with are never older than
+// the open device, and a count that changed between calls selects the devices
+// while none is open (a selection during a call restarts the open device).
 #include "media/Conductor.h"
 
 #include <pthread.h>
@@ -47,6 +52,8 @@ void Conductor::MonitorLoop(std::stop_token stop)
     if (period > kMonitorWaitMsLimit) period = kMonitorWaitMsLimit;
     std::unique_lock lock(m_monitorLock);
     for (;;) {
+        // At rest: asleep until StartSound has a channel (or the end).
+        m_monitorCv.wait(lock, stop, [this] { return m_channel.load() >= 0 || m_exit; });
         m_monitorCv.wait_for(lock, stop, std::chrono::milliseconds(period), [] { return false; });
         if (stop.stop_requested() || m_exit) {
             Trace(voe::kTraceInfo, "m_bThreadExitFlag is true, thread exit!!");

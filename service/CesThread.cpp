@@ -53,6 +53,12 @@ bool CesThread::Sleep(int ms)
            stop.stop_requested();
 }
 
+void CesThread::SleepUntilStopped()
+{
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    m_wake.wait(lock, m_stop.get_token(), [] { return false; });
+}
+
 void CesThread::NotifyExit()
 {
     if (!m_endCallback)

@@ -4,8 +4,9 @@
 //
 // Here the thread is a std::jthread owned by the object: Start() launches it
 // once the derived object is complete, the destructor stops it (stop_token)
-// and joins it. Every pause of a body goes through Sleep, which returns as
-// soon as the stop is requested. The end notification, when one is set, runs
+// and joins it. Every pause of a body goes through Sleep or SleepUntilStopped,
+// or another wait that the body's stop_token ends; each returns as soon as
+// the stop is requested. The end notification, when one is set, runs
 // on the UI thread through the window layer (RunOnUiThread, no message hook)
 // and the worker waits for it. A destruction on the UI thread serves sent
 // messages and UI-thread calls while it waits for the worker, so neither a
@@ -52,6 +53,8 @@ protected:
 
     // Waits ms milliseconds or until the stop; true when stopped.
     bool Sleep(int ms);
+    // Waits, with no time limit, until the stop.
+    void SleepUntilStopped();
     std::stop_token stopToken() const { return m_stop.get_token(); }
 
 private:

@@ -14,6 +14,12 @@
 // Every descriptor operation (send, receive, close, installing a new socket)
 // holds m_sockLock; the receive worker waits for readability outside it and
 // then checks, under the lock, that the socket is still the one it waited on.
+//
+// At rest (connected, logged in, nothing pushed) every worker sleeps until it
+// has work: the connect worker until the connection is lost (or a login is
+// wanted again on a new one), the heartbeat worker until the next heartbeat is
+// due, the receive worker in a poll on the socket and a wake-up eventfd, the
+// datagram worker until its stop. A stop ends each of these waits at once.
 #include "service/SocketOps_internal.h"
 
 #include "app/zqsettings.h"
@@ -111,7 +117,7 @@ static void LogFailedPass(TcpLog& log, const char* text) noexcept
 void ConnectThread::Run(std::stop_token stop)
 {
     const PushTiming& t = m_owner.timing();
-    while (!stop.stop_requested()) {
+    while (m_owner.AwaitConnectWork(stop)) {
         if (Sleep(t.connectTickMs))
             break;
         bool stopped = false;
@@ -138,29 +144,18 @@ void ConnectThread::Run(std::stop_token stop)
 
 void HeartThread::Run(std::stop_token stop)
 {
-    const PushTiming& t = m_owner.timing();
-    int ticks = 0;
-    while (!stop.stop_requested()) {
-        if (!m_owner.HasSocket()) {
-            if (Sleep(t.heartTickMs))
-                break;
-            continue;
-        }
-        if (Sleep(t.heartTickMs))
-            break;
+    const auto interval = std::chrono::milliseconds(m_owner.timing().heartbeatMs);
+    uint64_t connection = 0;
+    SteadyClock::time_point due{};
+    while (m_owner.AwaitHeartbeat(stop, connection, due)) {
         try {
             m_owner.ProbePass(PushWorker::kHeart);
-            if (m_owner.IsConnected()) {
-                if (++ticks >= t.heartbeatTicks) {
-                    m_owner.tcp_send_heartbeat();
-                    ticks = 0;
-                }
-            }
+            if (m_owner.IsConnected())
+                m_owner.tcp_send_heartbeat();
         } catch (...) {
             LogFailedPass(m_owner.log(), "心跳线程抛出异常！\n");
         }
-        if (Sleep(t.heartPauseMs))
-            break;
+        due = SteadyClock::now() + interval;
     }
 }
 
@@ -169,28 +164,28 @@ void RecvThread::Run(std::stop_token stop)
     const PushTiming& t = m_owner.timing();
     if (Sleep(t.recvFirstPauseMs))
         return;
-    // A stop ends the wait at once; at rest the worker wakes once a wait.
+    // A stop ends the receive wait at once.
     std::stop_callback wake(stop, [this] { m_owner.WakeReceiver(); });
     while (!stop.stop_requested()) {
-        bool idle;
+        bool noSocket = false;
+        bool failed = false;
         try {
             m_owner.ProbePass(PushWorker::kRecv);
-            idle = !m_owner.ReceiveOnce(t.recvWaitMs);
+            noSocket = !m_owner.ReceiveOnce();
         } catch (...) {
             LogFailedPass(m_owner.log(), "接收告警信息的线程函数抛出异常");
-            idle = true; // a fault that repeats must not spin
+            failed = true;
         }
-        if (idle && Sleep(t.recvIdleMs))
+        if (noSocket && !m_owner.AwaitSocket(stop))
+            break;
+        if (failed && Sleep(t.recvIdleMs)) // a fault that repeats must not spin
             break;
     }
 }
 
-void UDPRecvThread::Run(std::stop_token stop)
+void UDPRecvThread::Run(std::stop_token)
 {
-    while (!stop.stop_requested()) {
-        if (Sleep(60000))
-            break;
-    }
+    SleepUntilStopped();
 }
 
 // ---- the client ------------------------------------------------------------
@@ -229,12 +224,6 @@ int SocketOps::StartWorkers()
     return 0;
 }
 
-bool SocketOps::HasSocket()
-{
-    std::lock_guard<std::mutex> guard(m_sockLock);
-    return m_socket >= 0;
-}
-
 void SocketOps::CloseLocked()
 {
     if (m_socket >= 0) {
@@ -242,6 +231,42 @@ void SocketOps::CloseLocked()
         m_socket = -1;
         ++m_generation;
         WakeReceiver();
+        m_sockChanged.notify_all();
+    }
+}
+
+bool SocketOps::AwaitConnectWork(std::stop_token stop)
+{
+    std::unique_lock<std::mutex> lock(m_sockLock);
+    return m_sockChanged.wait(lock, stop, [this] {
+        return m_socket < 0 || !m_connected || (m_loginWanted && !m_loggedIn);
+    });
+}
+
+bool SocketOps::AwaitSocket(std::stop_token stop)
+{
+    std::unique_lock<std::mutex> lock(m_sockLock);
+    return m_sockChanged.wait(lock, stop, [this] { return m_socket >= 0; });
+}
+
+bool SocketOps::AwaitHeartbeat(std::stop_token stop, uint64_t& connection, SteadyClock::time_point& due)
+{
+    std::unique_lock<std::mutex> lock(m_sockLock);
+    for (;;) {
+        if (!m_sockChanged.wait(lock, stop, [this] { return m_socket >= 0; }))
+            return false;
+        if (connection != m_generation) {
+            // A new connection: its first heartbeat is one interval after it.
+            connection = m_generation;
+            due = SteadyClock::now() + std::chrono::milliseconds(m_config.timing.heartbeatMs);
+        }
+        const uint64_t current = m_generation;
+        const bool changed = m_sockChanged.wait_until(lock, stop, due, [&] { return m_generation != current; });
+        if (stop.stop_requested())
+            return false;
+        if (!changed)
+            return true; // due, on the same connection
+        // Closed or replaced meanwhile: wait for the next one and time from it.
     }
 }
 
@@ -348,6 +373,7 @@ bool SocketOps::connect_server(std::stop_token stop)
         ++m_generation;
         m_unansweredBeats = 0;
         m_connected = true;
+        m_sockChanged.notify_all();
     }
     return true;
 }
@@ -488,7 +514,7 @@ int SocketOps::tcp_send_heartbeat()
     return n;
 }
 
-bool SocketOps::ReceiveOnce(int waitMs)
+bool SocketOps::ReceiveOnce()
 {
     int fd;
     uint64_t generation;
@@ -500,9 +526,10 @@ bool SocketOps::ReceiveOnce(int waitMs)
     if (fd < 0)
         return false;
     // The descriptor may be closed (and even reused) while we wait; what
-    // poll says is checked against the generation under the lock below.
+    // poll says is checked against the generation under the lock below. A
+    // close or a stop makes the eventfd readable, so the wait has no time limit.
     pollfd p[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    if (poll(p, m_wakeFd >= 0 ? 2 : 1, waitMs) <= 0)
+    if (poll(p, m_wakeFd >= 0 ? 2 : 1, m_wakeFd >= 0 ? -1 : 1000) <= 0)
         return true;
     if (p[1].revents & POLLIN) {
         uint64_t count;

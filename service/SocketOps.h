@@ -1,6 +1,6 @@
 // The push connection: a long-lived TCP connection to the operator's push
 // server. After a sign-in the program starts it ("TCPLink"), logs the account
-// in ("TCPLogin"), sends a heartbeat every 30 ticks, reconnects and logs in
+// in ("TCPLogin"), sends a heartbeat every 33 s, reconnects and logs in
 // again when the connection drops, and hands every pushed message to the
 // main window as the task name "TCPMsg" of WM_TASK_RESULT. Everything it does
 // is written to tcp.log in the program folder.
@@ -28,15 +28,14 @@ inline constexpr int kTcpServerClosed = -4078; // the server closed the connecti
 inline constexpr int kPushDefaultPort = 8098;
 
 // How long the workers wait. The defaults are the program's; tests shorten them.
+// With nothing to do (connected, logged in, quiet) no worker wakes before its
+// next heartbeat: each sleeps until its work comes or the client is stopped.
 struct PushTiming {
-    int connectTickMs = 1000;      // connect worker: pause between passes
+    int connectTickMs = 1000;      // connect worker: pause before each pass while there is work
     int connectPauseMs = 1000;     // connect worker: pause after a connect attempt or a re-login
-    int heartTickMs = 1000;        // heartbeat worker: one tick
-    int heartPauseMs = 100;        // heartbeat worker: pause after each tick
-    int heartbeatTicks = 30;       // ticks between two heartbeats (about 33 s)
+    int heartbeatMs = 33000;       // a heartbeat this long after the connection was made or the last one
     int recvFirstPauseMs = 10000;  // receive worker: pause before its first receive
-    int recvWaitMs = 1000;         // receive worker: longest wait for the socket to become readable
-    int recvIdleMs = 1000;         // receive worker: pause while there is no socket
+    int recvIdleMs = 1000;         // receive worker: pause after a failed pass
     int socketTimeoutMs = 5000;    // a send that makes no progress for this long fails
     int connectTimeoutMs = 5000;   // a connection not established within this fails
     // Heartbeats that may go out in a row with no byte from the server; when

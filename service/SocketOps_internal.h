@@ -7,6 +7,8 @@
 #include "service/tcplog.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,7 +17,8 @@
 
 class SocketOps;
 
-// Connects while not connected, and logs in again while a login is wanted.
+// Connects while not connected, and logs in again while a login is wanted;
+// sleeps while it has neither to do.
 class ConnectThread final : public CESTHREAD::CesThread {
 public:
     explicit ConnectThread(SocketOps& owner) : m_owner(owner) {}
@@ -28,7 +31,7 @@ private:
     SocketOps& m_owner;
 };
 
-// Counts ticks while connected and sends a heartbeat every interval.
+// Sends a heartbeat when one is due on the connection; sleeps until then.
 class HeartThread final : public CESTHREAD::CesThread {
 public:
     explicit HeartThread(SocketOps& owner) : m_owner(owner) {}
@@ -41,7 +44,8 @@ private:
     SocketOps& m_owner;
 };
 
-// Waits for the socket to become readable and handles what arrives.
+// Waits for the socket to become readable and handles what arrives; sleeps
+// while there is no socket.
 class RecvThread final : public CESTHREAD::CesThread {
 public:
     explicit RecvThread(SocketOps& owner) : m_owner(owner) {}
@@ -55,7 +59,7 @@ private:
 };
 
 // The datagram receiver: no datagram socket is ever opened, so it only waits
-// for its stop.
+// for its stop, asleep.
 class UDPRecvThread final : public CESTHREAD::CesThread {
 public:
     UDPRecvThread() = default;
@@ -82,16 +86,26 @@ public:
     int tcp_send_heartbeat();
     bool IsConnected() const { return m_connected.load(); }
     bool IsLoggedIn() const { return m_loggedIn.load(); }
-    bool HasSocket();
 
     // Connect worker: the login again after a reconnection, when wanted;
     // true when a login was sent.
     bool ReloginIfWanted();
-    // Receive worker: waits up to waitMs for data and handles it; false when
-    // there is no socket. WakeReceiver ends the wait early (a stop, or the
-    // socket closed under it).
-    bool ReceiveOnce(int waitMs);
+    // Receive worker: waits for data and handles it; false when there is no
+    // socket. WakeReceiver ends the wait (a stop, or the socket closed under it).
+    bool ReceiveOnce();
     void WakeReceiver();
+
+    // The workers' waits for work; each returns false when stop is requested.
+    // Connect worker: until there is no connection, or one on which a login
+    // is wanted again.
+    bool AwaitConnectWork(std::stop_token stop);
+    // Receive worker: until there is a socket.
+    bool AwaitSocket(std::stop_token stop);
+    // Heartbeat worker: until a heartbeat is due on the connection, timing.heartbeatMs
+    // after it was made or after the last one. connection and due are the
+    // worker's own: the connection due is for, and when; the worker sets due
+    // again after each heartbeat.
+    bool AwaitHeartbeat(std::stop_token stop, uint64_t& connection, std::chrono::steady_clock::time_point& due);
 
     void SetPushCallback(PushCallback callback);
 
@@ -128,7 +142,11 @@ private:
     // a close never races a send on a descriptor the system has reused.
     std::mutex m_sockLock;
     int m_socket = -1;            // guarded by m_sockLock; -1 when none
-    uint64_t m_generation = 0;    // guarded by m_sockLock; counts the sockets installed
+    uint64_t m_generation = 0;    // guarded by m_sockLock; counts the sockets installed and closed
+    // With m_sockLock: a socket installed or closed. The workers' waits for
+    // work look at the state under m_sockLock, and every change they wait for
+    // is made under it, so none is missed.
+    std::condition_variable_any m_sockChanged;
     int m_wakeFd = -1;            // an eventfd: readable when the receive wait must end
 
     std::atomic<bool> m_attempted{false};   // a connection attempt was made before

@@ -8,9 +8,11 @@
 
 #include "tests/WaitUntil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <thread>
 
 namespace media_test {
 namespace {
@@ -123,6 +125,52 @@ TEST_F(ConductorFixture, ADeviceThatCannotStartForTheCallIsADeviceFailure)
     int deviceFailures = 0;
     for (const Event& e : EventsOf(6)) deviceFailures += e.text == "audio device fail:audio device initialization fail";
     EXPECT_EQ(1, deviceFailures);
+}
+
+// The monitor's work is all about a running stream: between calls its thread
+// sleeps (the program at rest wakes for nothing), and a stream wakes it.
+TEST_F(ConductorFixture, MonitorSleepsBetweenCallsAndWakesForAStream)
+{
+    rt.monitor_thread = true;
+    rt.monitor_period_ms = 20;
+    ASSERT_EQ(0, engine->Init());
+    const int atRest = fake->deviceCountReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // fifteen periods
+    EXPECT_EQ(atRest, fake->deviceCountReads.load()) << "the monitor ticked without a stream";
+    ASSERT_EQ(0, Start());
+    const int started = fake->deviceCountReads;
+    EXPECT_TRUE(tarvo_test::WaitUntil([&] { return fake->deviceCountReads > started; })) << "no tick in the call";
+    engine->StopAudio();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a tick under way ends
+    const int after = fake->deviceCountReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(after, fake->deviceCountReads.load()) << "the monitor ticked after the call";
+}
+
+// The engine has no device list before its Init, so the counts taken at its
+// start differ from the ones a later check reads. Selecting the devices for
+// that difference in a call restarts the open device and holds the call's
+// audio: it is done before the channel opens the device, and the monitor's
+// checks in the call find nothing to change. A device added in the call is
+// still followed.
+TEST_F(ConductorFixture, DevicesAreSelectedBeforeTheCallOpensThemNotDuringIt)
+{
+    rt.monitor_thread = true;
+    rt.monitor_period_ms = 20;
+    ASSERT_EQ(0, engine->Init());
+    ASSERT_EQ(0, Start());
+    const int started = fake->deviceCountReads;
+    ASSERT_TRUE(tarvo_test::WaitUntil([&] { return fake->deviceCountReads >= started + 3; })); // three ticks
+    const std::vector<std::string> calls = fake->Calls();
+    const auto at = [&](const char* name) { return std::find(calls.begin(), calls.end(), name) - calls.begin(); };
+    EXPECT_EQ(1, fake->Count("SetRecordingDevice"));
+    EXPECT_EQ(1, fake->Count("SetPlayoutDevice"));
+    EXPECT_LT(at("SetRecordingDevice"), at("CreateChannel"));
+    EXPECT_LT(at("SetPlayoutDevice"), at("CreateChannel"));
+
+    fake->recordingDevices = 2; // a headset plugged in during the call
+    EXPECT_TRUE(tarvo_test::WaitUntil([&] { return fake->Count("SetRecordingDevice") == 2; }));
+    engine->StopAudio();
 }
 
 TEST_F(ConductorFixture, DeviceCheckPacketBytes)
@@ -392,14 +440,18 @@ TEST_F(ConductorFixture, FixLowPayloadAppliesOnceInPacketMode)
 TEST_F(ConductorFixture, DeviceChangeSelectsTheDefaultsAgain)
 {
     ASSERT_EQ(0, engine->Init());
+    // The counts were unknown at the engine's start (no list before Init):
+    // the first check selects once, the next finds nothing changed.
     C().MonitorTick();
-    EXPECT_FALSE(fake->Called("SetPlayoutDevice"));
-    fake->playoutDevices = 2;
     C().MonitorTick();
     EXPECT_EQ(1, fake->Count("SetRecordingDevice"));
     EXPECT_EQ(1, fake->Count("SetPlayoutDevice"));
+    fake->playoutDevices = 2;
     C().MonitorTick();
-    EXPECT_EQ(1, fake->Count("SetPlayoutDevice"));
+    EXPECT_EQ(2, fake->Count("SetRecordingDevice"));
+    EXPECT_EQ(2, fake->Count("SetPlayoutDevice"));
+    C().MonitorTick();
+    EXPECT_EQ(2, fake->Count("SetPlayoutDevice"));
 }
 
 // ---- recording ------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "media/voe/VoiceEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -37,7 +38,9 @@ public:
     voe::CallStatistics stats;           // GetRTCPStatistics
     int jitterMs = 40;
     int bitrate = 0;                     // GetCodecBitrate
-    int recordingDevices = 1, playoutDevices = 1;
+    std::atomic<int> recordingDevices{1}, playoutDevices{1};
+    std::atomic<bool> initialised{false};
+    std::atomic<int> deviceCountReads{0}; // device checks (each reads the recording count)
     voe::VoiceEngineObserver* observer = nullptr;
     voe::TraceCallback* traceCallback = nullptr;
 
@@ -56,6 +59,11 @@ public:
         return int(std::count(calls.begin(), calls.end(), name));
     }
     bool Called(const std::string& name) const { return Count(name) > 0; }
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard l(m_lock);
+        return calls;
+    }
     void ClearCalls()
     {
         std::lock_guard l(m_lock);
@@ -81,7 +89,12 @@ public:
     // voe::VoiceBase
     int RegisterVoiceEngineObserver(voe::VoiceEngineObserver& o) override { observer = &o; return R("RegisterVoiceEngineObserver"); }
     int DeRegisterVoiceEngineObserver() override { observer = nullptr; return R("DeRegisterVoiceEngineObserver"); }
-    int Init() override { R("Init"); return initResult; }
+    int Init() override
+    {
+        initialised = true;
+        R("Init");
+        return initResult;
+    }
     int Terminate() override { return R("Terminate"); }
     int CreateChannel() override
     {
@@ -139,8 +152,20 @@ public:
     int GetLastReceivedTelephoneEvent(int, int&, int&) override { return 0; }
 
     // voe::VoiceHardware
-    int GetNumOfRecordingDevices(int& n) override { n = recordingDevices; return 0; }
-    int GetNumOfPlayoutDevices(int& n) override { n = playoutDevices; return 0; }
+    // As the engine's: no device list before Init.
+    int GetNumOfRecordingDevices(int& n) override
+    {
+        ++deviceCountReads;
+        if (!initialised) return -1;
+        n = recordingDevices;
+        return 0;
+    }
+    int GetNumOfPlayoutDevices(int& n) override
+    {
+        if (!initialised) return -1;
+        n = playoutDevices;
+        return 0;
+    }
     int GetRecordingDeviceName(int, std::string&) override { return 0; }
     int GetPlayoutDeviceName(int, std::string&) override { return 0; }
     int SetRecordingDevice(int, int) override { return R("SetRecordingDevice"); }

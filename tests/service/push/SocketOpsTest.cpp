@@ -81,11 +81,8 @@ protected:
         PushTiming& t = config_.timing;
         t.connectTickMs = 20;
         t.connectPauseMs = 20;
-        t.heartTickMs = 10;
-        t.heartPauseMs = 0;
-        t.heartbeatTicks = 1000000; // no heartbeat unless a test asks for one
+        t.heartbeatMs = 3600 * 1000; // no heartbeat unless a test asks for one
         t.recvFirstPauseMs = 0;
-        t.recvWaitMs = 50;
         t.recvIdleMs = 10;
         t.socketTimeoutMs = 2000;
         t.connectTimeoutMs = 2000;
@@ -135,9 +132,9 @@ protected:
 
 } // namespace
 
-// Signed in and with nothing pushed, the workers sleep at the program's own
-// intervals: none wakes every few ms to look at a quiet socket (the receive
-// wait ends early only for a stop or a socket closed under it).
+// Signed in and with nothing pushed, the workers sleep until they have work:
+// none wakes to look at a quiet socket, a connection that is fine or a
+// heartbeat that is half a minute away.
 TEST_F(PushConnection, SignedInAndQuietTheWorkersSleep)
 {
     config_.timing = PushTiming{};
@@ -146,16 +143,19 @@ TEST_F(PushConnection, SignedInAndQuietTheWorkersSleep)
     // thread of its own that wakes ten times a second).
     const auto earlier = tarvo_test::SleepsByThread();
     StartAndLogin();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The connect worker's pause after its connection attempt ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(config_.timing.connectPauseMs + 300));
     const auto before = tarvo_test::SleepsByThread();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto after = tarvo_test::SleepsByThread();
     for (const auto& [tid, count] : after) {
         auto it = before.find(tid);
-        if (it != before.end() && !earlier.contains(tid))
-            EXPECT_LE(count - it->second, 10) << "thread " << tid << " woke " << count - it->second << " times in 2 s";
+        if (it != before.end() && !earlier.contains(tid)) {
+            EXPECT_EQ(count - it->second, 0) << "thread " << tid << " woke " << count - it->second << " times in 3 s";
+        }
     }
-    // A stop still ends the receive wait at once: the next test starts clean.
+    EXPECT_EQ(tcp_is_logged_in(), 1);
+    // A stop still ends every wait at once: the next test starts clean.
 }
 
 TEST_F(PushConnection, LoginIsAcceptedAndTheLogNeverShowsItsBytes)
@@ -209,7 +209,7 @@ TEST_F(PushConnection, HeartbeatsThatGoUnansweredReplaceTheConnection)
 {
     // The server takes the bytes and never answers: a route lost on the way,
     // a hung server. Short ticks stand in for the half-minute between beats.
-    config_.timing.heartbeatTicks = 3;
+    config_.timing.heartbeatMs = 30;
     ASSERT_TRUE(double_.Knobs(R"({"push_heartbeat_answer": false})"));
     StartAndLogin();
     ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("connect") >= 2 && double_.CountPush("login") >= 2; }));
@@ -231,12 +231,13 @@ TEST_F(PushConnection, HeartbeatsThatGoUnansweredReplaceTheConnection)
 
 TEST_F(PushConnection, AHeartbeatGoesOutEveryInterval)
 {
-    config_.timing.heartbeatTicks = 5; // 5 ticks of at least 10 ms
+    config_.timing.heartbeatMs = 50;
     StartAndLogin();
     const auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("heartbeat") >= 4; }));
+    const int earlier = double_.CountPush("heartbeat");
+    ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("heartbeat") >= earlier + 4; }));
     // Four heartbeats hold at least three whole intervals: never faster than that.
-    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(3 * 5 * 10));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, std::chrono::milliseconds(3 * 50));
     for (const Json::Value& beat : double_.PushRecords("heartbeat"))
         EXPECT_EQ(beat["length"].asInt(), 0);
     ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("收到心跳包回应!") != std::string::npos; }));
@@ -421,8 +422,7 @@ TEST_F(PushConnection, LogoutClosesAndTheClientReconnectsWithoutLogin)
 
 TEST_F(PushConnection, LogoutRacingReceiveAndHeartbeatStaysConsistent)
 {
-    config_.timing.heartbeatTicks = 1;
-    config_.timing.heartTickMs = 1;
+    config_.timing.heartbeatMs = 1;
     // Heartbeats sent by the hundred, faster than any answer can come: not a
     // dead connection, which is not what this test is about.
     config_.timing.unansweredHeartbeats = 1000000;
@@ -584,7 +584,7 @@ TEST_F(PushConnection, AFailedPassIsLoggedAndTheWorkerGoesOn)
         if (failures[int(worker)].fetch_sub(1) > 0)
             throw std::runtime_error("injected");
     };
-    config_.timing.heartbeatTicks = 3;
+    config_.timing.heartbeatMs = 30;
     StartAndLogin();
     ASSERT_TRUE(WaitUntil([&] { return double_.CountPush("heartbeat") >= 1; }));
     Json::Value request;
@@ -600,7 +600,8 @@ TEST_F(PushConnection, AFailedPassIsLoggedAndTheWorkerGoesOn)
 }
 
 // After logging in again on a new connection the connect worker pauses before
-// its next pass, as it does after a connection attempt.
+// its next pass, as it does after a connection attempt: the server needs a
+// moment to answer, and a pass with no answer yet sends the login again.
 TEST_F(PushConnection, ALoginAgainIsFollowedByAPause)
 {
     std::mutex lock;
@@ -614,16 +615,18 @@ TEST_F(PushConnection, ALoginAgainIsFollowedByAPause)
     config_.timing.connectPauseMs = 300;
     StartAndLogin();
     ASSERT_TRUE(WaitForServerConnections(1));
+    // Logins answered late from now on: the connect worker still has the
+    // login to do after its re-login, and passes again.
+    ASSERT_TRUE(double_.Knobs(R"({"push_login_delay_ms": 1500})"));
     {
         std::lock_guard<std::mutex> guard(lock);
         passes.clear();
     }
     double_.Control("POST", "/push/drop", Json::Value(Json::objectValue));
-    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
     // The pass that connects and logs in again, and the one after it.
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
-        return passes.size() >= 3;
+        return passes.size() >= 2;
     }));
     tcp_stop(); // the workers call the probe, which uses this test's locals
     std::chrono::steady_clock::duration longest{};
@@ -631,4 +634,36 @@ TEST_F(PushConnection, ALoginAgainIsFollowedByAPause)
         longest = std::max(longest, passes[i] - passes[i - 1]);
     // A pause after the connection attempt and one after the login.
     EXPECT_GE(longest, std::chrono::milliseconds(2 * 300));
+}
+
+// tcp_stop (or a new tcp_start) ends every worker's wait at once, whatever the
+// workers wait for: a socket, data on a quiet socket, a lost connection, a
+// heartbeat an hour away. The bound is far below an hour and far above a join.
+TEST_F(PushConnection, AStopEndsEveryWaitAtOnce)
+{
+    config_.timing.recvFirstPauseMs = 0;
+    const auto nobodyListens = [&] {
+        tcp_configure(config_);
+        ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", 1025, "1.0.0"), 0);
+    };
+    const auto startAgain = [&] { ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", double_.Port("push"), "1.0.0"), 0); };
+    struct Case {
+        const char* state;
+        std::function<void()> reach;
+        std::function<void()> stop;
+    } cases[] = {
+        {"logged in and quiet; tcp_stop", [&] { StartAndLogin(); }, [] { tcp_stop(); }},
+        {"connected, no login; tcp_stop", [&] { Start(); }, [] { tcp_stop(); }},
+        {"logged in and quiet; a new tcp_start", [&] { StartAndLogin(); }, startAgain},
+        {"no connection; tcp_stop", nobodyListens, [] { tcp_stop(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        c.reach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // every worker in its wait
+        const auto from = std::chrono::steady_clock::now();
+        c.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(10));
+        tcp_stop();
+    }
 }
