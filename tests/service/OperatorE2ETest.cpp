@@ -256,6 +256,11 @@ TEST_F(OperatorE2E, AHugeAnswerIsLoggedByItsHeadAndTheLogKeepsItsLines)
     answer["result"] = 0;
     answer["basicbalance"] = "7.00";
     answer["pad"] = std::string(3 * 1024 * 1024, 'x');
+    // Three megabytes through a sanitizer build on a loaded machine can pause
+    // longer than the fixture's 2 s between bytes: the program's own bound.
+    ServiceTiming t = GetServiceTiming();
+    t.receiveTimeoutMs = ServiceTiming {}.receiveTimeoutMs;
+    SetServiceTiming(t);
     Json::Value knobs;
     knobs["answers"]["/user/wallet"] = answer;
     ASSERT_FALSE(m_double.Control("POST", "/knobs", knobs).isNull());
