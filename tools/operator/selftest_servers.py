@@ -317,7 +317,11 @@ class Servers(unittest.TestCase):
         for older in (first, second):
             self.assertEqual(self.read_packet(older)[:8], b"\x20\x01\xc0\x03\x00\x00\x00\x00")
             self.assertIsNone(self.read_packet(older))
-        ended = [r for r in self.ctl.get("/requests?kind=push") if r["event"] == "forced_offline"]
+        # Only this test's sessions: an earlier test's closed connection that
+        # the double has not yet seen close (a loaded machine) is ended too.
+        ours = {"%s:%d" % s.getsockname() for s in (first, second)}
+        ended = [r for r in self.ctl.get("/requests?kind=push")
+                 if r["event"] == "forced_offline" and r.get("peer") in ours]
         self.assertEqual(len(ended), 2)
 
     # --- UDP ---------------------------------------------------------------------------

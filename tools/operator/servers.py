@@ -450,6 +450,9 @@ class PushHub:
                       and c["uid"] == state["uid"]]
         pkt = wire.push_packet(wire.PUSH_ORIGIN_SERVER, wire.PUSH_OFFLINE)
         for c in others:
+            # Recorded first: the client may read the close before a record
+            # written after it.
+            self.service.record("push", event="forced_offline", peer=c["peer"], by=state["peer"])
             self.send(c, [pkt])
             c["open"] = False
             c["logged_in"] = False
@@ -457,7 +460,6 @@ class PushHub:
                 c["conn"].shutdown(socket.SHUT_RDWR)
             except OSError:
                 pass
-            self.service.record("push", event="forced_offline", peer=c["peer"], by=state["peer"])
 
     def drop(self, uid=None):
         n = 0
