@@ -193,9 +193,11 @@ TEST_F(Download, TheStatusLineAloneSaysWhetherTheAnswerIsTheFile)
         servicetest::LoopbackServer server({servicetest::Reply::Raw(c.head + "fresh")});
         Run(Job(server.Base() + "setup.bin", "setup.bin"));
         EXPECT_EQ(ReadAll(dir_.File("setup.bin")), c.saved ? "fresh" : "old");
-        if (c.saved)
-            EXPECT_EQ(window_.progress.back(), (Progress{5, 5, true}));
-        else
+        if (c.saved) {
+            EXPECT_FALSE(window_.progress.empty()) << "the download was dropped";
+            if (!window_.progress.empty())
+                EXPECT_EQ(window_.progress.back(), (Progress{5, 5, true}));
+        } else
             EXPECT_TRUE(window_.progress.empty()) << "a refused request sends no message";
     }
 }
