@@ -93,14 +93,16 @@ void SignedRequest(TaskRun& run, const char* auth, const std::string& data, cons
     TRequestParams params;
     params.authType = auth;
     params.data = data;
-    run.Send(post, BuildSignedUrl(params, path, https), https);
+    // Every attempt, the retries too, is signed anew with a fresh nonce.
+    const auto signedUrl = [&] { return BuildSignedUrl(params, path, https); };
+    run.Send(post, signedUrl, https);
 
     Json::Value answer;
     if (PraseJsonHead(answer, run) != 403 || run.StopRequested())
         return;
     // The signature was refused: the answer carries the grant to sign with.
     TakeSignGrant(answer);
-    run.Send(post, BuildSignedUrl(params, path, https), https);
+    run.Send(post, signedUrl, https);
 }
 
 void TakeSignGrant(const Json::Value& answer)

@@ -36,7 +36,8 @@ void BuildCommonParams(TRequestParams& params);
 // path + "?" + query + "sign=" + signature.
 std::string BuildSignedUrl(TRequestParams& params, std::string_view path, bool https);
 
-// Builds, signs and sends; on a 403 answer takes the new token, algorithm and
+// Builds, signs and sends (each attempt of the retries a new request with a
+// fresh nonce and signature); on a 403 answer takes the new token, algorithm and
 // key number, signs anew and sends once more over the same transport. The
 // answer is left in run.mRecvBuffer (empty after a transport failure).
 void SignedRequest(TaskRun& run, const char* auth, const std::string& data, const char* path, bool https,

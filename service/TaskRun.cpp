@@ -18,15 +18,24 @@ TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop, std::string
 
 int TaskRun::Send(bool post, const std::string& url, bool https)
 {
+    return Send(post, [&url] { return url; }, https);
+}
+
+int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool https)
+{
     const int pauseMs = GetServiceTiming().retryPauseMs;
     WinHttp secure(m_stop);
     ZQNet plain(m_stop);
-    auto attempt = [&] { return https ? secure.Request(url, post) : plain.Request(mRecvBuffer, post, url, mSendBuffer); };
+    std::string url;
+    auto attempt = [&] {
+        url = makeUrl();
+        return https ? secure.Request(url, post) : plain.Request(mRecvBuffer, post, url, mSendBuffer);
+    };
 
     int rc = attempt();
-    // A status other than 200 is the service's own answer: the same address
-    // again (same nonce) would only be refused as a replay. Only an attempt
-    // that never left is repeated for a request sent once.
+    // A status other than 200 is the service's own answer: it is not asked
+    // again. Only an attempt that never left is repeated for a request sent
+    // once.
     auto mayRetry = [&] {
         if (https ? rc == kHttpsBadStatus : rc == kNetBadStatus)
             return false;

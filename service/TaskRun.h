@@ -9,6 +9,7 @@
 #include "platform/ui/Messages.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -35,11 +36,18 @@ public:
 
     // One request with retries: up to 11 attempts, a pause after every retry;
     // an answer whose status is not 200 is not asked again (it is the
-    // server's answer, and the address's nonce is spent).
+    // server's answer). Every attempt goes to the same address: for a
+    // signed request, the form below.
     // https chooses the HTTPS transport (the answer is then copied into the
     // receive buffer), else the plain one. 0 when the last attempt succeeded,
     // 100 when none did. A stop ends the retries at once.
     int Send(bool post, const std::string& url, bool https);
+    // The same, with the address made anew for every attempt: a signed
+    // request's retry is a new request with a fresh nonce and signature. The
+    // service remembers the nonces it has seen, and an attempt whose answer
+    // was lost on the way (cut mid-body) has spent its nonce: the same address
+    // again would only be refused as a replay.
+    int Send(bool post, const std::function<std::string()>& makeUrl, bool https);
 
     // Posts WM_TASK_RESULT (wParam the task name, by value; lParam the code)
     // to the owner; nothing when the owner is 0, the name empty, or the run

@@ -52,7 +52,7 @@ constexpr TaskEntry kTasks[] = {
     {"GetErrorLogConfig", TaskGetErrorLogConfig, true},
     {"ErrorLogUpLoad", TaskErrorLogUpLoad, true, InputErrorLogUpLoad},
     {"GetAdvertConf", TaskGetAdvertConf, true},
-    {"PushReadFeedback", TaskPushReadFeedback, true},
+    {"PushReadFeedback", TaskPushReadFeedback, true, InputPushReadFeedback},
 };
 
 static_assert(std::size(kTasks) == 37);

@@ -1,6 +1,6 @@
 // Update download. A job's course:
 //
-//   queued --SendRequest fails / not "200 OK" / temp file not writable--> dropped, no message
+//   queued --SendRequest fails / status not 200 / temp file not writable--> dropped, no message
 //   queued --head read--> progress(received 0) --each piece: progress--> ...
 //   ... --server closes or the receive fails-->
 //       whole (the announced length exactly; without one, up to the server's close)--> temp renamed over the target
@@ -112,7 +112,10 @@ bool UpdateDownloader::Download(std::stop_token stop)
 
     ZQNet net(stop);
     int fd = -1;
-    if (net.SendRequest(false, job.url, nullptr, 0) == kNetOk && net.GetHeaderField("CODE") == "200 OK")
+    // The status line read as every answer of the service is: "HTTP/1.1 200"
+    // without a reason is a success, and "200 OK" at the end of some header
+    // line of a refusal is not.
+    if (net.SendRequest(false, job.url, nullptr, 0) == kNetOk && net.Status() == 200)
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0) {
         job.total = AnnouncedLength(net.GetHeaderField("CONTENT-LENGTH:"));

@@ -8,7 +8,7 @@
 // releases it, and destroying the downloader cancels both the send and the
 // transfer, so neither side can deadlock the other.
 //
-// Only a "200 OK" answer is saved. The body goes to a temporary file beside
+// Only an answer whose status line says 200 is saved. The body goes to a temporary file beside
 // the target (target + ".part"), which replaces the target only when it
 // arrived whole: exactly the length the server announced, or, when it
 // announced none, everything up to its clean close. A failed request (no

@@ -4,6 +4,7 @@
 #include "app/zqlog.h"
 #include "app/zqutil.h"
 #include "service/CompactJson.h"
+#include "service/Redact.h"
 #include "service/SignedRequest.h"
 
 #include <cstdio>
@@ -68,15 +69,26 @@ int TaskIdeaBack(TaskRun& run)
     return SignedHead(run, run.Input(), "/statistic/feedback", "IdeaBack", answer);
 }
 
+std::string PushReadFeedbackInput(const std::string& pushId)
+{
+    return "push_id=" + pushId;
+}
+
+std::string InputPushReadFeedback()
+{
+    return PushReadFeedbackInput(gValue.mPushMsg.Get().pushId);
+}
+
 int TaskPushReadFeedback(TaskRun& run)
 {
     Json::Value answer;
-    int head = SignedHead(run, "push_id=" + gValue.mPushMsg.Get().pushId, "/statistic/push_notify",
-                          "PushReadFeedback", answer);
+    int head = SignedHead(run, run.Input(), "/statistic/push_notify", "PushReadFeedback", answer);
     if (head != 0)
         return head;
     std::string result;
+    // By its head, as every answer is logged: one huge result would pass the
+    // log's size bound, and the log would go with every earlier line.
     if (JsonString(answer, "result", result))
-        zqlog_write("push阅读上报结果=%s\n", result.c_str());
+        zqlog_write("push阅读上报结果=%s\n", LogHead(result).c_str());
     return 0;
 }

@@ -16,6 +16,13 @@ int TaskPushReadFeedback(TaskRun& run); // "PushReadFeedback": a pushed message 
 // The feedback request's data, read when "IdeaBack" starts (TaskTable.h):
 // the page may take the next text while this one is still being sent.
 std::string InputIdeaBack();
+// The read report's data for a message: "push_id=" + its id. The bubble
+// starts the task with its own message's (ZQmobrv::Start with input): the
+// last pushed message may be another by the time the detail button is used.
+std::string PushReadFeedbackInput(const std::string& pushId);
+// The same for the last pushed message (gValue.mPushMsg), when the task is
+// started without data of its own.
+std::string InputPushReadFeedback();
 
 // "%04d,%03d,%d,%d" of adpid, adid, ctime, usedtime per record, joined by "|".
 std::string UsageValues(const std::vector<TAction>& records);

@@ -285,7 +285,7 @@ int ZQNet::Request(std::string& answer, bool post, const std::string& url, const
         Close();
         return rc;
     }
-    if (StatusCode(m_head) != 200) {
+    if (Status() != 200) {
         Close();
         return kNetBadStatus;
     }

@@ -85,6 +85,9 @@ public:
     static std::string HeaderField(const std::string& head, std::string_view name);
     // The status number of a head's first line ("HTTP/1.0 200 OK" gives 200), 0 when it has none.
     static int StatusCode(const std::string& head);
+    // StatusCode of the head read by SendRequest: the one reader of the
+    // status for every answer (API requests and downloads alike).
+    int Status() const { return StatusCode(m_head); }
     // True for a result that came before any byte of the request left: asking
     // again cannot repeat what the server has done.
     static bool NothingSent(int result);

@@ -62,6 +62,16 @@ bool ZQmobrv::Running()
 
 void ZQmobrv::Start(HWND owner, const char* name)
 {
+    StartRun(owner, name, nullptr);
+}
+
+void ZQmobrv::Start(HWND owner, const char* name, std::string input)
+{
+    StartRun(owner, name, &input);
+}
+
+void ZQmobrv::StartRun(HWND owner, const char* name, std::string* input)
+{
     if (m_current) {
         // One task at a time: the new start supersedes the earlier one.
         m_current->stop.request_stop();
@@ -88,7 +98,8 @@ void ZQmobrv::Start(HWND owner, const char* name)
         return;
 
     auto worker = std::make_unique<Worker>();
-    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), entry->input ? entry->input() : "");
+    std::string data = input ? std::move(*input) : entry->input ? entry->input() : std::string();
+    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), std::move(data));
     worker->run = run;
     worker->thread = std::jthread([run, entry] {
         const int code = entry->op(*run);

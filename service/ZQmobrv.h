@@ -32,6 +32,10 @@ public:
     // Starts the named task (case-sensitive, TaskTable.h) for owner (nullptr:
     // run, tell nobody). A name not in the table starts and posts nothing.
     void Start(HWND owner, const char* name);
+    // The same with the request's data given by the caller instead of read
+    // from gValue: a window that knows what its request is about (the bubble
+    // its own message) says so, whatever gValue holds by then.
+    void Start(HWND owner, const char* name, std::string input);
     // Stops every worker of this object and joins it, waiting about a second
     // at most; later results are not posted.
     void Stop();
@@ -42,6 +46,9 @@ public:
     bool Running();
 
 private:
+    // input: the caller's request data, or nullptr for the table's own (TaskTable.h).
+    void StartRun(HWND owner, const char* name, std::string* input);
+
     struct Worker {
         std::shared_ptr<TaskRun> run; // shared with the worker: its buffers and result target
         std::stop_source stop;        // cancels the run's network waits and pauses

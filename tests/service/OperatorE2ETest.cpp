@@ -310,6 +310,35 @@ TEST_F(OperatorE2E, AttemptCounts)
     EXPECT_EQ(m_double.Requests("/account/login").size(), loginsBefore + 2 + 11u);
 }
 
+TEST_F(OperatorE2E, ASignInAnswerCutMidBodyIsAskedAgainAsANewRequest)
+{
+    // The service carried the first request out and spent its nonce; the
+    // retry carries a fresh nonce and signature, and is answered.
+    ASSERT_TRUE(m_double.Knobs(
+        R"({"api_faults": {"/account/login": {"mode": "cut_body", "count": 1, "scheme": "https"}}})"));
+    gValue.mLastReason.Set("");
+    EXPECT_EQ(RunTask("Login"), 0) << gValue.mLastReason.Get();
+    EXPECT_EQ(gValue.mUid, "1001");
+    Json::Value logins = m_double.Requests("/account/login");
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[0]["fault"]["mode"].asString(), "cut_body");
+    EXPECT_NE(logins[1]["params"]["nonce"].asString(), logins[0]["params"]["nonce"].asString());
+    EXPECT_NE(logins[1]["target"].asString(), logins[0]["target"].asString());
+    EXPECT_TRUE(logins[1]["sign_ok"].asBool());
+    EXPECT_EQ(logins[1]["outcome"].asString(), "ok");
+
+    // Cut every time: the attempts run out, and no reason of the service's
+    // stands for the failure; the sign-in page says it in its own words.
+    ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/account/login": {"mode": "cut_body", "scheme": "https"}}})"));
+    gValue.mUid = "";
+    EXPECT_EQ(RunTask("Login"), 101);
+    EXPECT_EQ(gValue.mLastReason.Get(), "");
+    logins = m_double.Requests("/account/login");
+    ASSERT_EQ(logins.size(), 2u + TaskRun::kMaxRetries + 1);
+    for (const Json::Value& rec : logins)
+        EXPECT_NE(rec["outcome"].asString(), "nonce reused");
+}
+
 TEST_F(OperatorE2E, AnUntrustedCertificateIsRefused)
 {
     // The system's authorities do not know the double's test authority.

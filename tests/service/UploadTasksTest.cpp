@@ -332,4 +332,23 @@ TEST_F(UploadTasksTest, FeedbackAndReadReport)
     EXPECT_NE(Log().find("push阅读上报结果=ok"), std::string::npos);
 }
 
+TEST_F(UploadTasksTest, AHugeReadReportResultIsLoggedByItsHeadAndTheLogKeepsItsLines)
+{
+    zqlog_write("an earlier line");
+    TPushMsg msg;
+    msg.pushId = "p78";
+    gValue.mPushMsg.Set(msg);
+    Serve({Reply::Json("{\"result\":\"" + std::string(2 * 1024 * 1024, 'r') + "\"}")});
+    EXPECT_EQ(Run(TaskPushReadFeedback), 0);
+    zqlog_write("a later line");
+    const std::string log = Log();
+    EXPECT_NE(log.find("an earlier line"), std::string::npos) << "the log was deleted";
+    EXPECT_NE(log.find("a later line"), std::string::npos);
+    const size_t at = log.find("push阅读上报结果=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_LT(line.size(), 4096u);
+    EXPECT_NE(line.find("...(2097152 bytes)"), std::string::npos) << line.substr(line.size() > 80 ? line.size() - 80 : 0);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
+#include "service/UploadTasks.h"
 #include "ui/popups/CornerStack.h"
 #include "ui/popups/PopupArt.h"
 #include "ui/popups/PopupCommon.h"
@@ -44,8 +45,8 @@ std::function<void()>& UIBubble::ClearNoticeQueueHook() {
   return hook;
 }
 
-std::function<void(const char*)>& UIBubble::TaskHook() {
-  static std::function<void(const char*)> hook;
+std::function<void(const char*, const std::string&)>& UIBubble::TaskHook() {
+  static std::function<void(const char*, const std::string&)> hook;
   return hook;
 }
 
@@ -167,8 +168,11 @@ void UIBubble::Act(bool detailButton) {
     OpenInBrowser(m_msg.target);
   }
   if (detailButton && m_msg.kind == 3) {
-    if (TaskHook()) TaskHook()("PushReadFeedback");
-    else m_task.Start(nullptr, "PushReadFeedback");  // nobody waits for its answer
+    // This bubble's message was read: a later push has replaced the last
+    // pushed message by now when it came while this bubble was up.
+    std::string input = PushReadFeedbackInput(m_msg.pushId);
+    if (TaskHook()) TaskHook()("PushReadFeedback", input);
+    else m_task.Start(nullptr, "PushReadFeedback", std::move(input));  // nobody waits for its answer
   }
 }
 

@@ -44,8 +44,9 @@ public:
     // The main window's queue of notices waiting for a bubble: the close
     // button empties it through this hook (set by the main window).
     static std::function<void()>& ClearNoticeQueueHook();
-    // Where server tasks go; tests record them. Empty: the bubble's task object.
-    static std::function<void(const char* task)>& TaskHook();
+    // Where server tasks go, with their request data; tests record them.
+    // Empty: the bubble's task object.
+    static std::function<void(const char* task, const std::string& input)>& TaskHook();
 
     UIButton m_btnClose;    // 10000
     UIButton m_btnDetail;   // 10008

@@ -8,6 +8,7 @@
 #include "platform/ui/UiThread.h"
 #include "platform/ui/WindowRegistry.h"
 #include "tests/TempDir.h"
+#include "tests/service/LoopbackServer.h"
 #include "tests/OperatorDouble.h"
 #include "tests/WaitUntil.h"
 
@@ -169,6 +170,36 @@ TEST_F(Download, ATransferCutShortEndsWithShortCountsAndSavesNothing)
     EXPECT_EQ(window_.progress.back(), (Progress{4096, 1500}));
     EXPECT_EQ(ReadAll(dir_.File("setup.bin")), "old");
     EXPECT_FALSE(Exists("setup.bin.part"));
+}
+
+TEST_F(Download, TheStatusLineAloneSaysWhetherTheAnswerIsTheFile)
+{
+    struct Case {
+        const char* what;
+        std::string head;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"200 without a reason phrase", "HTTP/1.1 200\r\nContent-Length: 5\r\n\r\n", true},
+        {"200 with its reason", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n", true},
+        {"a refusal with a header line ending in 200 OK",
+         "HTTP/1.0 404 Not Found\r\nX-Upstream: 200 OK\r\nContent-Length: 5\r\n\r\n", false},
+        {"a refusal whose reason reads 200 OK", "HTTP/1.0 500 200 OK\r\nContent-Length: 5\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_.progress.clear();
+        std::ofstream(dir_.File("setup.bin"), std::ios::binary | std::ios::trunc) << "old";
+        servicetest::LoopbackServer server({servicetest::Reply::Raw(c.head + "fresh")});
+        Run(Job(server.Base() + "setup.bin", "setup.bin"));
+        EXPECT_EQ(ReadAll(dir_.File("setup.bin")), c.saved ? "fresh" : "old");
+        if (c.saved) {
+            EXPECT_FALSE(window_.progress.empty()) << "the download was dropped";
+            if (!window_.progress.empty())
+                EXPECT_EQ(window_.progress.back(), (Progress{5, 5, true}));
+        } else
+            EXPECT_TRUE(window_.progress.empty()) << "a refused request sends no message";
+    }
 }
 
 TEST_F(Download, JobsRunOneAfterAnotherInOrder)

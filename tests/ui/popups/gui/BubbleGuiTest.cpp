@@ -2,6 +2,7 @@
 // what its buttons and a click on it do, and how it goes away.
 #include "PopupGui.h"
 
+#include "app/ZQValue.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
@@ -19,7 +20,10 @@ class BubbleGui : public guitest::GuiTest {
   void SetUp() override {
     guitest::GuiTest::SetUp();
     if (IsSkipped()) return;
-    UIBubble::TaskHook() = [this](const char* task) { tasks.push_back(task); };
+    UIBubble::TaskHook() = [this](const char* task, const std::string& input) {
+      tasks.push_back(task);
+      inputs.push_back(input);
+    };
     UIBubble::ClearNoticeQueueHook() = [this] { ++cleared; };
     SetDesktopOpenForTesting([this](const std::string& a) {
       opened.push_back(a);
@@ -51,6 +55,7 @@ class BubbleGui : public guitest::GuiTest {
   }
   popupgui::RecordingMain main;
   std::vector<std::string> tasks;
+  std::vector<std::string> inputs;  // each task's request data
   std::vector<std::string> opened;
   int cleared = 0;
 };
@@ -90,6 +95,7 @@ TEST_F(BubbleGui, TheDetailButtonOpensThePageAndReportsTheReadingClickingTheText
   Click(b->m_btnDetail, 20, 10);
   EXPECT_EQ(main.pages, (std::vector<int>{3038, 3038}));
   EXPECT_EQ(tasks, (std::vector<std::string>{"PushReadFeedback"}));
+  EXPECT_EQ(inputs, (std::vector<std::string>{"push_id=77"}));
 
   TPushMsg notice;
   notice.kind = 0;
@@ -98,6 +104,19 @@ TEST_F(BubbleGui, TheDetailButtonOpensThePageAndReportsTheReadingClickingTheText
   Click(n->m_btnDetail, 20, 10);
   EXPECT_EQ(opened, (std::vector<std::string>{"http://127.0.0.1/notice.html"}));
   EXPECT_EQ(tasks.size(), 1u) << "only pushed messages are reported read";
+}
+
+TEST_F(BubbleGui, ItsDetailButtonReportsItsOwnMessageReadWhenAnotherHasBeenPushedSince) {
+  auto b = Open(Pushed());
+  guitest::PumpFor(100);
+  // A second push while this bubble is up: it becomes the last pushed message.
+  const TPushMsg before = gValue.mPushMsg.Get();
+  TPushMsg second = Pushed();
+  second.pushId = "78";
+  gValue.mPushMsg.Set(second);
+  Click(b->m_btnDetail, 20, 10);
+  gValue.mPushMsg.Set(before);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"push_id=77"}));
 }
 
 TEST_F(BubbleGui, ItGoesWhenItsTimeIsUpAndAtOnceWithZeroSeconds) {
