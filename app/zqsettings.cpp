@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -15,7 +16,17 @@ struct StoredPaths {
     std::mutex lock;
     std::string system; // GBK; empty until zqsyscfg_init
     std::string person; // GBK; empty until zqperson_init
+    SettingsDamageListener damage;
+    std::set<std::string> stuck; // damaged files that could not be moved, already told
 };
+
+// One access to a checked file at a time: a file found damaged is moved aside
+// before any other access reads or rewrites it.
+std::mutex& AccessLock()
+{
+    static std::mutex m;
+    return m;
+}
 
 StoredPaths& Paths()
 {
@@ -42,18 +53,67 @@ std::string ProgramFile(const char* name)
     return platform::AppFolder() + "/" + name;
 }
 
+std::string SetAside(const std::string& file)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = file + (n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
+        if (platform::MoveFileNoReplace(file, aside))
+            return aside;
+        if (!platform::FileExists(aside))
+            return {}; // the move failed for another reason than the name
+    }
+    return {};
+}
+
+// Under AccessLock. False when the file is damaged and still in place.
+bool MoveAsideWhenDamaged(const std::string& file)
+{
+    std::string bytes;
+    if (!platform::ReadFile(file, bytes) || platform::IniTextReadable(bytes))
+        return true;
+    const std::string aside = SetAside(file);
+    SettingsDamageListener listener;
+    {
+        StoredPaths& p = Paths();
+        std::lock_guard<std::mutex> g(p.lock);
+        if (!aside.empty() || p.stuck.insert(file).second)
+            listener = p.damage;
+    }
+    if (listener)
+        listener(file, aside);
+    return !aside.empty();
+}
+
 // An empty path reads as "" (as a profile read of a file that is not there).
-void Read(const std::string& file, const char* section, const char* key, std::string& out)
+void Read(const std::string& file, const char* section, const char* key, std::string& out, bool checked = true)
 {
     if (!key)
         return;
-    out = file.empty() ? std::string() : platform::IniRead(file, section, key, "", platform::kProfileBufferSize);
+    if (file.empty()) {
+        out.clear();
+        return;
+    }
+    std::unique_lock<std::mutex> access(AccessLock(), std::defer_lock);
+    if (checked) {
+        access.lock();
+        if (!MoveAsideWhenDamaged(file)) {
+            out.clear();
+            return;
+        }
+    }
+    out = platform::IniRead(file, section, key, "", platform::kProfileBufferSize);
 }
 
-void Write(const std::string& file, const char* section, const char* key, const char* value)
+void Write(const std::string& file, const char* section, const char* key, const char* value, bool checked = true)
 {
     if (!key || !value || file.empty())
         return;
+    std::unique_lock<std::mutex> access(AccessLock(), std::defer_lock);
+    if (checked) {
+        access.lock();
+        if (!MoveAsideWhenDamaged(file))
+            return;
+    }
     platform::IniWrite(file, section, key, value);
 }
 
@@ -103,12 +163,20 @@ void zqinvite_write(const char* value, const char* key)
 
 void zqappcfg_read(const char* key, std::string& out)
 {
-    Read(ProgramFile("appconfig.ini"), "sysconfig", key, out);
+    // The installation's own file: read as it stands.
+    Read(ProgramFile("appconfig.ini"), "sysconfig", key, out, false);
 }
 
 void zqappcfg_write_phone(const char* value)
 {
-    Write(ProgramFile("appconfig.ini"), "sysconfig", "pc_service_phome", value);
+    Write(ProgramFile("appconfig.ini"), "sysconfig", "pc_service_phome", value, false);
+}
+
+void zqsettings_listen_damage(SettingsDamageListener listener)
+{
+    StoredPaths& p = Paths();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.damage = std::move(listener);
 }
 
 int TodayNumber()

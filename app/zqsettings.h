@@ -7,7 +7,15 @@
 // Every read asks for the empty text as default into a 260-byte buffer, so a
 // missing file, section or key reads as "" and a value is cut at 259 bytes;
 // the out text is assigned whatever comes back. Writes create the file and
-// the section. Nothing is reported: a failed write goes unnoticed.
+// the section. A failed write goes unnoticed.
+//
+// system.ini, person.ini and config.ini are the program's to write: one that
+// does not read as a settings file (platform::IniTextReadable: random bytes,
+// a cut header or key) is moved aside before the access, as "system.ini.damaged"
+// (or ".damaged-2", ...), never overwriting anything; the access then meets
+// no file, so its keys read as "" and a write starts a new file. Each such
+// move is handed to the damage listener. Writes replace the file whole
+// (a new file renamed over the old), so the program never leaves one cut.
 // A value written never adds a line: CR and LF in it are dropped, so a value a
 // server sent (money, userstatus, the invitation data) cannot plant keys.
 // Texts are GBK. A null key or value makes a call do nothing.
@@ -16,6 +24,7 @@
 // config.ini on their worker threads); the stored paths are locked.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // system.ini in the data folder; keeps the path. Returns 0.
@@ -38,6 +47,12 @@ void zqinvite_write(const char* value, const char* key);
 // key the program ever writes there.
 void zqappcfg_read(const char* key, std::string& out);
 void zqappcfg_write_phone(const char* value);
+
+// Hears each settings file moved aside: its path and the name it is kept
+// under ("" when it could not be moved; it is then left as it is and read
+// no further). Called on the thread of the access; empty: nobody hears.
+using SettingsDamageListener = std::function<void(const std::string& file, const std::string& aside)>;
+void zqsettings_listen_damage(SettingsDamageListener listener);
 
 // Sets gValue.mToday to today's local date as the number yyyymmdd.
 void GetToday();

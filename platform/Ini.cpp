@@ -95,6 +95,27 @@ std::string NoLineBreaks(std::string_view s)
 
 } // namespace
 
+bool IniTextReadable(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    if (!bytes.empty() && bytes.back() == '\x1A')
+        bytes.remove_suffix(1);
+    for (unsigned char c : bytes) {
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return false;
+    }
+    for (std::string_view line : SplitLines(bytes)) {
+        line = Trim(line);
+        std::string_view name, k, v;
+        if (line.empty() || line.front() == ';' || line.front() == '#' || SectionName(line, name) ||
+            (line.front() != '[' && KeyLine(line, k, v)))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 std::string IniRead(std::string_view gbkFile, std::string_view section, std::string_view key,
                     std::string_view defaultValue, size_t bufferSize)
 {

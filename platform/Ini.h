@@ -27,6 +27,17 @@ constexpr size_t kProfileBufferSize = 260; // bytes, as the program's MAX_PATH b
 std::string IniRead(std::string_view gbkFile, std::string_view section, std::string_view key,
                     std::string_view defaultValue = {}, size_t bufferSize = kProfileBufferSize);
 
+// Whether the bytes read as a profile file, as this program and its earlier
+// versions write one and as a person editing one keeps it. What cannot be:
+// - a NUL or another control character (TAB, CR and LF aside; one end-of-file
+//   mark 0x1A may close the text): random bytes, a file with a hole, UTF-16;
+// - a line that is neither blank, a comment (';' or '#'), a section header
+//   "[name]" nor a "key=value" line: a cut header or key, or no text at all.
+// A leading UTF-8 byte-order mark is allowed. A last line without its line
+// end stays readable: editors write such files, and a value cut short cannot
+// be told from a whole one. An empty file is readable.
+bool IniTextReadable(std::string_view bytes);
+
 // Returns false when the file could not be written.
 bool IniWrite(std::string_view gbkFile, std::string_view section, std::string_view key,
               std::string_view value);

@@ -206,11 +206,31 @@ bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes, unsigned 
         p += n;
         left -= static_cast<size_t>(n);
     }
+    if (fsync(fd) != 0) {
+        close(fd);
+        unlink(tmp.c_str());
+        return false;
+    }
     if (close(fd) != 0 || rename(tmp.c_str(), target.c_str()) != 0) {
         unlink(tmp.c_str());
         return false;
     }
     return true;
+}
+
+bool MoveFileNoReplace(std::string_view gbkFrom, std::string_view gbkTo)
+{
+    const std::string from = GbkToUtf8(gbkFrom);
+    const std::string to = GbkToUtf8(gbkTo);
+    if (link(from.c_str(), to.c_str()) == 0)
+        return unlink(from.c_str()) == 0 || errno == ENOENT;
+    if (errno == EEXIST)
+        return false;
+    // A file system without hard links: check, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0)
+        return false;
+    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace platform

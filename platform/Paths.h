@@ -62,7 +62,12 @@ bool DeleteFile(std::string_view gbkPath);
 // Whole-file helpers. WriteFileAtomic writes a temporary file beside the
 // target and renames it over the target, so readers see the old or the new
 // file, never a part; mode applies to a newly created file.
+// The new file reaches the disk before the rename, so that even a power cut
+// leaves the old file or the new one, never a part.
 bool ReadFile(std::string_view gbkPath, std::string& out);
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes, unsigned mode = 0600);
+
+// Moves a file to a new name unless that name is taken; true when moved.
+bool MoveFileNoReplace(std::string_view gbkFrom, std::string_view gbkTo);
 
 } // namespace platform

@@ -40,6 +40,10 @@ int zqmini_init(const ShellSteps& steps)
     std::string logFolder = platform::DocumentsFolder() + "/My " + brand + "/" + brand + "/log/";
     platform::CreateFolderPath(logFolder);
     zqlog_init(logFolder.c_str());
+    // A settings file moved aside is told as a damaged store file is.
+    zqsettings_listen_damage([](const std::string& file, const std::string& aside) {
+        store_trouble_report({StoreTrouble::kDamaged, file, aside});
+    });
     const std::string banner = "zqmini:" + std::string(41, '*') + "start" + std::string(53, '*');
     zqlog_write("%s", banner.c_str());
 

@@ -26,21 +26,6 @@ Trouble& State()
     return t;
 }
 
-// Moves from to to unless to exists; true when moved.
-bool MoveNoReplace(const std::string& from, const std::string& to)
-{
-    const std::string f = platform::FsPath(from).string();
-    const std::string t = platform::FsPath(to).string();
-    if (link(f.c_str(), t.c_str()) == 0)
-        return unlink(f.c_str()) == 0 || errno == ENOENT;
-    if (errno == EEXIST)
-        return false;
-    // A file system without hard links: check, then rename.
-    if (platform::FileExists(to))
-        return false;
-    return std::rename(f.c_str(), t.c_str()) == 0;
-}
-
 } // namespace
 
 void store_trouble_report(const StoreTroubleReport& report)
@@ -130,7 +115,7 @@ std::string store_set_aside(const std::string& path)
         // could meet an old one.
         if (platform::FileExists(path + suffix + "-journal") || platform::FileExists(path + suffix + "-wal"))
             continue;
-        if (MoveNoReplace(path, path + suffix)) {
+        if (platform::MoveFileNoReplace(path, path + suffix)) {
             aside = path + suffix;
             break;
         }
@@ -141,7 +126,7 @@ std::string store_set_aside(const std::string& path)
         return {};
     for (const char* journal : {"-journal", "-wal", "-shm"}) {
         if (platform::FileExists(path + journal))
-            MoveNoReplace(path + journal, aside + journal);
+            platform::MoveFileNoReplace(path + journal, aside + journal);
     }
     return aside;
 }

@@ -2,6 +2,8 @@
 // (set aside under a name that says so and made anew) and a data folder that
 // cannot be written (read-only, disk full). The stores report; the main
 // window listens and tells the user in a message box.
+// The settings files moved aside (app/zqsettings.h) are told here too, as
+// damaged files.
 //
 // A report is logged at once. The listener hears every damaged file, and of
 // the unwritable folder only the first report of the run: a folder that

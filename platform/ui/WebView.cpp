@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -310,13 +311,51 @@ bool IsBrowserAddress(std::string_view address) {
     return (startsNoCase("http://") && address.size() > 7) || (startsNoCase("https://") && address.size() > 8);
 }
 
-int OpenInDesktopBrowser(const std::string& address) {
+namespace {
+
+constexpr char kDesktopOpener[] = "/usr/bin/xdg-open";
+
+// Starts the opener as our child in a session of its own, with nothing of
+// ours open in it, and hands its end to ended on the main loop.
+int StartWatchedOpener(const std::string& address, DesktopOpenEnded ended) {
+    if (access(kDesktopOpener, X_OK) != 0) return errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::string arg0 = kDesktopOpener;
+    std::string arg1 = platform::GbkToUtf8(address);
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, kDesktopOpener, &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return rc;
+    auto* heard = new DesktopOpenEnded(std::move(ended));
+    g_child_watch_add_full(
+        G_PRIORITY_DEFAULT, pid,
+        +[](GPid child, gint wait_status, gpointer data) {
+            g_spawn_close_pid(child);
+            const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+            (*static_cast<DesktopOpenEnded*>(data))(status);
+        },
+        heard, +[](gpointer data) { delete static_cast<DesktopOpenEnded*>(data); });
+    return 0;
+}
+
+}  // namespace
+
+int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended) {
     if (!IsBrowserAddress(address)) return EINVAL;
     // A control character could end the address early in the browser's eyes.
     for (unsigned char c : address) {
         if (c < 0x20 || c == 0x7F) return EINVAL;
     }
-    return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
+    if (ended) return StartWatchedOpener(address, std::move(ended));
+    return platform::StartProcessHidden(kDesktopOpener, {address});
 }
 
 }  // namespace platform::ui

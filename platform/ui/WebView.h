@@ -24,6 +24,7 @@
 #include <string_view>
 
 typedef struct _GtkWidget GtkWidget;
+#include <functional>
 #include <memory>
 
 namespace platform::ui {
@@ -77,9 +78,17 @@ private:
 // http:// and https:// (any case), nothing else.
 bool IsBrowserAddress(std::string_view address);
 
+// How the desktop's opener (xdg-open) ended: 0 when it handed the address
+// to a browser; else its exit status (1 bad arguments, 2 no such file, 3 no
+// program on this desktop opens it, 4 the program it started failed), or -1
+// when a signal ended it. Runs on the UI thread (the GLib main loop).
+using DesktopOpenEnded = std::function<void(int status)>;
+
 // Opens an http or https address in the desktop's default browser (xdg-open,
 // started directly, no shell). 0 when started; EINVAL for any other address
-// (nothing started); else the error of the process start.
-int OpenInDesktopBrowser(const std::string& address);
+// (nothing started); else the error of the process start. With ended, the
+// opener is watched and ended hears how it finished (an opener that waits for
+// the browser it started is heard when the browser closes).
+int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended = {});
 
 }  // namespace platform::ui

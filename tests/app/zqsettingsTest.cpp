@@ -146,6 +146,50 @@ TEST_F(SettingsTest, WritesFromSeveralThreadsAreAllKept)
             EXPECT_EQ(SysRead(("k" + std::to_string(t) + "_" + std::to_string(i)).c_str()), "v");
 }
 
+TEST_F(SettingsTest, ADamagedFileIsKeptAsideOnceAndMadeAnew)
+{
+    struct Heard {
+        std::string file, aside;
+    };
+    std::vector<Heard> heard;
+    zqsettings_listen_damage([&heard](const std::string& file, const std::string& aside) {
+        heard.push_back({file, aside});
+    });
+    const std::string garbage("\x9C\x00\x13[system]\r\nbestip=6.6.6.6\r\n\xFF\x01", 31);
+    const std::string system = dir.File("system.ini");
+    platform::WriteFileAtomic(system, garbage);
+    // A name already taken is never overwritten.
+    platform::WriteFileAtomic(system + ".damaged", "earlier");
+
+    EXPECT_EQ(SysRead("bestip"), "") << "nothing is read out of the garbage";
+    zqsyscfg_write("bestport", "5060");
+    EXPECT_EQ(Slurp(system), "[system]\r\nbestport=5060\r\n") << "the new file holds no garbage";
+    EXPECT_EQ(Slurp(system + ".damaged-2"), garbage);
+    EXPECT_EQ(Slurp(system + ".damaged"), "earlier");
+    ASSERT_EQ(heard.size(), 1u) << "told once";
+    EXPECT_EQ(heard[0].file, system);
+    EXPECT_EQ(heard[0].aside, system + ".damaged-2");
+
+    // person.ini and config.ini alike; a file cut in its last key too. A
+    // last line without its line end that is a whole entry stays in use.
+    zqperson_init(dir.File("person.ini").c_str());
+    platform::WriteFileAtomic(dir.File("person.ini"), "[person]\r\nautologin=true\r\nrecordp");
+    EXPECT_EQ(PersonRead("autologin"), "");
+    platform::WriteFileAtomic(app.File("config.ini"), "[InviteID]\r\nchannelid=7");
+    std::string v;
+    zqinvite_read("channelid", v);
+    EXPECT_EQ(v, "7");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].aside, dir.File("person.ini") + ".damaged");
+
+    // appconfig.ini is the installation's: read as it stands.
+    platform::WriteFileAtomic(app.File("appconfig.ini"), std::string("[sysconfig]\r\npc_about=1\r\n\0", 26));
+    zqappcfg_read("pc_about", v);
+    EXPECT_EQ(v, "1");
+    EXPECT_EQ(heard.size(), 2u);
+    zqsettings_listen_damage(nullptr);
+}
+
 namespace {
 class DateClock : public platform::Clock {
 public:

@@ -1,7 +1,9 @@
 #include "platform/Ini.h"
 #include "platform/Paths.h"
+#include "tests/ReadOnlyFolder.h"
 #include "tests/TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -105,4 +107,67 @@ TEST(Ini, ConcurrentWritersLoseNoUpdate)
     for (int t = 0; t < 8; ++t)
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(IniRead(f, "s", "k" + std::to_string(t) + "_" + std::to_string(i)), std::to_string(i));
+}
+
+TEST(Ini, TellsWhatCannotBeReadAsASettingsFile)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"empty file", "", true},
+        {"written by the program", "[system]\r\nbestip=127.0.0.1\r\nbestport=5060\r\n", true},
+        {"LF lines, blank lines, comments", "; note\n# note\n\n[person]\n  autologin = true \n", true},
+        {"last line without its end", "[person]\r\nmsgquit=true", true},
+        {"UTF-8 mark and text", "\xEF\xBB\xBF[person]\nrecordpath=/home/\xE5\xBD\x95\xE9\x9F\xB3\n", true},
+        {"GBK value and an empty one", "[person]\r\nrecordpath=\xC2\xBC\xD2\xF4\r\nmoney=\r\n", true},
+        {"tab inside a value, end-of-file mark", "[s]\r\nk=a\tb\r\n\x1A", true},
+        {"a NUL byte", std::string("[system]\r\nupdate=no\0ne\r\n", 24), false},
+        {"UTF-16", std::string("\xFF\xFE[\0s\0]\0", 8), false},
+        {"control characters", "[system]\r\nbest\x03ip=1\r\n", false},
+        {"a line that is no entry", "[system]\r\nbestip=1\r\ngarbage\r\n", false},
+        {"a header cut short", "[system]\r\nbestip=1\r\n[per", false},
+        {"a key cut before its '='", "[system]\r\nbestip=1\r\ninstallt", false},
+        {"text without any entry", "hello world", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IniTextReadable(c.bytes), c.readable) << c.what;
+
+    // Random bytes are never taken for settings.
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(state >> 16));
+    }
+    EXPECT_FALSE(platform::IniTextReadable(noise));
+}
+
+TEST(Ini, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
+{
+    tarvo_test::TempDir dir;
+    const std::string f = dir.File("w.ini");
+    Write(f, "[s]\r\nold=1\r\n");
+    ASSERT_TRUE(IniWrite(f, "s", "new", "2"));
+    EXPECT_EQ(Slurp(f), "[s]\r\nold=1\r\nnew=2\r\n");
+
+    // Nothing but the file itself stays in the folder.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+
+    // A folder that cannot take the new file: the write fails and the old
+    // file stands untouched.
+    ASSERT_TRUE(tarvo_test::MakeFolderReadOnly(dir.Path()));
+    {
+        tarvo_test::WithoutOverride asAnyUser;
+        EXPECT_FALSE(IniWrite(f, "s", "new", "3"));
+    }
+    tarvo_test::MakeFolderWritable(dir.Path());
+    EXPECT_EQ(Slurp(f), "[s]\r\nold=1\r\nnew=2\r\n");
 }

@@ -386,7 +386,8 @@ def input_focus():
 class Program:
     """One run of the double and the program, in a folder of its own."""
 
-    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True):
+    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True,
+                 file_override=True):
         """corner_popups=False: the operator announces nothing (no system notice,
         the information pop-up off), so that no pop-up stacks up the desktop's
         corner over the main window's lower part, for the tests that work that
@@ -394,7 +395,10 @@ class Program:
         before_start(program), when given, runs once the double is up and
         before the program starts: to leave files in its documents folder.
         session_bus=False: the program starts without a session bus (as
-        under a bare xvfb-run), so that what it starts to get one shows."""
+        under a bare xvfb-run), so that what it starts to get one shows.
+        file_override=False: run as root, the program starts without root's
+        override of file permissions, so that a folder made read-only (mode
+        0555) is read-only to it as to any user."""
         self.name = name
         self.before_start = before_start
         self.corner_popups = corner_popups
@@ -416,6 +420,7 @@ class Program:
         self._mapped = set()     # characters given a key of their own (type())
         self.account = account
         self.session_bus = session_bus
+        self.file_override = file_override
 
     # ---- start and stop
 
@@ -476,7 +481,10 @@ class Program:
             env.pop("NO_AT_BRIDGE", None)
         self.exe, self.env = exe, env
         self.out = open(os.path.join(self.dir, "program.out"), "wb")
-        self.proc = subprocess.Popen([exe], env=env, stdin=subprocess.DEVNULL, stdout=self.out,
+        command = [exe]
+        if not self.file_override and os.geteuid() == 0:
+            command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--", exe]
+        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self.out,
                                      stderr=subprocess.STDOUT, cwd=self.dir, start_new_session=True)
         watchdog.watch(self.proc.pid)
         self.window = self.find_main_window()

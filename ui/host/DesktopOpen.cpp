@@ -14,6 +14,7 @@ namespace {
 
 std::mutex g_openLock;
 std::function<int(const std::string&)> g_openForTesting;
+std::function<void(const std::string&)> g_failureListener;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -40,6 +41,36 @@ bool HasControlCharacter(std::string_view text)
 
 enum class Target { kBrowser, kChatHandler };
 
+// Why the opener could not open it, for the log: its start error, or how it ended.
+std::string OpenerTrouble(bool started, int code)
+{
+    if (!started)
+        return "xdg-open 无法启动 (errno " + std::to_string(code) + ")";
+    switch (code) {
+    case 3:
+        return "xdg-open 结束于 3: 本机没有能打开网址的浏览器";
+    case 4:
+        return "xdg-open 结束于 4: 浏览器打开失败";
+    case -1:
+        return "xdg-open 被信号结束";
+    default:
+        return "xdg-open 结束于 " + std::to_string(code);
+    }
+}
+
+void TellOpenFailed(const std::string& address, bool started, int code)
+{
+    zqlog_write("打不开网页:%s, %s", AddressForLog(address).c_str(), OpenerTrouble(started, code).c_str());
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard<std::mutex> guard(g_openLock);
+        listener = g_failureListener;
+    }
+    if (listener)
+        listener(code == 3 || !started ? "无法打开网页:\r\n这台电脑上没有可用的浏览器。"
+                                       : "无法打开网页:\r\n浏览器没有打开它。");
+}
+
 int HandOver(const std::string& address, Target target)
 {
     std::function<int(const std::string&)> open;
@@ -49,9 +80,15 @@ int HandOver(const std::string& address, Target target)
     }
     if (open)
         return open(address);
-    if (target == Target::kBrowser)
-        return platform::ui::OpenInDesktopBrowser(address);
-    return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
+    if (target == Target::kChatHandler)
+        return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
+    const int rc = platform::ui::OpenInDesktopBrowser(address, [address](int status) {
+        if (status != 0)
+            TellOpenFailed(address, true, status);
+    });
+    if (rc != 0)
+        TellOpenFailed(address, false, rc);
+    return rc;
 }
 
 // Operator addresses carry the session key: no value of the query is logged.
@@ -88,6 +125,12 @@ int OpenChatLink(const std::string& address)
         return EINVAL;
     }
     return HandOver(address, Target::kChatHandler);
+}
+
+void ListenForDesktopOpenFailure(std::function<void(const std::string& textGbk)> listener)
+{
+    std::lock_guard<std::mutex> guard(g_openLock);
+    g_failureListener = std::move(listener);
 }
 
 void SetDesktopOpenForTesting(std::function<int(const std::string& address)> open)

@@ -19,6 +19,14 @@ int OpenOperatorPage(const std::string& page);
 // handler, a web address to the browser, anything else is refused.
 int OpenChatLink(const std::string& address);
 
+// When the desktop cannot open a web address (no opener, no browser on the
+// machine, the browser failed), the log says why (the address as
+// AddressForLog gives it) and the listener hears the words for the user
+// (GBK): on the UI thread when the opener ended badly, on the calling thread
+// when it could not start, so it must only hand the words on. Empty: nobody
+// is told.
+void ListenForDesktopOpenFailure(std::function<void(const std::string& textGbk)> listener);
+
 // Tests receive what would reach the desktop instead, after the checks above
 // (empty: the desktop again).
 void SetDesktopOpenForTesting(std::function<int(const std::string& address)> open);

@@ -1,5 +1,6 @@
 #include "ui/main/SNInsert.h"
 
+#include "app/zqlog.h"
 #include "app/zqutil.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NativeWindow.h"
@@ -249,8 +250,16 @@ void SNInsert::Save()
         UIMsgbox::Show(0, refusal);
         return;
     }
+    // A store that cannot take the contact (a read-only or full data folder,
+    // no store at all) leaves the form open with what was typed, so that
+    // nothing is lost without a word.
+    static const char kNotSaved[] = "联系人没有保存:\r\n通讯录文件无法写入。";
     if (m_mode & kAdd) {
-        zqcontact_insert(m_record);
+        if (zqcontact_insert(m_record) != 0) {
+            zqlog_write("SNInsert: the contact could not be stored");
+            UIMsgbox::Show(0, kNotSaved);
+            return;
+        }
         std::vector<TContact> newest;
         zqcontact_query(contact_sql::kNewestContact, newest);
         if ((m_mode & kFromHistory) && !newest.empty()) {
@@ -259,7 +268,11 @@ void SNInsert::Save()
                                      n.nickname, m_history.number));
         }
     } else if (m_mode & kEdit) {
-        zqcontact_update(m_record);
+        if (zqcontact_update(m_record) != 0) {
+            zqlog_write("SNInsert: the contact could not be stored");
+            UIMsgbox::Show(0, kNotSaved);
+            return;
+        }
     }
     if (gUIMain)
         gUIMain->ShowScene(m_returnPage);

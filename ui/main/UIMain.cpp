@@ -7,6 +7,7 @@
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
 #include "app/zqutil.h"
+#include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Region.h"
@@ -108,8 +109,10 @@ UIMain::~UIMain()
     // reaching them before they are taken down.
     zqphone_stop_events();
     // Workers first: none may post to a window that is going.
-    if (m_hWnd != nullptr)
+    if (m_hWnd != nullptr) {
         ListenForStoreTrouble(nullptr);
+        ListenForDesktopOpenFailure(nullptr);
+    }
     m_detect.reset();
     m_tasks.clear();
     // No hook may reach this window once it starts going.
@@ -135,6 +138,11 @@ BOOL UIMain::OnInitDialog()
     SetWindowText(gValue.mSoftwareName);
     // Before the pages: the sign-in page opens the login store.
     ListenForStoreTrouble(m_hWnd);
+    // A link the desktop could not open is told in the same row of boxes.
+    const HWND mainWindow = m_hWnd;
+    ListenForDesktopOpenFailure([mainWindow](const std::string& text) {
+        ::PostMessage(mainWindow, kMsgStoreTrouble, 0, 0, platform::ui::MakeTextPayload(text));
+    });
     CreateSkinButton(m_close, this, gSkin[kSkin_uimain_uiclose], kIdMainClose, 1);
     CreateSkinButton(m_mini, this, gSkin[kSkin_uimain_uimini], kIdMainMini, 1);
     CreateSkinButton(m_menu, this, gSkin[kSkin_uimain_menu], kIdMainMenu, 1);
