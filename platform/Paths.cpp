@@ -171,6 +171,21 @@ bool DeleteFile(std::string_view gbkPath)
     return unlink(p.c_str()) == 0 || errno == ENOENT;
 }
 
+bool MoveFile(std::string_view gbkFrom, std::string_view gbkTo)
+{
+    const std::string from = GbkToUtf8(gbkFrom);
+    const std::string to = GbkToUtf8(gbkTo);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename without replacing: check, then rename.
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0 || errno != ENOENT)
+        return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool ReadFile(std::string_view gbkPath, std::string& out)
 {
     std::ifstream in(FsPath(gbkPath), std::ios::binary);

@@ -58,6 +58,9 @@ bool FolderExists(std::string_view gbkPath);
 int64_t FileSize(std::string_view gbkPath);
 // Removes a file; true when it is gone afterwards.
 bool DeleteFile(std::string_view gbkPath);
+// Renames a file within its file system, as MoveFile does: false (and
+// nothing moved) when the new name is taken or the rename fails.
+bool MoveFile(std::string_view gbkFrom, std::string_view gbkTo);
 
 // Whole-file helpers. WriteFileAtomic writes a temporary file beside the
 // target and renames it over the target, so readers see the old or the new
