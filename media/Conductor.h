@@ -106,8 +106,9 @@ public:
     int OpenLocalPort(int port, int channel);
 
     int StartRecordingCall(const char* path, int type);
-    // Type 0 answers for stopping the two halves; their mix follows on the
-    // mix queue (a failure is traced and keeps the halves).
+    // Type 0 answers for stopping the two halves, renamed after the target
+    // ("NAME-Mic.pcm", "NAME-Speaker.pcm" beside NAME.wav); their mix follows
+    // on the mix queue (a failure is traced and keeps the halves).
     int StopRecordingCall();
     // Waits for the mixes of the recordings stopped so far.
     void WaitForRecordingMix() { m_mixes.WaitIdle(); }
@@ -193,6 +194,7 @@ private:
     int m_recordType = -1;
     unsigned m_traceFilter = 0;
     std::string m_recordTarget, m_micFile, m_speakerFile; // GBK paths
+    std::atomic<int> m_mixesOfCommonHalves{0}; // queued mixes that read "Mic.pcm" and "Speaker.pcm" themselves
     bool m_fixLowActive = false;
     bool m_initialRateApplied = false;
     int m_uplinkFailures = 0;

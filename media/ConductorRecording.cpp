@@ -31,15 +31,31 @@ std::string FolderOf(const std::string& path)
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+// The name a half keeps from its stop on: the target's, without its ".wav",
+// and the half's own ("-Mic.pcm", "-Speaker.pcm"). The next two-way
+// recording writes "Mic.pcm" and "Speaker.pcm" again while this call's
+// halves are mixed, or kept after a failed mix.
+std::string OwnHalfName(const std::string& target, const char* half)
+{
+    std::string stem = target;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".wav") == 0) stem.resize(stem.size() - 4);
+    return stem + "-" + half;
+}
+
 } // namespace
 
 int Conductor::StartRecordingCall(const char* path, int type)
 {
     if (!path) return -1;
     if (type < 0 || type > 2) return -2;
-    // A two-way recording writes the halves a previous call's mix may still
-    // be reading in the same folder.
-    if (type == 0) m_mixes.WaitIdle();
+    // The halves of a stopped recording are mixed under names of their own,
+    // so a new one never waits for that mix. Only halves that could not be
+    // renamed are mixed as "Mic.pcm" and "Speaker.pcm": a two-way recording
+    // is refused until that mix is done, rather than writing over them.
+    if (type == 0 && m_mixesOfCommonHalves.load() > 0) {
+        Trace(voe::kTraceError, "StartRecordingCall: the last recording is still being mixed");
+        return -1;
+    }
     std::lock_guard lock(m_streamLock);
     m_recordType = type;
     std::string folder = FolderOf(path);
@@ -100,9 +116,17 @@ int Conductor::StopRecordingCall()
         }
         // The halves are whole now; the mix, as long as the call, runs on the
         // queue's worker, so neither the caller nor the stream lock waits for it.
-        if (!m_mixes.Post([this, mic = m_micFile, speaker = m_speakerFile, target = m_recordTarget] {
+        std::string mic = OwnHalfName(m_recordTarget, "Mic.pcm");
+        std::string speaker = OwnHalfName(m_recordTarget, "Speaker.pcm");
+        if (!platform::MoveFileNoReplace(m_micFile, mic)) mic = m_micFile;
+        if (!platform::MoveFileNoReplace(m_speakerFile, speaker)) speaker = m_speakerFile;
+        const bool common = mic == m_micFile || speaker == m_speakerFile;
+        if (common) ++m_mixesOfCommonHalves;
+        if (!m_mixes.Post([this, mic, speaker, target = m_recordTarget, common] {
                 MixRecording(mic, speaker, target);
+                if (common) --m_mixesOfCommonHalves;
             })) {
+            if (common) --m_mixesOfCommonHalves;
             Trace(voe::kTraceError, "webrtc StopRecordingCall");
             r = -1;
         }
@@ -116,6 +140,8 @@ void Conductor::MixRecording(const std::string& mic, const std::string& speaker,
     if (r == -1) {
         // A failed mix keeps both halves, so the call can still be recovered.
         Trace(voe::kTraceError, "webrtc StopRecordingCall");
+        Trace(voe::kTraceError, "MixPCMToWAV failed: the call's halves are kept as %s and %s", mic.c_str(),
+              speaker.c_str());
         return;
     }
     platform::DeleteFile(mic);

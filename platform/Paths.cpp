@@ -222,15 +222,15 @@ bool MoveFileNoReplace(std::string_view gbkFrom, std::string_view gbkTo)
 {
     const std::string from = GbkToUtf8(gbkFrom);
     const std::string to = GbkToUtf8(gbkTo);
-    if (link(from.c_str(), to.c_str()) == 0)
-        return unlink(from.c_str()) == 0 || errno == ENOENT;
-    if (errno == EEXIST)
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
-    // A file system without hard links: check, then rename.
+    // A file system that cannot rename without replacing: check, then rename.
     struct stat st {};
-    if (lstat(to.c_str(), &st) == 0)
+    if (lstat(to.c_str(), &st) == 0 || errno != ENOENT)
         return false;
-    return rename(from.c_str(), to.c_str()) == 0;
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace platform

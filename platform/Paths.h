@@ -67,7 +67,8 @@ bool DeleteFile(std::string_view gbkPath);
 bool ReadFile(std::string_view gbkPath, std::string& out);
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes, unsigned mode = 0600);
 
-// Moves a file to a new name unless that name is taken; true when moved.
+// Renames a file within its file system unless the new name is taken: false
+// (and nothing moved) when it is taken or the rename fails.
 bool MoveFileNoReplace(std::string_view gbkFrom, std::string_view gbkTo);
 
 } // namespace platform

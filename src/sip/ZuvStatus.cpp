@@ -10,6 +10,12 @@ bool Has(const std::string& text, const char* what)
     return text.find(what) != std::string::npos;
 }
 
+// The sink states of a call under way: 2 ringing in, 3 being placed, 4 connected.
+bool CallIsUp(int sinkState)
+{
+    return sinkState >= 2 && sinkState <= 4;
+}
+
 } // namespace
 
 bool ZuvMapStatus(const std::string& text, int code, ZuvEvent* out, bool* connected)
@@ -81,8 +87,13 @@ ZuvSinkAction ZuvSinkStep(const ZuvEvent& e, int* sinkState)
         break;
     case kZuvRegistration:
         if (e.code == 200) {
+            // The registration is refreshed at nine tenths of its period,
+            // calls or no calls: a call that is up (ringing in, being placed
+            // or connected) stays the sink's state, or its end would be taken
+            // for a second one and never told.
             call(1);
-            *sinkState = 1;
+            if (!CallIsUp(*sinkState))
+                *sinkState = 1;
         } else {
             call(0);
             a.record = true;

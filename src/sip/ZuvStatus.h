@@ -44,5 +44,6 @@ struct ZuvSinkAction {
     int logLevel = 0;
 };
 
-// One event through the sink; *sinkState is the last sub-state passed on.
+// One event through the sink; *sinkState is the last sub-state passed on, but
+// for a registration's success while a call is up, which leaves the call's.
 ZuvSinkAction ZuvSinkStep(const ZuvEvent& event, int* sinkState);

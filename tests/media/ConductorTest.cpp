@@ -479,9 +479,12 @@ TEST_F(RecordingTest, BothDirectionsBesideTheTargetDeletedAfterAGoodMix)
     std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
     ASSERT_EQ(0, engine->StopRecord());
     C().WaitForRecordingMix();
+    // Mixed under the names they took at the stop, after the target's.
+    EXPECT_EQ(dir.Path() + "/call-Mic.pcm", fake->mixArgs[0]);
+    EXPECT_EQ(dir.Path() + "/call-Speaker.pcm", fake->mixArgs[1]);
     EXPECT_EQ(target, fake->mixArgs[2]);
-    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
-    EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    for (const char* name : {"/Mic.pcm", "/Speaker.pcm", "/call-Mic.pcm", "/call-Speaker.pcm"})
+        EXPECT_FALSE(platform::FileExists(dir.Path() + name)) << name;
     EXPECT_EQ(-2, engine->StopRecord());
 }
 
@@ -498,8 +501,25 @@ TEST_F(RecordingTest, FailedMixKeepsBothHalves)
     EXPECT_EQ(0, engine->StopRecord());
     C().WaitForRecordingMix();
     EXPECT_TRUE(Traced("webrtc StopRecordingCall"));
-    EXPECT_TRUE(platform::FileExists(dir.Path() + "/Mic.pcm"));
-    EXPECT_TRUE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
+    EXPECT_TRUE(Traced("MixPCMToWAV failed: the call's halves are kept as " + dir.Path() + "/call-Mic.pcm and " +
+                       dir.Path() + "/call-Speaker.pcm"));
+    // The next two-way recording in the folder, whose mix fails too, leaves
+    // the first call's halves as they were.
+    const std::string second = dir.Path() + "/call2.wav";
+    ASSERT_EQ(0, engine->StartRecord(second.c_str(), 0));
+    std::ofstream(dir.Path() + "/Mic.pcm") << "m2";
+    std::ofstream(dir.Path() + "/Speaker.pcm") << "s2";
+    EXPECT_EQ(0, engine->StopRecord());
+    C().WaitForRecordingMix();
+    auto text = [&](const char* name) {
+        std::string out;
+        platform::ReadFile(dir.Path() + name, out);
+        return out;
+    };
+    EXPECT_EQ(text("/call-Mic.pcm"), "m");
+    EXPECT_EQ(text("/call-Speaker.pcm"), "s");
+    EXPECT_EQ(text("/call2-Mic.pcm"), "m2");
+    EXPECT_EQ(text("/call2-Speaker.pcm"), "s2");
     // A failed stop of a half is told at once.
     fake->results["StopRecordingPlayout"] = -1;
     ASSERT_EQ(0, engine->StartRecord(target.c_str(), 0));
@@ -541,6 +561,54 @@ TEST_F(RecordingTest, TheMixHoldsUpNeitherTheCallsEndNorTheNextCall)
     EXPECT_FALSE(platform::FileExists(dir.Path() + "/Mic.pcm"));
     EXPECT_FALSE(platform::FileExists(dir.Path() + "/Speaker.pcm"));
     fake->onMix = nullptr;
+}
+
+// A recording started while the last call's mix still runs starts at once:
+// the caller (the UI thread, under the phone API's lock) never waits for a
+// mix. Only when the last halves could not take names of their own (they
+// are mixed as "Mic.pcm" and "Speaker.pcm") is a two-way recording refused
+// until that mix is done, rather than writing over them.
+TEST_F(RecordingTest, ARecordingNeverWaitsForTheLastMix)
+{
+    tarvo_test::TempDir dir;
+    const std::string first = dir.Path() + "/call.wav", second = dir.Path() + "/call2.wav";
+    for (const bool halvesRenamed : {true, false}) {
+        SCOPED_TRACE(halvesRenamed ? "halves renamed" : "halves left under the common names");
+        ASSERT_EQ(0, Start());
+        ASSERT_EQ(0, engine->StartRecord(first.c_str(), 0));
+        if (halvesRenamed) {
+            std::ofstream(dir.Path() + "/Mic.pcm") << "m";
+            std::ofstream(dir.Path() + "/Speaker.pcm") << "s";
+        }
+        std::promise<void> entered, release;
+        std::shared_future<void> released = release.get_future().share();
+        fake->onMix = [&, released] {
+            entered.set_value();
+            released.wait();
+        };
+        ASSERT_EQ(0, engine->StopRecord());
+        ASSERT_EQ(entered.get_future().wait_for(tarvo_test::kWaitBound), std::future_status::ready);
+        auto next = std::async(std::launch::async, [&] { return engine->StartRecord(second.c_str(), 0); });
+        const bool returned = next.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the recording's start waited for the last mix";
+        release.set_value();
+        const int started = next.get();
+        C().WaitForRecordingMix();
+        fake->onMix = nullptr;
+        if (halvesRenamed) {
+            EXPECT_EQ(0, started);
+        } else {
+            EXPECT_EQ(-1, started);
+            EXPECT_TRUE(Traced("StartRecordingCall: the last recording is still being mixed"));
+            // One way needs no halves; two ways again once the mix is done.
+            EXPECT_EQ(0, engine->StartRecord(second.c_str(), 1));
+            EXPECT_EQ(0, engine->StopRecord());
+            EXPECT_EQ(0, engine->StartRecord(second.c_str(), 0));
+        }
+        EXPECT_EQ(0, engine->StopRecord());
+        C().WaitForRecordingMix();
+        engine->StopAudio();
+    }
 }
 
 TEST_F(RecordingTest, OneDirectionGoesStraightToTheTarget)

@@ -199,22 +199,8 @@ class DoubleWithPeers(unittest.TestCase):
         self.addCleanup(rtp.close)
         rtp.bind(("127.0.0.1", 0))
         rtp.settimeout(0.3)
-        uri = "sip:013912345678@127.0.0.1:%d" % self.state["ports"]["sip_relay"]
-        c.call_id = "%d@2%s" % (random.randint(1, 1 << 30), c.uid)
-        body = sdp(rtp.getsockname()[1])
-        c.request("INVITE", uri, body=body)
-        challenge = c.receive(want="407")
-        c.request("ACK", uri, to_tag=self._to_tag(challenge), cseq=c.cseq)
-        auth = c.digest(c.header(challenge, "Proxy-Authenticate"), "INVITE", uri, "Proxy-Authorization")
-        c.request("INVITE", uri, extra=auth, body=body)
-        ok = c.receive(timeout=10, want="200")
-        self.assertIn("m=audio", ok)
+        ok, contact, route, to_tag = self._answered_call(c, rtp.getsockname()[1])
         media_port = int(ok.split("m=audio ", 1)[1].split(" ", 1)[0])
-        to_tag = self._to_tag(ok)
-        contact = c.header(ok, "Contact").strip("<>").split(">")[0]
-        routes = [l.split(":", 1)[1].strip() for l in ok.split("\r\n") if l.lower().startswith("record-route:")]
-        route = "".join("Route: %s\r\n" % r for r in reversed(routes))
-        c.request("ACK", contact, extra=route, to_tag=to_tag, cseq=c.cseq)
         packet = bytes([0x80, 18, 0, 1, 0, 0, 0, 160, 0, 0, 0, 7]) + b"\x55" * 20
         echoed = None
         for _ in range(20):
@@ -227,6 +213,43 @@ class DoubleWithPeers(unittest.TestCase):
         self.assertEqual(echoed, packet)
         c.request("BYE", contact, extra=route, to_tag=to_tag)
         self.assertTrue(c.receive(want="SIP/2.0 ").startswith("SIP/2.0 200"))
+
+    def _answered_call(self, c, rtp_port):
+        """Calls the far end and acknowledges its answer: (the 200, its contact, the route, the to-tag)."""
+        uri = "sip:013912345678@127.0.0.1:%d" % self.state["ports"]["sip_relay"]
+        c.call_id = "%d@2%s" % (random.randint(1, 1 << 30), c.uid)
+        body = sdp(rtp_port)
+        c.request("INVITE", uri, body=body)
+        challenge = c.receive(want="407")
+        c.request("ACK", uri, to_tag=self._to_tag(challenge), cseq=c.cseq)
+        auth = c.digest(c.header(challenge, "Proxy-Authenticate"), "INVITE", uri, "Proxy-Authorization")
+        c.request("INVITE", uri, extra=auth, body=body)
+        ok = c.receive(timeout=10, want="200")
+        self.assertIn("m=audio", ok)
+        to_tag = self._to_tag(ok)
+        contact = c.header(ok, "Contact").strip("<>").split(">")[0]
+        routes = [l.split(":", 1)[1].strip() for l in ok.split("\r\n") if l.lower().startswith("record-route:")]
+        route = "".join("Route: %s\r\n" % r for r in reversed(routes))
+        c.request("ACK", contact, extra=route, to_tag=to_tag, cseq=c.cseq)
+        return ok, contact, route, to_tag
+
+    def test_registrar_longest_period_and_far_end_hang_up_knobs(self):
+        self.addCleanup(self.ctl.post, "/knobs", {"registrar_max_expires": 0, "far_end_hangup_s": 0})
+        self.ctl.post("/knobs", {"registrar_max_expires": 20, "far_end_hangup_s": 1})
+        c = self.client()
+        answer = self.register(c)  # asks for 60 s
+        self.assertTrue(answer.startswith("SIP/2.0 200"), answer)
+        self.assertIn("expires=20", c.header(answer, "Contact"))
+        _, _, _, to_tag = self._answered_call(c, 40000)
+        answered = time.monotonic()
+        bye = c.receive(timeout=10, want="BYE")
+        self.assertGreaterEqual(time.monotonic() - answered, 0.9)
+        self.assertIn("tag=" + to_tag, c.header(bye, "From"))
+        self.assertEqual(c.header(bye, "Call-ID"), c.call_id)
+        c.reply(bye, "200 OK", to_tag)
+        # Without the knob the far end waits for the caller's BYE again.
+        self.ctl.post("/knobs", {"far_end_hangup_s": 0})
+        self.test_call_reaches_far_end_and_echoes_rtp()
 
     def test_far_end_takes_a_cancel_while_ringing(self):
         c = self.client()

@@ -67,6 +67,8 @@ DEFAULT_KNOBS = {
     "sip_drop_to_client": 0,
     "sip_drop_from_client": 0,
     "sip_refuse_register": 0,
+    "registrar_max_expires": 0,
+    "far_end_hangup_s": 0,
     "answers": {},
     "update_offer": None,
     "corner_popups": True,

@@ -12,6 +12,7 @@ time-ordered queue on the same thread.
 """
 
 import heapq
+import re
 import selectors
 import socket
 import threading
@@ -34,6 +35,37 @@ def _header(text, name):
             if key.strip().lower() == name.lower().encode():
                 return value.strip().decode("latin-1", "replace")
     return None
+
+
+def _cut_expires(request, longest):
+    """A REGISTER asking for more than `longest` seconds asks for `longest`
+    (its Expires header and the Contact's expires parameter), so that the
+    registrar grants no more; asking for less, or 0 (a removal), is kept."""
+    head, sep, body = request.partition(b"\r\n\r\n")
+    lines = head.split(b"\r\n")
+    asked = False
+    for i, line in enumerate(lines[1:], 1):
+        name = line.split(b":", 1)[0].strip().lower()
+        if name == b"expires":
+            asked = True
+            value = line.split(b":", 1)[1].strip()
+            if value.isdigit() and int(value) > longest:
+                lines[i] = b"Expires: %d" % longest
+        elif name in (b"contact", b"m"):
+            def cut(m):
+                return b";expires=%d" % min(int(m.group(1)), longest)
+            lines[i] = re.sub(rb";\s*expires\s*=\s*(\d+)", cut, line, flags=re.I)
+            asked = asked or re.search(rb";\s*expires\s*=", line, flags=re.I) is not None
+    if not asked:
+        lines.append(b"Expires: %d" % longest)
+    return b"\r\n".join(lines) + sep + body
+
+
+def _with_far_end_hangup(request, after_s):
+    """An INVITE that opens a call carries the far end's hang-up time, which
+    the far end (sipp, uas.xml) reads: it sends BYE that long after its ACK."""
+    head, sep, body = request.partition(b"\r\n\r\n")
+    return head + b"\r\nX-Far-End-Hangup-Ms: %d" % int(after_s * 1000) + sep + body
 
 
 def _refusal(request, code, reason):
@@ -257,6 +289,13 @@ class UdpSide:
                 self._count("refused_registers")
                 self._from_registrar(_refusal(plain, 403, "Forbidden"), addr)
                 return
+        with self.service.lock:
+            longest = self.service.knobs.get("registrar_max_expires", 0)
+            hangup_s = self.service.knobs.get("far_end_hangup_s", 0)
+        if longest and plain.startswith(b"REGISTER "):
+            plain = _cut_expires(plain, longest)
+        if hangup_s and plain.startswith(b"INVITE ") and ";tag=" not in (_header(plain, "To") or ""):
+            plain = _with_far_end_hangup(plain, hangup_s)
         if self.registrar is None:
             return
         up = self.upstream.get(addr)

@@ -679,15 +679,20 @@ void SNPhone::OnCommandButton(WPARAM wParam, LPARAM)
         } else if (zqphone_state == 1) {
             ResetCallPanel();
         } else {
-            // With no call left in the phone (it ended without a word reaching
-            // the page) nothing would answer the hang-up: the page ends the
-            // attempt itself, at once.
+            // With no call left in the phone (its end is still on its way to
+            // the page, or never came) nothing would answer the hang-up: the
+            // page ends the call itself, at once. An answered call ends as a
+            // hang-up of the user's, with its talk time; the end that comes
+            // later finds no call of the page's.
             const bool callUp = !Calling().callInProgress || Calling().callInProgress();
             zqphone_state = 1;
             if (Calling().hangup)
                 Calling().hangup();
             zqlog_write_vps("Zuv_hangup_call:挂断!");
-            if (!callUp) {
+            if (!callUp && m_answered) {
+                StopTone();
+                CallEnd("我方已挂机");
+            } else if (!callUp) {
                 CallFailure("");
                 ResetCallPanel();
             }

@@ -134,6 +134,58 @@ TEST(ZuvSink, FollowsItsStateTable)
     EXPECT_EQ(a.logLevel, 1);
 }
 
+// The registration is refreshed whatever call is up: the refresh's success
+// leaves the call's state, so the call's end, or its update, is still told as
+// the call's.
+TEST(ZuvSink, RegistrationRefreshLeavesTheCallUp)
+{
+    struct Step {
+        int type, code;
+        bool call;
+        int sub;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"outgoing call answered, then hung up by the far end",
+         {{kZuvCallPlaced, 0, false, 0}, {kZuvCallProgress, 200, true, 4}, {kZuvRegistration, 200, true, 1},
+          {kZuvCallEnded, 1, true, 1}}},
+        {"outgoing call still ringing, then refused",
+         {{kZuvCallPlaced, 0, false, 0}, {kZuvCallProgress, 183, true, 3}, {kZuvRegistration, 200, true, 1},
+          {kZuvCallProgress, 486, true, 1}}},
+        {"incoming call cancelled by its caller",
+         {{kZuvIncoming, 101, true, 2}, {kZuvRegistration, 200, true, 1}, {kZuvCallEnded, 1, true, 1}}},
+        {"call updated after the refresh",
+         {{kZuvCallPlaced, 0, false, 0}, {kZuvCallProgress, 200, true, 4}, {kZuvRegistration, 200, true, 1},
+          {kZuvCallUpdated, 200, true, 4}, {kZuvCallEnded, 0, true, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int state = 0;
+        ZuvEvent registered;
+        registered.type = kZuvRegistration;
+        registered.code = 200;
+        ZuvSinkStep(registered, &state);
+        int i = 0;
+        for (const Step& s : c.steps) {
+            ZuvEvent e;
+            e.type = s.type;
+            e.code = s.code;
+            ZuvSinkAction a = ZuvSinkStep(e, &state);
+            EXPECT_EQ(a.callState, s.call) << "step " << i;
+            if (s.call) {
+                EXPECT_EQ(a.subState, s.sub) << "step " << i;
+            }
+            ++i;
+        }
+        // Idle again, a refresh is a refresh.
+        EXPECT_EQ(state, 1);
+        EXPECT_TRUE(ZuvSinkStep(registered, &state).callState);
+        EXPECT_EQ(state, 1);
+    }
+}
+
 TEST(PhoneEventCode, MapsEventAndCodePairs)
 {
     EXPECT_EQ(PhoneEventCodeFor(1, 200), PHONE_REG_OK);

@@ -501,6 +501,49 @@ TEST_F(PhonePage, HangUpWithNoCallLeftClosesThePanelAtOnce)
     EXPECT_EQ(phone->StatePanel().Status(), "我方已挂机");
 }
 
+// A hang-up pressed while the call's end is already on its way to the page
+// (the phone holds no call any more): an answered call ends as the user's
+// hang-up with its talk time, whichever of the two arrives first, and one row.
+TEST_F(PhonePage, HangUpRacingTheCallsEndKeepsTheTalkTime)
+{
+    struct Case {
+        const char* what;
+        bool endFirst;  // the far end's end reaches the page before the click
+        const char* status;
+    } cases[] = {
+        {"hang-up first, the end queued behind it", false, "我方已挂机"},
+        {"the end first, then the hang-up", true, "对方已挂机"},
+    };
+    int rowsBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.callUp = true;
+        zqphone_state = 1;
+        phone->SetDialText("13800138000");
+        Click(SNPhone::kIdCall);
+        zqphone_state = 4;
+        FromEventThread({{3, 2302}});
+        Advance(7000);
+        rec.callUp = false;  // the far end hung up; its end is queued
+        if (c.endFirst) {
+            zqphone_state = 1;
+            FromEventThread({{5, 2601}});
+        }
+        if (!phone->IsIdle())
+            Click(SNPhone::kIdCall);
+        FromEventThread({{5, 2601}});
+        EXPECT_EQ(phone->StatePanel().Status(), c.status);
+        EXPECT_TRUE(phone->IsIdle());
+        EXPECT_FALSE(phone->ShowsHangupImage());
+        auto rows = History();
+        ASSERT_EQ(rows.size(), static_cast<size_t>(rowsBefore + 1));
+        EXPECT_EQ(rows.back().duration, "00:00:07");
+        ++rowsBefore;
+        Advance(5000);
+        EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    }
+}
+
 TEST_F(PhonePage, FourRegistrationFailuresStopTheDetectionAtTheNextCallEvent)
 {
     FromEventThread({{1, 2102}, {1, 2104}, {1, 2103}, {1, 2102}});
