@@ -38,12 +38,53 @@ gboolean OnFocus(GtkWidget* w, GdkEventFocus* e, gpointer) {
   return FALSE;
 }
 
-// ES_NUMBER: digits only, as the edit refuses other characters.
+constexpr guint kRefusalShownS = 3;  // seconds the refusal's balloon stays
+constexpr char kRefusalKey[] = "tarvo-number-refusal";
+constexpr char kRefusalTimerKey[] = "tarvo-number-refusal-timer";
+
+gboolean HideRefusal(gpointer popover) {
+  g_object_set_data(G_OBJECT(popover), kRefusalTimerKey, nullptr);
+  gtk_widget_hide(GTK_WIDGET(popover));
+  return G_SOURCE_REMOVE;
+}
+
+// The balloon a number field shows under itself when it refuses a
+// character, as the Windows edit does: the user learns why the key did
+// nothing. One per field, made at its first refusal.
+void ShowRefusal(GtkWidget* entry) {
+  auto* popover = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(entry), kRefusalKey));
+  if (popover == nullptr) {
+    popover = gtk_popover_new(entry);
+    gtk_popover_set_modal(GTK_POPOVER(popover), FALSE);
+    gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
+    GtkWidget* label = gtk_label_new(reinterpret_cast<const char*>(u8"只能输入数字"));
+    gtk_widget_set_margin_start(label, 6);
+    gtk_widget_set_margin_end(label, 6);
+    gtk_widget_set_margin_top(label, 3);
+    gtk_widget_set_margin_bottom(label, 3);
+    gtk_container_add(GTK_CONTAINER(popover), label);
+    gtk_widget_show(label);
+    g_object_set_data_full(G_OBJECT(entry), kRefusalKey, popover,
+                           [](gpointer p) { gtk_widget_destroy(GTK_WIDGET(p)); });
+  }
+  gtk_widget_show(popover);
+  // Shown its full time after the last refusal. The timeout holds the
+  // balloon, so a field gone meanwhile leaves it valid.
+  if (guint old = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(popover), kRefusalTimerKey)); old != 0)
+    g_source_remove(old);
+  const guint timer = g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, kRefusalShownS, HideRefusal,
+                                                 g_object_ref(popover), g_object_unref);
+  g_object_set_data(G_OBJECT(popover), kRefusalTimerKey, GUINT_TO_POINTER(timer));
+}
+
+// ES_NUMBER: digits only, as the edit refuses other characters, and says so.
 void OnInsertText(GtkEditable* e, gchar* text, gint length, gint*, gpointer) {
   for (gint i = 0; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') {
       g_signal_stop_emission_by_name(e, "insert-text");
       gtk_widget_error_bell(GTK_WIDGET(e));
+      // What the user typed or pasted, not a text the program put there.
+      if (gtk_widget_has_focus(GTK_WIDGET(e))) ShowRefusal(GTK_WIDGET(e));
       return;
     }
   }

@@ -12,7 +12,7 @@ import unittest
 
 from tarvo_program import ROOT, Program
 from test_calls import SoundServer, call_events
-from test_dialpad import CALL_BUTTON, KEYPAD_BUTTON, KEYPAD_RECT, open_dial_pad, press, save
+from test_dialpad import CALL_BUTTON, KEYPAD_BUTTON, KEYPAD_RECT, NUMBER_BOX, open_dial_pad, press, save
 
 sys.path.insert(0, os.path.join(ROOT, "tools", "bench"))
 from loopback_capture import LoopbackCapture  # noqa: E402
@@ -45,6 +45,7 @@ class DialPadCall(unittest.TestCase):
             idle = open_dial_pad(p)
             far_rtp = p.state["ports"]["far_end_rtp"]
             press(p, "8801")
+            dialled = p.screenshot("the number to call")
             before = len(call_events(p))
             p.click(*CALL_BUTTON)
             p.wait_until(lambda: 2302 in [c for _, c in call_events(p)[before:]], timeout=20, what="the call answered")
@@ -72,6 +73,11 @@ class DialPadCall(unittest.TestCase):
             p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) > 2000, what="the call-state panel back")
             p.click(*CALL_BUTTON)
             p.wait_until(lambda: any(c in (2600, 2601) for _, c in call_events(p)[before:]), what="the call ended")
+            # The tones stay out of the number box: the call over, it holds
+            # the number that was called (until the panel goes, 5 s later).
+            p.move_pointer_away()
+            p.wait_for(lambda s: s.differs(dialled, NUMBER_BOX) < 30, timeout=4,
+                       what="the number called back in the number box")
 
 
 if __name__ == "__main__":

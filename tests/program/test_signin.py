@@ -36,11 +36,14 @@ class SignIn(unittest.TestCase):
                 self.assertFalse([name for name in loaded if name.startswith(prefix)], "%s loaded at start" % prefix)
             p.wait_keyboard(what="the sign-in page")
 
-            def refused(password):
-                p.key("ctrl+a", "BackSpace")
-                p.type(p.account["uid"])
-                p.key("Tab")
-                p.key("ctrl+a", "BackSpace")
+            def refused(password, retyped=False):
+                # After a refusal the caret waits in the password box with
+                # the refused password selected: typing replaces it.
+                if not retyped:
+                    p.key("ctrl+a", "BackSpace")
+                    p.type(p.account["uid"])
+                    p.key("Tab")
+                    p.key("ctrl+a", "BackSpace")
                 p.type(password)
                 p.key("Return")
                 return p.wait_until(lambda: next((w for w in p.popups() if w[3] < 400), None), timeout=30,
@@ -60,14 +63,16 @@ class SignIn(unittest.TestCase):
             # The box takes the keyboard: Enter and Escape answer it, and the
             # form has the keyboard again once it is gone.
             for answer in ("Return", "Escape"):
-                box = refused("still-not-it")
+                box = refused("still-not-it", retyped=True)
                 p.wait_keyboard(box[0], what="the refusal box")
                 p.key(answer)
                 box_closed()
                 p.wait_keyboard(what="the sign-in page after the box")
 
-            # Back in the account box: the right password signs in.
-            p.sign_in()
+            # Back in the password box: the right password signs in.
+            p.type(p.account["password"])
+            p.key("Return")
+            p.wait_signed_in()
             p.quit()
 
     def test_password_refused_by_the_sip_server_returns_to_the_sign_in_page(self):

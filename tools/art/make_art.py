@@ -173,7 +173,6 @@ def frame_152():
     c.rect(0, 24, 1, h, ACCENT)
     c.rect(w - 1, 24, w, h, ACCENT)
     c.rect(0, h - 1, w, h, ACCENT)
-    c.circle(6, 12, 2.5, WHITE, 0.9)  # a dot before the caption text (which starts at x 13)
     return c
 
 

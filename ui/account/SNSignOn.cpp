@@ -82,7 +82,10 @@ BOOL SNSignOn::OnInitDialog()
     UIList::CreateList(&m_list, this, RECT {0, 151, 318, 195}, kListId);
     m_list.m_nItemHeight = 44;
     m_list.m_nSelectedExtra = 0;
-    m_look.font = platform::Font::Create(12, 400, "宋体");
+    // Height 12 is a cell of 12 pixels in 宋体, whose characters fill their
+    // cell; the face that stands in for it here has a tall cell, and 12 would
+    // draw 9-pixel characters: the rows ask for the 12-pixel characters.
+    m_look.font = platform::Font::Create(-12, 400, "宋体");
     m_arrow = PngResourcePicture(288);
     m_rows.clear();
     if (gValue.pc_info_pop == "1")

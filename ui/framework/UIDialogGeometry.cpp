@@ -46,4 +46,4 @@ std::vector<FramePiece> DialogFramePieces(int w, int h, int bw, int bh, int wind
   return pieces;
 }
 
-RECT DialogCaptionRect(int w) { return RECT{13, 3, w - 31, kDialogCaptionHeight}; }
+RECT DialogCaptionRect(int w) { return RECT{13, 0, w - 31, kDialogCaptionHeight}; }

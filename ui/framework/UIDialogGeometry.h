@@ -40,5 +40,7 @@ struct FramePiece {
 // would have no pixels (a window narrower than the caption's ends) are left out.
 std::vector<FramePiece> DialogFramePieces(int w, int h, int bw, int bh, int windowHeight);
 
-// Where the caption text goes: (13, 3) - (w - 31, 24).
+// Where the caption text goes: (13, 0) - (w - 31, 24), centred on the
+// 24-pixel band, so that a child placed right under the band (a web view at
+// y 24) leaves the text whole.
 RECT DialogCaptionRect(int w);

@@ -100,8 +100,34 @@ void MainTimers::NavigateStrip(const std::string& address)
         m_links.strip->Navigate(address);
 }
 
+bool MainTimers::WaitForCall(UINT_PTR id)
+{
+    if (!m_links.callUp || !m_links.callUp()) {
+        m_waitingForCall.erase(id);
+        return false;
+    }
+    if (m_waitingForCall.insert(id).second)
+        zqlog_write("通话中,桌面角落的弹窗(定时器%u)等通话结束再弹出", static_cast<unsigned>(id));
+    Start(id, kCornerWaitsForCallMs);
+    return true;
+}
+
 bool MainTimers::OnTimer(UINT_PTR id)
 {
+    // The pop-ups that rise at the desktop's corner by themselves wait while
+    // a call is up: with the main window near that corner one would cover
+    // the call-state panel and take the click meant for the hang-up.
+    switch (id) {
+    case kTimerSysNotice:
+    case kTimerInfoPopup:
+    case kTimerBubbleQueue:
+    case kTimerPushMessage:
+        if (WaitForCall(id))
+            return true;
+        break;
+    default:
+        break;
+    }
     switch (id) {
     case kTimerSysNotice:
         Kill(id);
@@ -232,6 +258,7 @@ void MainTimers::StopForLogout()
     for (UINT_PTR id = 102; id <= 108; ++id)
         Kill(id);
     Kill(kTimerAdvert);
+    m_waitingForCall.clear();
     Kill(kTimerStripTarget);
 }
 

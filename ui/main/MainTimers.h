@@ -5,6 +5,7 @@
 //   106  800 ms         the tray blink (MainTray::Update)
 //   107  info s, once   the information pop-up (UIAdvert)
 //   108  once           the first queued bubble (again 5 s later while a bubble is on screen)
+//   102, 107, 108, 131 wait 5 s more each time they fire while a call is up
 //   130  10,000 ms      one advertisement step for the current advertisement page
 //   131  25,000 ms once the pushed message's bubble and a balance query
 //   133  10,000 ms once clicked advertisements open their own link
@@ -26,6 +27,7 @@
 #include "platform/ui/WinTypes.h"
 
 #include <functional>
+#include <set>
 #include <string>
 
 class UIWeb;
@@ -47,6 +49,7 @@ inline constexpr UINT kAdvertStepMs = 10000;   // ms between advertisement steps
 inline constexpr UINT kPushBubbleMs = 25000;   // ms from a pushed message to its bubble
 inline constexpr UINT kStripTargetMs = 10000;  // ms from sign-in to clicked links opening themselves
 inline constexpr UINT kQueuedBubbleRetryMs = 5000; // ms a queued bubble waits for the one on screen to go
+inline constexpr UINT kCornerWaitsForCallMs = 5000; // ms a corner pop-up due during a call waits again
 
 // The index into gValue.mAdverts of a page's advertisement list, or -1 when
 // the page has none (dial pad "000101", callback "000102", contacts "100001",
@@ -77,6 +80,10 @@ public:
         // A bubble is on screen (a pushed message, a notice): a queued one
         // must not take its place, it waits until that one has gone.
         std::function<bool()> bubbleShowing;
+        // A call is up (the dial pad's call-state panel shown, or the phone
+        // busy with a call): a pop-up due at the desktop's corner would lie
+        // over the panel's hang-up button, so it waits until the call ends.
+        std::function<bool()> callUp;
     };
 
     MainTimers() = default;
@@ -120,9 +127,12 @@ public:
 
 private:
     void Kill(UINT_PTR id);
+    // True when a call is up: the timer then fires again later.
+    bool WaitForCall(UINT_PTR id);
     void Start(UINT_PTR id, UINT ms);
     void NavigateStrip(const std::string& address);
 
     Links m_links;
+    std::set<UINT_PTR> m_waitingForCall; // timers put off by a call (logged once each)
     int m_advertPage = 1; // scene id of the current advertisement page
 };

@@ -224,6 +224,10 @@ void SNContact::OnCommandIds(WPARAM wParam, LPARAM)
     const UINT code = HIWORD(wParam);
     if (id == kIdSearch) {
         if (code == EN_CHANGE) {
+            // An emptied search lists every contact again: no letter is
+            // chosen any more.
+            if (m_search.GetWindowText().empty())
+                CheckLetter(0);
             Refresh();
             zqaction_add(1000, 6);
         }
@@ -234,6 +238,7 @@ void SNContact::OnCommandIds(WPARAM wParam, LPARAM)
     switch (id) {
     case kIdClear:
         m_search.SetWindowText("");
+        CheckLetter(0);
         m_search.SetFocus();
         return;
     case kIdAdd:
@@ -282,11 +287,18 @@ void SNContact::PressLetter(int i)
 {
     m_search.SetWindowText(std::string(1, static_cast<char>('A' + i - 1)));
     m_search.SetSel(0xFFFF, 0xFFFF);
+    CheckLetter(i);
+    m_search.SetFocus();
+}
+
+void SNContact::CheckLetter(int i)
+{
     for (int k = 1; k <= 26; ++k) {
+        if (m_letters[k - 1].GetCheck() == (k == i ? 1 : 0))
+            continue;
         m_letters[k - 1].SetCheck(k == i ? 1 : 0);
         m_letters[k - 1].Invalidate(1);
     }
-    m_search.SetFocus();
 }
 
 void SNContact::AddFamily()

@@ -89,6 +89,8 @@ protected:
 private:
     void ShowTab(bool contacts);
     void PressLetter(int i);
+    // Shows letter i (1 = "A") as the chosen one; 0: none.
+    void CheckLetter(int i);
     void AddFamily();
     void DeleteContact(const TContact& contact);
     void CallbackFamily(const TFamily& family);

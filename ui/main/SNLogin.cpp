@@ -188,6 +188,14 @@ void SNLogin::FocusForm()
         m_account.SetFocus();
 }
 
+void SNLogin::FocusPasswordToRetype()
+{
+    if (m_password.m_hWnd == nullptr)
+        return;
+    m_password.SetFocus();
+    m_password.SetSel(0, -1);
+}
+
 void SNLogin::OnOK()
 {
     if (IsState("normal"))

@@ -49,6 +49,10 @@ public:
     void SetPanelMode(int mode);
     // Puts the keyboard focus in the account box, the form's first field.
     void FocusForm();
+    // After a refused sign-in whose reason names the password: the keyboard
+    // in the password box with the refused password selected, so that what
+    // is typed next replaces it.
+    void FocusPasswordToRetype();
     // Stores the form's login in the login store (after a successful sign-in).
     void SaveLoginInfo();
     // Checks the form and starts signing in.

@@ -532,6 +532,7 @@ void SNPhone::CallFailure(const std::string& status)
     m_state.SetState(PanelTitle(), m_display, status);
     SetCallImage(false);
     m_idle = true;
+    ShowCalledNumber();
     m_current = THistory {};
     Tip(status, 3011);
 }
@@ -556,8 +557,21 @@ void SNPhone::CallEnd(const std::string& status)
     m_state.SetState(PanelTitle(), m_display, status);
     SetCallImage(false);
     m_idle = true;
+    ShowCalledNumber();
     m_current = THistory {};
     Tip(status, 1000);
+}
+
+void SNPhone::ShowCalledNumber()
+{
+    // The keys typed during the call went as tones into the number box: the
+    // call over, the box holds the number that was called again, so that the
+    // call button dials that number and not the number with the tones.
+    m_lastText = m_current.number;
+    m_number.SetWindowText(m_current.number);
+    m_typing = false;
+    m_fromBox = true;
+    m_fromList = false;
 }
 
 void SNPhone::OnTimer(WPARAM id, LPARAM)

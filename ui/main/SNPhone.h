@@ -120,6 +120,8 @@ private:
     void ShowPanel(int mode);
     // The call's end shows on the call-state panel, not under the keys.
     void ShowCallState();
+    // The call's number back in the number box once the call is over.
+    void ShowCalledNumber();
     void ApplyLayout();
     // The call row's offset in the compact layout (it moves to the page's
     // foot, leaving the lists the room the keys had).

@@ -21,6 +21,8 @@ using namespace platform::ui;
 
 namespace {
 
+constexpr int kTitleMargin = 16; // pixels between the name and the card's sides
+
 // The WAVE resource of a call status; 0 for none.
 int StatusTone(const std::string& status)
 {
@@ -239,7 +241,9 @@ void SNPhoneState::OnPaint()
         RECT place;
         unsigned format;
     } lines[] = {
-        {m_title, gSkin[kSkin_snphonestate_snphonemLabName], RECT {0, h / 2 - 50, w, h / 2 - 10},
+        // The name keeps clear of the card's rounded border on both sides: a
+        // long one ends in its "..." well inside the card.
+        {m_title, gSkin[kSkin_snphonestate_snphonemLabName], RECT {kTitleMargin, h / 2 - 50, w - kTitleMargin, h / 2 - 10},
          DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
         {m_detail, gSkin[kSkin_snphonestate_snphonemLabAddr], RECT {80, h / 2 - 10, w - 80, h / 2 + 30}, DT_CENTER},
         {m_status, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {80, h / 2 + 40, w - 80, h / 2 + 60},

@@ -101,7 +101,10 @@ BOOL SNSysSetting::OnInitDialog()
     m_iconFolder = PngResourcePicture(kIconFolderResource);
     if (!m_iconFolder)
         m_iconFolder = DrawnFolderIcon();
-    m_font = platform::Font::Create(12, FW_NORMAL, "宋体");
+    // Height 12 is a cell of 12 pixels in 宋体, whose characters fill their
+    // cell; the face that stands in for it here has a tall cell, and 12 would
+    // draw 9-pixel characters: the rows ask for the 12-pixel characters.
+    m_font = platform::Font::Create(-12, FW_NORMAL, "宋体");
 
     for (int id = 0; id < kOptionRowCount; ++id) {
         TListItem& row = m_rows[static_cast<size_t>(id)];

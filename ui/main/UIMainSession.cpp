@@ -358,6 +358,11 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
             LoginCancel();
             std::string reason = gValue.mLastReason.Get();
             UIMsgbox::Show(0, reason.empty() ? "服务器连接超时" : reason);
+            // The service refused the password ("密码错误"): the user types
+            // it again, so the keyboard goes where it is wanted.
+            if (reason.find("密码") != std::string::npos && gSNLogin != nullptr &&
+                ::IsWindowVisible(gSNLogin->m_hWnd))
+                gSNLogin->FocusPasswordToRetype();
         } else {
             LoginSucceed();
         }

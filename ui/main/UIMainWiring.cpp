@@ -9,6 +9,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WinStyles.h"
+#include "src/sip/zqphone.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/popups/FloatTips.h"
 #include "ui/account/SNAccountCenter.h"
@@ -171,6 +172,9 @@ void UIMain::WireScreens()
     links.bubbleShowing = [&m] {
         auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
         return bubble != nullptr && bubble->m_hWnd != nullptr && bubble->IsWindowVisible();
+    };
+    links.callUp = [] {
+        return zqphone_state >= 2 || (Alive(gSNPhone) && gSNPhone->PanelMode() == SNPhone::kPanelCall);
     };
     m_timers->SetLinks(std::move(links));
 

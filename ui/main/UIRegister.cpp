@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include "ui/framework/UIWeb.h"
+#include "ui/popups/PopupCommon.h"
 
 using platform::ui::OnCommand;
 using platform::ui::OnMessage;
@@ -74,7 +75,10 @@ void UIRegister::Layout(int width, int height)
 BOOL UIRegister::OnInitDialog()
 {
     UIDialog::OnInitDialog();
-    MoveWindow(0, 0, m_width, m_height);
+    // Over the main window, as the other pop-ups stand (the screen's corner
+    // is the tray's place).
+    const POINT at = CentreOverMain(m_width, m_height);
+    MoveWindow(at.x, at.y, m_width, m_height);
     SetWindowText("用户注册");
 
     m_close.Create("", WS_CHILD | WS_VISIBLE, RECT{m_width - 25, 2, m_width - 4, 23}, this, kCloseId);

@@ -1,5 +1,6 @@
 #include "ui/popups/PopupCommon.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/CWnd.h"
@@ -34,7 +35,12 @@ POINT CentreOverMain(int w, int h) {
   } else {
     area = platform::ui::WorkArea();
   }
-  return POINT{area.left + (area.Width() - w) / 2, area.top + (area.Height() - h) / 2};
+  POINT at{area.left + (area.Width() - w) / 2, area.top + (area.Height() - h) / 2};
+  // A box wider than the main window at the screen's edge stays on the screen.
+  const RECT work = platform::ui::WorkArea();
+  at.x = std::max(work.left, std::min(at.x, work.right - w));
+  at.y = std::max(work.top, std::min(at.y, work.bottom - h));
+  return at;
 }
 
 LOGFONT PopupLogFont(int height, int weight, const char* faceGbk) {

@@ -17,7 +17,8 @@ platform::Region PopupCornerRegion(int w, int h);
 void ApplyPopupCorners(CWnd& wnd);
 
 // The top-left corner that centres a w x h box over the main window, or
-// over the work area when there is no main window on the screen.
+// over the work area when there is no main window on the screen; kept
+// inside the work area.
 POINT CentreOverMain(int w, int h);
 
 // A font record: height (negative: character height), weight, face (GBK).

@@ -99,6 +99,11 @@ void UIAboutMe::OnPaint()
     }
 }
 
+void UIAboutMe::OnOK()
+{
+    OnCloseButton();
+}
+
 void UIAboutMe::OnCancel()
 {
     PostMessage(WM_CLOSE);

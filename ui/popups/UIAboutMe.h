@@ -1,6 +1,7 @@
 // The about box: the version line, a rights notice, the partners' line and a
 // link to the operator's web site. Opened modeless by the main window
-// (OpenDialog("UIAboutMe")); Escape, the close and OK buttons close it.
+// (OpenDialog("UIAboutMe")); Escape, the close and OK buttons close it, and
+// Enter presses OK, as in every message box.
 #pragma once
 
 #include "ui/framework/UIButton.h"
@@ -33,6 +34,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override;
     void OnCancel() override;
     void OnPaint();
     void OnCloseButton();

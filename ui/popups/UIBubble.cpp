@@ -24,6 +24,9 @@ constexpr UINT kIdClose = 10000, kIdDetail = 10008, kIdTitle = 10001, kIdContent
 constexpr RECT kDetailRect{231, 171, 293, 191};
 constexpr RECT kDetailRepaint{243, 175, 293, 191};
 constexpr int kTitleBand = 0xD78A3C;  // the stand-in background's band colour
+constexpr int kBandHeight = 24;       // pixels of the background's header band
+constexpr int kContentMargin = 16;    // pixels between the message area and the bubble's sides
+constexpr int kContentTop = 44;
 }  // namespace
 
 BubbleLayout BubbleLayoutFor(const TPushMsg& msg, const RECT& work) {
@@ -31,6 +34,11 @@ BubbleLayout BubbleLayoutFor(const TPushMsg& msg, const RECT& work) {
   const int w = msg.width + 6, h = msg.height + 27;
   l.window = RECT{work.right - w, work.bottom - h, work.right, work.bottom};
   l.close = RECT{w - 32, 2, w - 2, 23};
+  // The skin places both for a smaller bubble: the caption lies on the
+  // header band, beside the close button, and the message takes the width
+  // of this bubble down to above the detail button.
+  l.title = RECT{12, 0, w - 36, kBandHeight};
+  l.content = RECT{kContentMargin, kContentTop, w - kContentMargin, kDetailRect.top - 6};
   l.buttonText = msg.buttonText;
   if (l.buttonText.empty() && msg.showSeconds != 0) l.buttonText = "查看详情";
   l.showContentEdit = msg.kind != 3;
@@ -91,11 +99,13 @@ BOOL UIBubble::OnInitDialog() {
   title.DefText = m_msg.title;
   CreateSkinEdit(m_title, this, kIdTitle, title, 0, 1, WS_CHILD | WS_VISIBLE | ES_READONLY);
   m_title.SetEditColors(kTitleBand, title.fgCorlor);  // white caption on the background's title band
+  m_title.MoveWindow(l.title);
   TSkinElement content = gSkin[kSkin_UIBubbleshow_UIBubbleshowcontext];
   content.DefText = m_msg.content;
   CreateSkinEdit(m_content, this, kIdContent, content, 0, 1, WS_CHILD | ES_READONLY | ES_MULTILINE);
   m_content.m_handCursor = 1;
   m_content.m_hwndClickTarget = m_hWnd;
+  m_content.MoveWindow(l.content);
 
   m_rich.Create(WS_CHILD | ES_READONLY | ES_MULTILINE, RECT{20, 75, 290, 165}, this, kIdRich);
   CHARFORMAT cf;

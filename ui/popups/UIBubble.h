@@ -23,6 +23,8 @@ inline constexpr UINT_PTR kBubbleTimer = 128;  // show seconds x 1000 ms
 struct BubbleLayout {
     RECT window;             // screen rectangle: (width + 6) x (height + 27) at the work area's bottom right
     RECT close;              // close button 10000, client pixels
+    RECT title;              // the caption on the background's 24-pixel header band, client pixels
+    RECT content;            // the white message area, the bubble's width less 16 pixels each side
     std::string buttonText;  // detail button caption (GBK): "查看详情" when none was given and the bubble times out
     bool showContentEdit;    // the plain content edit
     bool showRichText;       // the rich-text content (pushed messages)

@@ -3,7 +3,7 @@
 // complete, and three looks the owner picks before creating it (framed, the
 // default; frameless below a top offset; news). A web sign-in page that ends
 // on an address carrying the account and password hands them to the sign-in
-// page and closes the pop-up.
+// page and closes the pop-up. Escape acts as its close button.
 #pragma once
 
 #include <functional>
@@ -52,6 +52,7 @@ protected:
     BOOL OnInitDialog() override;
     LRESULT OnNavigate(WPARAM, LPARAM);
     LRESULT OnComplete(WPARAM, LPARAM);
+    void OnCancel() override;
     void OnCloseButton(UINT);
     void OnMinButton(UINT);
     void OnCloseMessage();

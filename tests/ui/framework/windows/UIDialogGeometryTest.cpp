@@ -72,7 +72,7 @@ TEST(DialogFramePieces, CaptionBordersAndBottomGoWhereTheFrameSays) {
   EXPECT_EQ(piece(5), std::make_pair(RECT{0, 99, 10, 100}, RECT{0, 399, 10, 400}));
   EXPECT_EQ(piece(6), std::make_pair(RECT{10, 99, 290, 100}, RECT{10, 399, 490, 400}));
   EXPECT_EQ(piece(7), std::make_pair(RECT{290, 99, 300, 100}, RECT{490, 399, 500, 400}));
-  EXPECT_EQ(DialogCaptionRect(500), (RECT{13, 3, 469, 24}));
+  EXPECT_EQ(DialogCaptionRect(500), (RECT{13, 0, 469, 24}));
 }
 
 TEST(DialogFramePieces, TooSmallPicturesAndWindowsGiveNoEmptyOrOutsidePieces) {

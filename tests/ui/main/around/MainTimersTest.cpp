@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -238,6 +239,38 @@ TEST_F(MainTimersTest, AQueuedBubbleWaitsUntilTheBubbleOnScreenHasGone)
     const size_t fired = m_fired.size();
     Advance(10 * kQueuedBubbleRetryMs);
     EXPECT_EQ(m_fired.size(), fired) << "nothing left to wait for: the timer sleeps";
+}
+
+TEST_F(MainTimersTest, CornerPopUpsDueDuringACallWaitUntilItEnds)
+{
+    // With the main window near the desktop's corner a pop-up there would lie
+    // over the call-state panel's hang-up button.
+    bool call = true;
+    m_timers.GetLinks().callUp = [&call] { return call; };
+    gValue.mLoginState = "loginOK";
+    TPushMsg pushed;
+    pushed.content = "pushed";
+    gValue.mPushMsg.Set(pushed);
+    TPushMsg greeting;
+    greeting.content = "hello";
+    m_queue = {greeting};
+    m_timers.StartSysNoticeTimer();
+    m_timers.StartPushMessageTimer();
+    ::SetTimer(m_owner.m_hWnd, kTimerBubbleQueue, 100);
+    ::SetTimer(m_owner.m_hWnd, kTimerInfoPopup, 100);
+    Advance(kPushBubbleMs + 4 * kCornerWaitsForCallMs);
+    EXPECT_TRUE(m_main.calls.empty()) << "nothing rises while the call is up";
+    EXPECT_EQ(m_queue.size(), 1u);
+
+    call = false;
+    const size_t fired = m_fired.size();
+    Advance(kCornerWaitsForCallMs);
+    EXPECT_EQ(m_fired.size(), fired + 4) << "each due one fires once more";
+    EXPECT_NE(std::find(m_main.calls.begin(), m_main.calls.end(), "OpenDialog UIBubble"), m_main.calls.end());
+    EXPECT_NE(std::find(m_main.calls.begin(), m_main.calls.end(), "OpenUIBubble pushed"), m_main.calls.end());
+    EXPECT_TRUE(m_queue.empty()) << "the queued greeting was taken";
+    Advance(10 * kCornerWaitsForCallMs);
+    EXPECT_EQ(m_fired.size(), fired + 4) << "the call over, the timers sleep";
 }
 
 TEST_F(MainTimersTest, TheInformationTimerTakesTheConfiguredSecondsUnlessTheUserTurnedItOff)

@@ -314,6 +314,11 @@ TEST_F(ContactPagesGui, SearchingByInitialsNumbersAndLettersNarrowsTheList)
     Press(page, SNContact::kIdLetterFirst + ('Z' - 'A'));
     EXPECT_EQ(page->Contacts().size(), 2u);
     EXPECT_EQ(page->LetterButton('K' - 'A' + 1).GetCheck(), 0);
+    // The trash button lists every contact again: no letter stays chosen.
+    Press(page, SNContact::kIdClear);
+    EXPECT_EQ(page->ContactList().m_nCount, all);
+    for (int i = 1; i <= 26; ++i)
+        EXPECT_EQ(page->LetterButton(i).GetCheck(), 0) << i;
 }
 
 TEST_F(ContactPagesGui, TabsSwapTheListsAndTheAddButtons)

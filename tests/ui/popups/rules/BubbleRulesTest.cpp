@@ -27,6 +27,13 @@ TEST(BubbleLayout, SitsOnTheWorkAreasBottomRightCornerAtTheMessagesSizePlusItsFr
   EXPECT_EQ(l.close.left, 306 - 32);
   EXPECT_EQ(l.close.right, 306 - 2);
   EXPECT_EQ(l.timerMs, 20000u);
+  // The caption lies on the 24-pixel header band, left of the close button;
+  // the message area spans the bubble less 16 pixels each side.
+  EXPECT_EQ(l.title.top, 0);
+  EXPECT_EQ(l.title.bottom, 24);
+  EXPECT_LE(l.title.right, l.close.left);
+  EXPECT_EQ(l.content.left, 16);
+  EXPECT_EQ(l.content.right, 306 - 16);
 }
 
 TEST(BubbleLayout, ShowsWhatTheKindAndTheButtonTextAskFor) {
