@@ -386,7 +386,8 @@ def input_focus():
 class Program:
     """One run of the double and the program, in a folder of its own."""
 
-    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True):
+    def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True,
+                 double_args=()):
         """corner_popups=False: the operator announces nothing (no system notice,
         the information pop-up off), so that no pop-up stacks up the desktop's
         corner over the main window's lower part, for the tests that work that
@@ -394,7 +395,8 @@ class Program:
         before_start(program), when given, runs once the double is up and
         before the program starts: to leave files in its documents folder.
         session_bus=False: the program starts without a session bus (as
-        under a bare xvfb-run), so that what it starts to get one shows."""
+        under a bare xvfb-run), so that what it starts to get one shows.
+        double_args: more options of double.py start (such as --silk-far-end)."""
         self.name = name
         self.before_start = before_start
         self.corner_popups = corner_popups
@@ -416,6 +418,7 @@ class Program:
         self._mapped = set()     # characters given a key of their own (type())
         self.account = account
         self.session_bus = session_bus
+        self.double_args = list(double_args)
 
     # ---- start and stop
 
@@ -441,7 +444,7 @@ class Program:
         for attempt in range(3):
             base = _free_port_base()
             r = subprocess.run([py, script, "start", "--state-dir", self.double_dir, "--base-port", str(base),
-                                "--ttl", "900"], capture_output=True, text=True, timeout=120)
+                                "--ttl", "900", *self.double_args], capture_output=True, text=True, timeout=120)
             if r.returncode == 0:
                 self.state = json.loads(r.stdout)
                 self.control = double.Control(self.state["urls"]["control"])
