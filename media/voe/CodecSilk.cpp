@@ -116,6 +116,10 @@ public:
         // A payload longer than any SILK packet is treated as lost by the SDK;
         // the cap also keeps the length within the SDK's int.
         const int bytes = int(std::min<size_t>(length, kMaxPayload));
+        // The SDK reads the first four bytes of any payload, however short:
+        // a shorter one is read from a zero-padded copy.
+        uint8_t padded[4] = {};
+        if (length < sizeof padded) payload = static_cast<const uint8_t*>(std::memcpy(padded, payload, length));
         size_t written = 0;
         do {
             int n = DecodeFrame(false, payload, bytes);
