@@ -26,7 +26,7 @@ void CodecCost(benchmark::State& state)
 {
     int pltype = int(state.range(0));
     int rate = int(state.range(1));
-    voe::CodecRegistry registry(true);
+    voe::CodecRegistry registry;
     voe::CodecInst inst = registry.ByPayloadType(pltype)->inst;
     if (rate) inst.rate = rate;
     auto enc = registry.CreateEncoder(inst);
@@ -83,7 +83,7 @@ void CaptureToPlayoutLatency(benchmark::State& state)
         Side a, b;
         a.engine->Base().SetSendDestination(a.channel, b.port, "127.0.0.1");
         b.engine->Base().SetSendDestination(b.channel, a.port, "127.0.0.1");
-        voe::CodecRegistry registry(false);
+        voe::CodecRegistry registry;
         for (Side* s : {&a, &b}) {
             s->engine->Codec().SetSendCodec(s->channel, registry.ByPayloadType(pltype)->inst);
             s->engine->Base().StartReceive(s->channel);

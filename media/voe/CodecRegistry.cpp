@@ -14,13 +14,12 @@ bool NameEquals(std::string_view a, std::string_view b)
     return true;
 }
 
-CodecRegistry::CodecRegistry(bool silk)
+CodecRegistry::CodecRegistry()
+    : m_rows{&G711uDescriptor(),         &G711aDescriptor(),        &G711uStereoDescriptor(),
+             &G711aStereoDescriptor(),    &SilkDescriptor(),         &AmrDescriptor(),
+             &G729Descriptor(),           &ComfortNoise8kDescriptor(), &ComfortNoise16kDescriptor(),
+             &ComfortNoise32kDescriptor(), &TelephoneEventDescriptor()}
 {
-    m_rows = {&G711uDescriptor(), &G711aDescriptor(), &G711uStereoDescriptor(), &G711aStereoDescriptor()};
-    if (silk) m_rows.push_back(&SilkDescriptor());
-    m_rows.insert(m_rows.end(), {&AmrDescriptor(), &G729Descriptor(), &ComfortNoise8kDescriptor(),
-                                 &ComfortNoise16kDescriptor(), &ComfortNoise32kDescriptor(),
-                                 &TelephoneEventDescriptor()});
 }
 
 const CodecDescriptor* CodecRegistry::At(int index) const

@@ -1,5 +1,4 @@
-// The codec table: the descriptors of the codecs switched on, in table
-// order. A codec switched off is not registered, so it is never offered.
+// The codec table: the descriptors of the eleven codecs, in table order.
 #pragma once
 
 #include "media/voe/AudioCodec.h"
@@ -11,8 +10,7 @@ namespace voe {
 
 class CodecRegistry {
 public:
-    // silk: whether the SILK codec (its stand-in) is switched on.
-    explicit CodecRegistry(bool silk);
+    CodecRegistry();
 
     int Count() const { return int(m_rows.size()); }
     // Null for a bad index.
@@ -22,7 +20,7 @@ public:
 
     // Creates a codec object by name (case-insensitive): PCMU/PCMA by channel
     // count, SILK/AMR/G729/CN by sampling rate. Null for names and rates
-    // outside the table, and for codecs switched off.
+    // outside the table.
     std::unique_ptr<AudioEncoder> CreateEncoder(const CodecInst& inst) const;
     std::unique_ptr<AudioDecoder> CreateDecoder(const CodecInst& inst) const;
 

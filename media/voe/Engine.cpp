@@ -13,7 +13,7 @@ std::unique_ptr<VoiceEngine> VoiceEngine::Create(EngineOptions options)
 }
 
 EngineImpl::EngineImpl(EngineOptions options)
-    : m_options(std::move(options)), m_codecs(m_options.silk_stand_in)
+    : m_options(std::move(options)), m_codecs()
 {
     m_context = ChannelContext{&m_codecs, &m_trace, m_options.rtcp_interval_ms, m_options.jitter_target_ms,
                                m_options.jitter_max_ms, &m_packetMode};

@@ -32,9 +32,6 @@ struct EngineOptions {
     // The device to run on; null: the PulseAudio server, or the Null device
     // when there is none.
     std::unique_ptr<AudioDevice> device;
-    // The SILK codec over its stand-in, for tests and benchmarks of the SILK
-    // glue; the program leaves it off, so SILK is not in its codec table.
-    bool silk_stand_in = false;
     int rtcp_interval_ms = 5000;    // between RTCP reports
     int jitter_target_ms = 40;      // initial jitter-buffer delay
     int jitter_max_ms = 500;        // jitter-buffer capacity

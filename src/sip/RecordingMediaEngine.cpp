@@ -98,10 +98,10 @@ void RecordingMediaEngine::SetStateForTest(int state)
     m_state = state;
 }
 
-bool RecordingMediaEngine::IsCodecSupported(const std::string& encodingName)
+bool RecordingMediaEngine::IsCodecSupported(const std::string&)
 {
-    // The engine carries no SILK codec, so SILK is not offered.
-    return encodingName != "SILK";
+    // The engine carries every audio codec call signalling offers.
+    return true;
 }
 
 int RecordingMediaEngine::SetPlayoutOnStart(int on)

@@ -276,7 +276,7 @@ private:
         return it == results.end() ? 0 : it->second;
     }
     mutable std::recursive_mutex m_lock;
-    voe::CodecRegistry m_codecs{true};
+    voe::CodecRegistry m_codecs;
 };
 
 } // namespace media_test

@@ -387,7 +387,7 @@ class Program:
     """One run of the double and the program, in a folder of its own."""
 
     def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True,
-                 file_override=True):
+                 file_override=True, double_args=()):
         """corner_popups=False: the operator announces nothing (no system notice,
         the information pop-up off), so that no pop-up stacks up the desktop's
         corner over the main window's lower part, for the tests that work that
@@ -398,7 +398,8 @@ class Program:
         under a bare xvfb-run), so that what it starts to get one shows.
         file_override=False: run as root, the program starts without root's
         override of file permissions, so that a folder made read-only (mode
-        0555) is read-only to it as to any user."""
+        0555) is read-only to it as to any user.
+        double_args: more options of double.py start (such as --silk-far-end)."""
         self.name = name
         self.before_start = before_start
         self.corner_popups = corner_popups
@@ -421,6 +422,7 @@ class Program:
         self.account = account
         self.session_bus = session_bus
         self.file_override = file_override
+        self.double_args = list(double_args)
 
     # ---- start and stop
 
@@ -446,7 +448,7 @@ class Program:
         for attempt in range(3):
             base = _free_port_base()
             r = subprocess.run([py, script, "start", "--state-dir", self.double_dir, "--base-port", str(base),
-                                "--ttl", "900"], capture_output=True, text=True, timeout=120)
+                                "--ttl", "900", *self.double_args], capture_output=True, text=True, timeout=120)
             if r.returncode == 0:
                 self.state = json.loads(r.stdout)
                 self.control = double.Control(self.state["urls"]["control"])

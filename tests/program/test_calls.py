@@ -41,7 +41,8 @@ class SoundServer:
     (silence in), as scripts/run-demo starts one on a machine without a
     sound server; the program finds it through PULSE_SERVER."""
 
-    def __init__(self):
+    def __init__(self, microphone_hz=None):
+        """microphone_hz: the source is a sine of that frequency, not silence."""
         self.dir = tempfile.mkdtemp(prefix="tarvo-pulse-")
         self.socket = os.path.join(self.dir, "native")
         # Off the session bus: a second sound server there (another test's,
@@ -51,7 +52,9 @@ class SoundServer:
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
              # devices first: the socket appears only once they exist
-             "-L", "module-null-sink sink_name=tarvo_speaker", "-L", "module-null-source source_name=tarvo_microphone",
+             "-L", "module-null-sink sink_name=tarvo_speaker",
+             "-L", ("module-sine-source source_name=tarvo_microphone rate=8000 frequency=%d" % microphone_hz
+                    if microphone_hz else "module-null-source source_name=tarvo_microphone"),
              "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
             env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):

@@ -98,7 +98,6 @@ void CallCpu(benchmark::State& state)
         device = dev.get();
         voe::EngineOptions opt;
         opt.device = std::move(dev);
-        opt.silk_stand_in = true;
         return voe::VoiceEngine::Create(std::move(opt));
     };
     Reflector far;

@@ -46,7 +46,7 @@ class Double:
     """Every server of the double, started and stopped together."""
 
     def __init__(self, state_dir, ttl=DEFAULT_TTL_S, sip_peers=True, invite_auth=True, brand="tarvo",
-                 key_file=wire.DEFAULT_KEY_FILE, echo_count=2, base_port=0, min_expires=0):
+                 key_file=wire.DEFAULT_KEY_FILE, echo_count=2, base_port=0, min_expires=0, silk_far_end=None):
         self.state_dir = os.path.abspath(state_dir)
         self.ttl = ttl
         self.sip_peers = sip_peers
@@ -56,6 +56,7 @@ class Double:
         self.echo_count = echo_count
         self.base_port = base_port
         self.min_expires = min_expires
+        self.silk_far_end = silk_far_end  # the silk_packets program: the far end speaks only SILK
         self.stop_flag = servers.Stop()
         self.service = None
         self.tcp = {}
@@ -109,8 +110,11 @@ class Double:
             far = port("far_end") or peers.free_udp_port()
             rtp = port("far_end_rtp") or peers.free_udp_port()
             self.caller_port = port("caller") or peers.free_udp_port()
-            sipp = peers.start_sipp(d, far, rtp)
-            self.children.append(sipp)
+            if self.silk_far_end:
+                far_end = peers.start_silk_far_end(d, far, rtp, self.silk_far_end)
+            else:
+                far_end = peers.start_sipp(d, far, rtp)
+            self.children.append(far_end)
             acc = svc.account
             # The phone answers a challenge only for the realm that is the server's own
             # address, the one it registers at ("sip_addr" of the configuration answer).
@@ -355,7 +359,7 @@ def _is_our_process(pid):
 
 def cmd_run(args):
     d = Double(args.state_dir, args.ttl, not args.no_sip_peers, not args.no_invite_auth, base_port=args.base_port,
-               min_expires=args.min_expires)
+               min_expires=args.min_expires, silk_far_end=args.silk_far_end)
     signal.signal(signal.SIGTERM, lambda *_: d.done.set())
     signal.signal(signal.SIGINT, lambda *_: d.done.set())
     # A test that waits on the double past its bound asks where it stands
@@ -390,6 +394,8 @@ def cmd_start(args):
         argv += ["--base-port", str(args.base_port)]
     if args.min_expires:
         argv += ["--min-expires", str(args.min_expires)]
+    if args.silk_far_end:
+        argv += ["--silk-far-end", os.path.abspath(args.silk_far_end)]
     log_path = os.path.join(args.state_dir, "double.log")
     import subprocess
     with open(log_path, "ab") as log:
@@ -462,6 +468,8 @@ def main(argv=None):
                            help="fixed ports from this one on (see README); default: chosen by the system")
             s.add_argument("--min-expires", type=int, default=0,
                            help="kamailio answers shorter REGISTER periods with 423 and this Min-Expires (s)")
+            s.add_argument("--silk-far-end", metavar="TOOL", default=None,
+                           help="the far end speaks only SILK (silk_far_end.py, coding with this silk_packets)")
     args = p.parse_args(argv)
     return {"start": cmd_start, "run": cmd_run, "stop": cmd_stop, "status": cmd_status}[args.cmd](args)
 

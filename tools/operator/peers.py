@@ -10,6 +10,7 @@ import os
 import signal
 import socket
 import subprocess
+import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -158,6 +159,22 @@ def start_sipp(folder, far_port, media_port, scenario=None):
     if not child.alive():
         child.stop()
         raise RuntimeError("sipp did not start; see %s" % child.log_path)
+    return child
+
+
+def start_silk_far_end(folder, far_port, media_port, tool):
+    """The far end that speaks only SILK (silk_far_end.py), in place of sipp;
+    tool is the silk_packets program it codes with."""
+    argv = [sys.executable or "python3", os.path.join(HERE, "silk_far_end.py"), "--sip-port", str(far_port),
+            "--rtp-port", str(media_port), "--tool", tool, "--dir", folder]
+    child = Child("silk far end", argv, os.path.join(folder, "silk-far-end.log"), cwd=folder)
+    # It codes its tone before it listens: wait until it answers.
+    options = ("OPTIONS sip:127.0.0.1:%d SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bKsilk%d\r\n"
+               "From: <sip:probe@127.0.0.1>;tag=1\r\nTo: <sip:127.0.0.1:%d>\r\nCall-ID: silkprobe%d@127.0.0.1\r\n"
+               "CSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n" % (far_port, os.getpid(), far_port, os.getpid())).encode()
+    if not wait_udp_answer(far_port, options, 30) or not child.alive():
+        child.stop()
+        raise RuntimeError("the SILK far end did not start; see %s" % child.log_path)
     return child
 
 

@@ -14,8 +14,8 @@ namespace {
 
 std::unique_ptr<voe::AudioEncoder> Encoder(int pltype, int rate = 0)
 {
-    voe::CodecRegistry registry(true);
-    return registry.CreateEncoder(Row(pltype, rate, true));
+    voe::CodecRegistry registry;
+    return registry.CreateEncoder(Row(pltype, rate));
 }
 
 TEST(CodecKnownAnswer, Amr122FrameIs32BytesStartingWith0x3C)
@@ -49,7 +49,7 @@ TEST(CodecKnownAnswer, AmrFrameSizesFollowTheMode)
 
 TEST(CodecKnownAnswer, AmrDecoderRefusesATruncatedFrame)
 {
-    voe::CodecRegistry registry(false);
+    voe::CodecRegistry registry;
     auto dec = registry.CreateDecoder(Row(107));
     uint8_t frame[5] = {0x3C, 1, 2, 3, 4}; // 12.2 kbit/s needs 31 bytes of speech
     int16_t out[160];
@@ -76,7 +76,7 @@ TEST(CodecKnownAnswer, G729Gives20BytesFor160SamplesOfSpeech)
 
 TEST(CodecKnownAnswer, G729DecoderTakesSpeechFramesAndDescriptors)
 {
-    voe::CodecRegistry registry(false);
+    voe::CodecRegistry registry;
     auto dec = registry.CreateDecoder(Row(18));
     uint8_t payload[22] = {};
     int16_t out[400];
@@ -88,7 +88,7 @@ TEST(CodecKnownAnswer, G729DecoderTakesSpeechFramesAndDescriptors)
 
 TEST(CodecKnownAnswer, G711CompandsKnownValues)
 {
-    voe::CodecRegistry registry(false);
+    voe::CodecRegistry registry;
     const std::tuple<int, int16_t, uint8_t> cases[] = {
         {0, 0, 0xFF}, {0, -1, 0x7F}, {0, 32767, 0x80}, {0, -32768, 0x00},
         {8, 0, 0xD5}, {8, 32767, 0xAA}, {8, -32768, 0x2A},
@@ -113,14 +113,16 @@ TEST(CodecKnownAnswer, G711CompandsKnownValues)
     }
 }
 
-TEST(CodecTable, RowsInTableOrderWithSilkOnlyWhenSwitchedOn)
+TEST(CodecTable, ElevenRowsInTableOrder)
 {
-    voe::CodecRegistry off(false), on(true);
-    ASSERT_EQ(10, off.Count());
+    voe::CodecRegistry on;
     ASSERT_EQ(11, on.Count());
     const int order[] = {0, 8, 110, 118, 106, 107, 18, 13, 98, 99, 101};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(order[i], on.At(i)->inst.pltype) << i;
-    EXPECT_EQ(nullptr, off.ByPayloadType(106));
+    const auto& silk = on.ByPayloadType(106)->inst;
+    EXPECT_STREQ("SILK", silk.plname);
+    EXPECT_EQ(16000, silk.rate);
+    EXPECT_EQ(160, silk.pacsize);
     EXPECT_EQ(nullptr, on.At(11));
     EXPECT_EQ(nullptr, on.At(-1));
     const auto& amr = on.ByPayloadType(107)->inst;
@@ -133,7 +135,7 @@ TEST(CodecTable, RowsInTableOrderWithSilkOnlyWhenSwitchedOn)
 
 TEST(CodecTable, CreatesCodecsByNameAndRateOnly)
 {
-    voe::CodecRegistry registry(false);
+    voe::CodecRegistry registry;
     auto make = [&](const char* name, int rate, int channels) {
         voe::CodecInst inst;
         std::strncpy(inst.plname, name, sizeof inst.plname - 1);
@@ -148,7 +150,8 @@ TEST(CodecTable, CreatesCodecsByNameAndRateOnly)
     EXPECT_TRUE(make("g729", 8000, 1));
     EXPECT_TRUE(make("CN", 16000, 1));
     EXPECT_FALSE(make("CN", 11025, 1));
-    EXPECT_FALSE(make("SILK", 8000, 1)); // switched off
+    EXPECT_TRUE(make("silk", 8000, 1));
+    EXPECT_FALSE(make("SILK", 16000, 1));
     for (const char* other : {"iSAC", "ILBC", "AMR-WB", "CELT", "G722", "speex", "L16", "red"})
         EXPECT_FALSE(make(other, 8000, 1)) << other;
 }
@@ -156,10 +159,10 @@ TEST(CodecTable, CreatesCodecsByNameAndRateOnly)
 // The send-codec operations through the engine, as the media engine calls them.
 class CodecOperations : public ::testing::Test {
 protected:
-    Side side{true};
+    Side side;
     voe::VoiceCodec& codec() { return side.engine->Codec(); }
     int LastError() { return side.engine->Base().LastError(); }
-    void Use(int pltype) { ASSERT_EQ(0, codec().SetSendCodec(side.channel, Row(pltype, 0, true))); }
+    void Use(int pltype) { ASSERT_EQ(0, codec().SetSendCodec(side.channel, Row(pltype))); }
 };
 
 TEST_F(CodecOperations, AcceptanceTable)
@@ -274,9 +277,7 @@ TEST_F(CodecOperations, SendCodecMustBeARowOfTheTable)
     EXPECT_EQ(voe::kVoeCodecNotSupported, LastError());
     voe::CodecInst tev = Row(101);
     EXPECT_EQ(-1, codec().SetSendCodec(side.channel, tev));
-    Side no_silk(false);
-    EXPECT_EQ(-1, no_silk.engine->Codec().SetSendCodec(no_silk.channel, Row(106, 0, true)));
-    EXPECT_EQ(10, no_silk.engine->Codec().NumOfCodecs());
+    EXPECT_EQ(11, codec().NumOfCodecs());
 }
 
 } // namespace

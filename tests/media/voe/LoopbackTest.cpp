@@ -18,7 +18,6 @@ struct ToneCase {
     const char* name;
     int pltype;
     int rate; // 0: the table's rate
-    bool silk;
 };
 
 class ToneThroughCodec : public ::testing::TestWithParam<ToneCase> {};
@@ -26,9 +25,9 @@ class ToneThroughCodec : public ::testing::TestWithParam<ToneCase> {};
 TEST_P(ToneThroughCodec, ArrivesAsTheSameToneAndEveryPacketArrives)
 {
     const ToneCase& c = GetParam();
-    Loopback link(c.silk);
+    Loopback link;
     link.a.device->SetInputSamples(Tone(1000, kAmplitude, 8000 * 3));
-    ASSERT_TRUE(link.Start(Row(c.pltype, c.rate, c.silk)));
+    ASSERT_TRUE(link.Start(Row(c.pltype, c.rate)));
     link.Pump(200); // 2 s
     link.a.engine->Base().StopSend(link.a.channel);
     link.Pump(10); // what is still on its way
@@ -51,13 +50,14 @@ TEST_P(ToneThroughCodec, ArrivesAsTheSameToneAndEveryPacketArrives)
 
 INSTANTIATE_TEST_SUITE_P(
     Codecs, ToneThroughCodec,
-    ::testing::Values(ToneCase{"PCMU", 0, 0, false}, ToneCase{"PCMA", 8, 0, false}, ToneCase{"PCMU_stereo", 110, 0, false},
-                      ToneCase{"PCMA_stereo", 118, 0, false}, ToneCase{"G729", 18, 0, false},
-                      ToneCase{"AMR_4750", 107, 4750, false}, ToneCase{"AMR_5150", 107, 5150, false},
-                      ToneCase{"AMR_5900", 107, 5900, false}, ToneCase{"AMR_6700", 107, 6700, false},
-                      ToneCase{"AMR_7400", 107, 7400, false}, ToneCase{"AMR_7950", 107, 7950, false},
-                      ToneCase{"AMR_10200", 107, 10200, false}, ToneCase{"AMR_12200", 107, 12200, false},
-                      ToneCase{"SILK_stand_in", 106, 0, true}),
+    ::testing::Values(ToneCase{"PCMU", 0, 0}, ToneCase{"PCMA", 8, 0}, ToneCase{"PCMU_stereo", 110, 0},
+                      ToneCase{"PCMA_stereo", 118, 0}, ToneCase{"G729", 18, 0},
+                      ToneCase{"AMR_4750", 107, 4750}, ToneCase{"AMR_5150", 107, 5150},
+                      ToneCase{"AMR_5900", 107, 5900}, ToneCase{"AMR_6700", 107, 6700},
+                      ToneCase{"AMR_7400", 107, 7400}, ToneCase{"AMR_7950", 107, 7950},
+                      ToneCase{"AMR_10200", 107, 10200}, ToneCase{"AMR_12200", 107, 12200},
+                      ToneCase{"SILK", 106, 0},
+                      ToneCase{"SILK_100000", 106, 100000}),
     [](const ::testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.name); });
 
 // Records every packet a channel sends.
@@ -120,7 +120,7 @@ TEST(Dtmf, RefusesEventsOutsideTheTableAndWhileNotSending)
 
 TEST(Rtcp, ReportsARoundTripTime)
 {
-    Loopback link(false, 100);
+    Loopback link(100);
     ASSERT_TRUE(link.Start(Row(0)));
     voe::CallStatistics a;
     // RTCP runs on the wall clock: pump at about real time, for at most 5 s.

@@ -60,9 +60,9 @@ inline ToneReport Analyse(const int16_t* s, size_t n, double hz, double referenc
     return r;
 }
 
-inline voe::CodecInst Row(int pltype, int rate = 0, bool silk = false)
+inline voe::CodecInst Row(int pltype, int rate = 0)
 {
-    voe::CodecRegistry registry(silk);
+    voe::CodecRegistry registry;
     voe::CodecInst inst = registry.ByPayloadType(pltype)->inst;
     if (rate) inst.rate = rate;
     return inst;
@@ -75,13 +75,12 @@ struct Side {
     int channel = -1;
     int port = 0;
 
-    explicit Side(bool silk = false, int rtcp_ms = 5000)
+    explicit Side(int rtcp_ms = 5000)
     {
         auto dev = std::make_unique<voe::FileAudioDevice>("", "");
         device = dev.get();
         voe::EngineOptions opt;
         opt.device = std::move(dev);
-        opt.silk_stand_in = silk;
         opt.rtcp_interval_ms = rtcp_ms;
         engine = voe::VoiceEngine::Create(std::move(opt));
         engine->Base().Init();
@@ -93,7 +92,7 @@ struct Side {
 
 struct Loopback {
     Side a, b;
-    explicit Loopback(bool silk = false, int rtcp_ms = 5000) : a(silk, rtcp_ms), b(silk, rtcp_ms)
+    explicit Loopback(int rtcp_ms = 5000) : a(rtcp_ms), b(rtcp_ms)
     {
         a.engine->Base().SetSendDestination(a.channel, b.port, "127.0.0.1");
         b.engine->Base().SetSendDestination(b.channel, a.port, "127.0.0.1");

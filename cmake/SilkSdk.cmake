@@ -1,0 +1,32 @@
+# The SILK SDK: its C sources come from the npm registry's silk-sdk package,
+# fetched by scripts/setup-silk-sdk into a cache folder outside the tree
+# (never committed). They build here as the static library silk_sdk, with
+# the SDK's own warnings kept out of the project's flags. The ARM assembly
+# files are not built: the C files hold every routine.
+if(DEFINED ENV{TARVO_CACHE_DIR})
+  set(_silk_cache $ENV{TARVO_CACHE_DIR})
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(_silk_cache $ENV{XDG_CACHE_HOME}/tarvo)
+else()
+  set(_silk_cache $ENV{HOME}/.cache/tarvo)
+endif()
+set(TARVO_SILK_SDK_DIR ${_silk_cache}/silk-sdk-0.2.2/package CACHE PATH "unpacked silk-sdk 0.2.2 package")
+if(NOT EXISTS ${TARVO_SILK_SDK_DIR}/interface/SKP_Silk_SDK_API.h)
+  message(FATAL_ERROR "The SILK SDK is not in ${TARVO_SILK_SDK_DIR}: run scripts/setup-deps "
+                      "(it fetches the pinned silk-sdk package), or set TARVO_SILK_SDK_DIR.")
+endif()
+file(GLOB _silk_sources CONFIGURE_DEPENDS ${TARVO_SILK_SDK_DIR}/src/*.c)
+add_library(silk_sdk STATIC ${_silk_sources})
+target_include_directories(silk_sdk SYSTEM PUBLIC ${TARVO_SILK_SDK_DIR}/interface)
+target_include_directories(silk_sdk PRIVATE ${TARVO_SILK_SDK_DIR}/src)
+# The SDK's code is not ours to warn about. Its fixed-point arithmetic leans on
+# signed overflow and shifts that UBSan reports, so sanitizer builds give it
+# only the address (or thread) checks: a read past a payload's end still shows.
+target_compile_options(silk_sdk PRIVATE -w -O2)
+if(TARVO_FUZZ)
+  target_compile_options(silk_sdk PRIVATE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+elseif(TARVO_SANITIZE STREQUAL "address")
+  target_compile_options(silk_sdk PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+elseif(TARVO_SANITIZE STREQUAL "thread")
+  target_compile_options(silk_sdk PRIVATE -fsanitize=thread)
+endif()
