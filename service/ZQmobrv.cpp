@@ -11,6 +11,8 @@
 
 #include "app/zqlog.h"
 #include "service/ServiceSettings.h"
+#include "service/TaskSession.h"
+#include "service/TaskSession_internal.h"
 #include "service/TaskTable.h"
 
 #include <algorithm>
@@ -88,12 +90,16 @@ void ZQmobrv::Start(HWND owner, const char* name)
         return;
 
     auto worker = std::make_unique<Worker>();
-    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), entry->input ? entry->input() : "");
+    // The task belongs to the session that runs now, if any (TaskSession.h).
+    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), entry->input ? entry->input() : "",
+                                         CurrentTaskSession());
+    task_session::Enrol(run, worker->stop);
     worker->run = run;
     worker->thread = std::jthread([run, entry] {
         const int code = entry->op(*run);
         if (entry->postsResult)
             run->PostResult(code);
+        run->ReleaseSession();
         run->MarkFinished();
     });
     m_current = std::move(worker);

@@ -250,6 +250,9 @@ void SNInsert::Save()
         return;
     }
     if (m_mode & kAdd) {
+        // The insert and the read of its id are one step: a contact download
+        // inserting on its worker in between would take the history rows.
+        ContactTransaction transaction;
         zqcontact_insert(m_record);
         std::vector<TContact> newest;
         zqcontact_query(contact_sql::kNewestContact, newest);
@@ -258,6 +261,8 @@ void SNInsert::Save()
             zqcontact_exec(SqlFormat(contact_sql::kAttachHistory, n.id, m_history.numberType, n.kuaipin, n.pinyin,
                                      n.nickname, m_history.number));
         }
+        if (transaction.Active())
+            transaction.Commit();
     } else if (m_mode & kEdit) {
         zqcontact_update(m_record);
     }
