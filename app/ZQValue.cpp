@@ -46,6 +46,36 @@ void ZQValue::Reset()
     Reset(BuildVersionBlock());
 }
 
+void ZQValue::EndSession()
+{
+    mMobile.clear();
+    mEmail.clear();
+    mFirstLogin.clear();
+    mBalance.Set("0.00");
+    mVipValidTime.clear();
+    mIsQQVip = 0;
+    mCredits = 0;
+    mContactNum = "0";
+    mActFirstLoginTime.clear();
+    mActStatus.clear();
+    mActMoney.clear();
+    mActIsRebind.clear();
+    mNewUserToday = 0;
+    mGiftState = 0;
+    mShowNumStatus = "false";
+    mShowNumFee = "0.00";
+    mFamilyNumberList.Set({});
+    mFamilyNumber.clear();
+    mFamilyNumberNew.clear();
+    mFamilyNumberOld.clear();
+    mCallee.clear();
+    mBindEmail.clear();
+    mBindMobile.clear();
+    mBindCode.clear();
+    mWebLogin = 0;
+    mPrefillOldPassword = 0;
+}
+
 void ZQValue::Reset(const TVersionBlock& version)
 {
     // 1. The scratch page's folder is made now, before anything logs there.
@@ -181,6 +211,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     mFamilyNumberList.Set("");
     mFamilyNumber.clear();
     mFamilyNumberNew.clear();
+    mFamilyNumberOld.clear();
     mCallee.clear();
     mFeedbackText.clear();
     mNewPassword.clear();

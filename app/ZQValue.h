@@ -90,6 +90,10 @@ public:
     // clock; creates the log folder under the documents folder on the way.
     void Reset();
     void Reset(const TVersionBlock& version);
+    // At sign-out: forgets what the signed-out user's session held (balance,
+    // credits, family numbers, binding, membership and gift state), so that
+    // nothing of it shows or is sent in the next session.
+    void EndSession();
 
     // --- web links (ZQValueLinks.cpp) ---
     // The account text of the account type: mUid, mMobile or mEmail for
@@ -222,6 +226,7 @@ public:
     Guarded<std::string> mFamilyNumberList; // the family-number tasks' workers write it, the form reads it
     std::string mFamilyNumber;
     std::string mFamilyNumberNew;
+    std::string mFamilyNumberOld; // the number a change replaces: the changed row's own
     std::string mCallee;
     std::string mFeedbackText;
     std::string mNewPassword; // secret: never logged

@@ -163,10 +163,10 @@ int TaskLogin(TaskRun& run)
         gValue.mMobile = text;
     if (JsonString(answer, "first", text))
         gValue.mFirstLogin = text;
-    if (JsonString(answer, "balance", text)) {
+    // person.ini is chosen only when the sign-in has succeeded (it may still
+    // name the last user's file now): the main window writes the balance there.
+    if (JsonString(answer, "balance", text))
         gValue.mBalance.Set(text);
-        zqperson_write("money", text.c_str());
-    }
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "store/zqcontact.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -39,7 +41,24 @@ int FamilyAnswer(TaskRun& run, const std::string& data, const char* path, const 
     return 0;
 }
 
+std::atomic<long long> gFamilyChangesByUser{0};
+
 } // namespace
+
+void NoteFamilyChangeByUser()
+{
+    ++gFamilyChangesByUser;
+}
+
+long long FamilyChangesByUser()
+{
+    return gFamilyChangesByUser;
+}
+
+std::string InputCheckFamilyNumber()
+{
+    return std::to_string(FamilyChangesByUser());
+}
 
 std::string InputRecall()
 {
@@ -138,9 +157,14 @@ int TaskDownloadContact(TaskRun& run)
     return 0;
 }
 
-void StoreFamilyNumber(const std::string& serviceNumber)
+void StoreFamilyNumber(const std::string& serviceNumber, long long changesSeen)
 {
     ContactTransaction transaction;
+    // Under the store's lock: the form stores the user's change after noting it.
+    if (changesSeen >= 0 && changesSeen != FamilyChangesByUser()) {
+        zqlog_write("CheckFamilyNumber: the user changed a family number since the check started; not stored\n");
+        return;
+    }
     std::vector<TFamily> local;
     zqcontact_query(contact_sql::kAllFamily, local);
 
@@ -174,9 +198,13 @@ int TaskCheckFamilyNumber(TaskRun& run)
     if (head != 0)
         return head;
     std::string number;
+    const long long seen = run.Input().empty() ? -1 : std::atoll(run.Input().c_str());
+    // An answer older than the user's last change leaves it alone.
+    if (seen >= 0 && seen != FamilyChangesByUser())
+        return 0;
     if (FirstString(answer, "number_list", number))
         gValue.mFamilyNumberList.Set(number);
-    StoreFamilyNumber(number);
+    StoreFamilyNumber(number, seen);
     return 0;
 }
 
@@ -192,7 +220,9 @@ int TaskAddFamilyNumber(TaskRun& run)
 
 std::string InputModifyFamilyNumber()
 {
-    return "old_number=" + gValue.mFamilyNumberList.Get() + "&new_number=" + gValue.mFamilyNumberNew;
+    // The number of the row being changed: the account may hold several, and
+    // the one the service last named need not be this row's.
+    return "old_number=" + gValue.mFamilyNumberOld + "&new_number=" + gValue.mFamilyNumberNew;
 }
 
 int TaskModifyFamilyNumber(TaskRun& run)

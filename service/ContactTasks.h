@@ -37,4 +37,13 @@ inline constexpr int kContactsNotStored = -1;
 int StoreDownloadedContacts(const Json::Value& answer);
 // Brings the Family table in line with the service's number (one
 // transaction); the number is "" when the account has none.
-void StoreFamilyNumber(const std::string& serviceNumber);
+// changesSeen: the user's family-number changes counted when the check
+// started (FamilyChangesByUser); when the user has changed one since, the
+// answer is older than that change and stores nothing. -1: store always.
+void StoreFamilyNumber(const std::string& serviceNumber, long long changesSeen = -1);
+// The family-number form counts each change it sends (an add, a change, a
+// new name), so that a check started before it does not undo it.
+void NoteFamilyChangeByUser();
+long long FamilyChangesByUser();
+// "CheckFamilyNumber"'s input: the count of the user's changes at its start.
+std::string InputCheckFamilyNumber();

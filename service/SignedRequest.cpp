@@ -194,6 +194,10 @@ int PraseJsonHead(Json::Value& out, TaskRun& run)
 {
     // Each answer read anew: a reason stays only while it is this answer's.
     run.mReason.clear();
+    // What an ended session's answer carries is not read: the operation
+    // stops here and writes nothing (and its result is not posted).
+    if (!run.ClaimSession())
+        return 101;
     return PraseJsonHead(out, run.mRecvBuffer, &run.mReason);
 }
 

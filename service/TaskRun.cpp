@@ -6,14 +6,31 @@
 #include "platform/ui/MessageQueue.h"
 #include "service/Redact.h"
 #include "service/ServiceSettings.h"
+#include "service/TaskSession.h"
+#include "service/TaskSession_internal.h"
 #include "service/WinHttp.h"
 #include "service/ZQNet.h"
 
 #include <chrono>
 
-TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input)
-    : m_owner(owner), m_name(std::move(name)), m_input(std::move(input)), m_stop(std::move(stop))
+TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input, uint64_t session)
+    : m_owner(owner), m_name(std::move(name)), m_input(std::move(input)), m_stop(std::move(stop)), m_session(session)
 {
+}
+
+bool TaskRun::ClaimSession()
+{
+    if (m_session == 0)
+        return true;
+    if (!m_claim.owns_lock())
+        m_claim = std::shared_lock<std::shared_mutex>(task_session::ApplyLock());
+    return CurrentTaskSession() == m_session;
+}
+
+void TaskRun::ReleaseSession()
+{
+    if (m_claim.owns_lock())
+        m_claim.unlock();
 }
 
 int TaskRun::Send(bool post, const std::string& url, bool https)
@@ -23,6 +40,8 @@ int TaskRun::Send(bool post, const std::string& url, bool https)
 
 int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool https)
 {
+    // The network wait must not hold the end of the session back.
+    ReleaseSession();
     const int pauseMs = GetServiceTiming().retryPauseMs;
     WinHttp secure(m_stop);
     ZQNet plain(m_stop);
@@ -67,6 +86,9 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
 void TaskRun::PostResult(int code)
 {
     if (!m_owner || m_name.empty() || StopRequested())
+        return;
+    // An answer of an ended session is nobody's: no window hears it.
+    if (!ClaimSession())
         return;
     gValue.mLastReason.Set(mReason);
     // The name goes by value: the window may read it after this run is gone.

@@ -9,14 +9,17 @@
 #include "platform/ui/Messages.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <shared_mutex>
 #include <stop_token>
 #include <string>
 
 class TaskRun {
 public:
-    TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input = {});
+    // session: the signed-in session the task belongs to (TaskSession.h), 0 none.
+    TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input = {}, uint64_t session = 0);
 
     std::string mSendBuffer; // request body (bytes); only the error-log upload posts one
     std::string mRecvBuffer; // raw answer of the last request (bytes as the server sent them)
@@ -56,6 +59,15 @@ public:
     // first (empty when its answer gave none): never an earlier request's.
     void PostResult(int code);
 
+    // The session the task belongs to, 0 none.
+    uint64_t Session() const { return m_session; }
+    // Called by the worker before it writes what an answer carries: true
+    // while its session runs (always for a task of no session). From a true
+    // answer until ReleaseSession (or the next Send) the session cannot end,
+    // so what the worker writes belongs to it. Worker thread only.
+    bool ClaimSession();
+    void ReleaseSession();
+
     // Sleeps ms unless stopped first; false when stopped.
     bool Pause(int ms);
 
@@ -71,6 +83,8 @@ private:
     std::string m_name;    // task name, GBK
     std::string m_input;   // request data read at the start; GBK
     std::stop_token m_stop;
+    uint64_t m_session;    // TaskSession.h; 0 none
+    std::shared_lock<std::shared_mutex> m_claim; // held by the worker while it writes an answer
     std::mutex m_lock;
     std::condition_variable_any m_cv;
     bool m_finished = false; // guarded by m_lock

@@ -38,7 +38,7 @@ constexpr TaskEntry kTasks[] = {
     {"CloseShowNum", TaskCloseShowNum, true},
     {"TCPLogin", TaskTcpLogin, false},
     {"TCPLink", TaskTcpLink, true},
-    {"CheckFamilyNumber", TaskCheckFamilyNumber, true},
+    {"CheckFamilyNumber", TaskCheckFamilyNumber, true, InputCheckFamilyNumber},
     {"AddFamilyNumber", TaskAddFamilyNumber, true, InputAddFamilyNumber},
     {"ModifyFamilyNumber", TaskModifyFamilyNumber, true, InputModifyFamilyNumber},
     {"UserAction", TaskUserAction, true},

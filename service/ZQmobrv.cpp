@@ -11,6 +11,8 @@
 
 #include "app/zqlog.h"
 #include "service/ServiceSettings.h"
+#include "service/TaskSession.h"
+#include "service/TaskSession_internal.h"
 #include "service/TaskTable.h"
 
 #include <algorithm>
@@ -99,12 +101,16 @@ void ZQmobrv::StartRun(HWND owner, const char* name, std::string* input)
 
     auto worker = std::make_unique<Worker>();
     std::string data = input ? std::move(*input) : entry->input ? entry->input() : std::string();
-    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), std::move(data));
+    // The task belongs to the session that runs now, if any (TaskSession.h).
+    auto run = std::make_shared<TaskRun>(owner, m_name, worker->stop.get_token(), std::move(data),
+                                         CurrentTaskSession());
+    task_session::Enrol(run, worker->stop);
     worker->run = run;
     worker->thread = std::jthread([run, entry] {
         const int code = entry->op(*run);
         if (entry->postsResult)
             run->PostResult(code);
+        run->ReleaseSession();
         run->MarkFinished();
     });
     m_current = std::move(worker);

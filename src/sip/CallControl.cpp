@@ -267,6 +267,14 @@ int CallCore::SetupRegistration(const std::string& proxyText, const std::string&
         int port = colon == std::string::npos ? 5060 : std::atoi(hostPort.c_str() + colon + 1);
         m_transport->SetServer(host, port > 0 ? port : 5060);
     }
+    if (!uid.empty() && uid != m_registeredUid) {
+        // Another account: the phone holds one account's credentials, and
+        // the UA answers a challenge with the first of its realm, which would
+        // be the account signed out before.
+        m_auth.clear();
+        m_sal->ForgetCredentials();
+        m_registeredUid = uid;
+    }
     if (!password.empty()) {
         std::string realm = "\"" + host + "\"";
         for (auto it = m_auth.begin(); it != m_auth.end();) {
@@ -481,6 +489,7 @@ void CallCore::Uninit()
     m_proxies.clear();
     m_removed.clear();
     m_auth.clear();
+    m_registeredUid.clear();
     // The UA's thread stops first so that no event refers to a freed operation.
     UaDestroy(m_ua);
     m_ua = nullptr;

@@ -143,4 +143,5 @@ private:
     ProxyConfig* m_default = nullptr;
     std::vector<std::unique_ptr<AuthInfo>> m_auth;
     std::string m_uid;  // user of the account's identity
+    std::string m_registeredUid;  // the account whose credentials m_auth and the UA hold
 };

@@ -135,6 +135,12 @@ int SipSignalling::Authenticate(SipOp* op, const UaCredentials& credentials)
     return kUaErrState;
 }
 
+void SipSignalling::ForgetCredentials()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    UaClearCredentials(m_ua);
+}
+
 int SipSignalling::Call(SipOp* op, const std::string& from, const std::string& to)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);

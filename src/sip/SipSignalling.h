@@ -89,6 +89,8 @@ public:
     int Unregister(SipOp* op);
     // Answers the pending challenge of op with these credentials.
     int Authenticate(SipOp* op, const UaCredentials& credentials);
+    // Forgets every account's credentials (another account registers next).
+    void ForgetCredentials();
 
     // INVITE with op->local as the offer (op->route, op->contact used when set).
     int Call(SipOp* op, const std::string& from, const std::string& to);

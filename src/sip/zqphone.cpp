@@ -312,6 +312,11 @@ int zqphone_unregister()
     {
         std::lock_guard<std::mutex> g(F().lock);
         asked = std::exchange(F().registering, false);
+        // The account's identity goes with it; the next account registers
+        // with its own (call control drops the old credentials then, after
+        // the un-REGISTER that may need them for a challenge).
+        F().uid.clear();
+        F().sipPassword.clear();
     }
     if (zqphone_state == 0 && !asked)
         return 0;

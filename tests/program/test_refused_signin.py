@@ -38,9 +38,12 @@ class RefusedSignIn(unittest.TestCase):
                                  "ORDER BY id DESC LIMIT 1").fetchone()
             self.assertEqual(row, (p.account["uid"], "", "false"))
             # Nothing of the refused session comes over the form, not even
-            # what its late answers would show: the notice's answer has come
-            # when the log says so, and a key typed after it has been drawn.
-            p.wait_until(lambda: "taskname=GetSysNotice" in p.log_text(), timeout=30, what="the notice's answer")
+            # what its late answers would show: the notice's request has ended
+            # when the log says so (the end of the session stops it, and its
+            # answer reaches no window), and a key typed after it has been drawn.
+            p.wait_until(lambda: [l for l in p.log_text().splitlines() if "nRet=" in l and "config/sysmsg" in l],
+                         timeout=30, what="the notice's request ended")
+            self.assertNotIn("taskname=GetSysNotice", p.log_text(), "the ended session's answer reached no window")
             form = p.screenshot("form")
             p.type("x")
             p.wait_for(lambda s: s.differs(form, (32, 220, 256, 100)) > 20, what="the key typed drawn")

@@ -48,7 +48,9 @@ TEST_F(AccountTasksTest, LoginFillsOnlyWhatTheAnswerHolds)
     EXPECT_EQ(gValue.mUid, "2002");
     EXPECT_EQ(gValue.mBalance.Get(), "7.25");
     EXPECT_EQ(gValue.mFirstLogin, "1");
-    EXPECT_EQ(PersonMoney(), "7.25");
+    // person.ini may still be the last user's file while signing in: the main
+    // window writes the balance once this user's file is chosen.
+    EXPECT_EQ(PersonMoney(), "1.00");
     EXPECT_EQ(gValue.mEmail, "old@e");
     EXPECT_EQ(gValue.mMobile, "139");
     EXPECT_EQ(LastTarget().rfind("GET /tarvo/account/login?auth_type=key&data=account%3D1001%26passwd%3D"
@@ -57,9 +59,9 @@ TEST_F(AccountTasksTest, LoginFillsOnlyWhatTheAnswerHolds)
               0u)
         << LastTarget();
 
-    // Without a balance person.ini stays as it was.
     ASSERT_EQ(Run(TaskLogin, R"({"result":0,"uid":"2002","email":"a@b","mobile":5})"), 0);
-    EXPECT_EQ(PersonMoney(), "7.25");
+    EXPECT_EQ(gValue.mBalance.Get(), "7.25");
+    EXPECT_EQ(PersonMoney(), "1.00");
     EXPECT_EQ(gValue.mEmail, "a@b");
     EXPECT_EQ(gValue.mMobile, "139"); // a number is no mobile text
 }

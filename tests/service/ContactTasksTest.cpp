@@ -192,6 +192,30 @@ TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
     EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
 }
 
+TEST_F(ContactTasksTest, ACheckStartedBeforeTheUsersChangeDoesNotUndoIt)
+{
+    // The check at sign-in is slow; meanwhile the user adds a number, which
+    // the operator accepts and the form stores. The check's older list (here
+    // empty) then lands.
+    zqcontact_clear_family();
+    gValue.mFamilyNumberList.Set({});
+    m_server = std::make_unique<LoopbackServer>(std::vector<Reply> {Reply::Json(R"({"result":0,"number_list":[]})")});
+    PointAt(m_server->Base());
+    TaskRun run(nullptr, "CheckFamilyNumber", {}, servicetest::InputAtStart(TaskCheckFamilyNumber));
+    NoteFamilyChangeByUser();
+    ASSERT_EQ(zqcontact_insert_family(TFamily {0, "妈妈", "13900000004"}), 0);
+    gValue.mFamilyNumberList.Set("13900000004");
+
+    EXPECT_EQ(TaskCheckFamilyNumber(run), 0);
+    ASSERT_EQ(Family().size(), 1u);
+    EXPECT_EQ(Family()[0].phonenumber, "13900000004");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000004");
+
+    // A check started after the change is the service's word again.
+    EXPECT_EQ(Run(TaskCheckFamilyNumber, R"({"result":0,"number_list":[]})"), 0);
+    EXPECT_TRUE(Family().empty());
+}
+
 TEST_F(ContactTasksTest, ANumberTheScreenSetsAfterTheStartDoesNotReachTheRunningRequest)
 {
     // As ZQmobrv::Start runs a task: its input is read, then the worker
@@ -208,7 +232,7 @@ TEST_F(ContactTasksTest, ANumberTheScreenSetsAfterTheStartDoesNotReachTheRunning
          "data=number%3D13900000007&"},
         {"ModifyFamilyNumber",
          [] {
-             gValue.mFamilyNumberList.Set("13900000007");
+             gValue.mFamilyNumberOld = "13900000007";
              gValue.mFamilyNumberNew = "13900000008";
          },
          [] { gValue.mFamilyNumberNew = "2"; }, "data=old%5Fnumber%3D13900000007%26new%5Fnumber%3D13900000008&"},
@@ -238,6 +262,7 @@ TEST_F(ContactTasksTest, RequestsCarryTheirData)
     EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000007");
     EXPECT_NE(LastTarget().find("data=number%3D13900000007&"), std::string::npos);
 
+    gValue.mFamilyNumberOld = "13900000007";
     gValue.mFamilyNumberNew = "13900000008";
     EXPECT_EQ(Run(TaskModifyFamilyNumber, R"({"result":0,"number":"13900000008"})"), 0);
     EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000008");

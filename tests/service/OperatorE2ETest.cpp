@@ -91,11 +91,14 @@ protected:
 
 TEST_F(OperatorE2E, LoginOverHttpsFillsTheAccount)
 {
+    const std::string money = PersonMoney();
     ASSERT_EQ(RunTask("Login"), 0);
     EXPECT_EQ(gValue.mUid, "1001");
     EXPECT_EQ(gValue.mEmail, "demo@tarvo.test");
     EXPECT_EQ(gValue.mBalance.Get(), "12.50");
-    EXPECT_EQ(PersonMoney(), "12.50");
+    // person.ini may still be the last user's file while signing in: the
+    // main window writes the balance into this user's once it is chosen.
+    EXPECT_EQ(PersonMoney(), money);
     Json::Value recs = m_double.Requests("/account/login");
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0]["scheme"].asString(), "https");

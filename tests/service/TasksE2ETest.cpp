@@ -193,7 +193,12 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
              EXPECT_EQ(family[0].nickname, "亲情号");
              EXPECT_EQ(family[0].phonenumber, "13900000002");
          }},
-        {"ModifyFamilyNumber", "/fn/modify", [] { gValue.mFamilyNumberNew = "13900000008"; }, [](TasksE2E&) {
+        {"ModifyFamilyNumber", "/fn/modify",
+         [] {
+             gValue.mFamilyNumberOld = "13900000002";
+             gValue.mFamilyNumberNew = "13900000008";
+         },
+         [](TasksE2E&) {
              EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000008");
          }},
         {"UserAction", "/statistic/act_upload", [] {

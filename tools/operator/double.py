@@ -118,9 +118,11 @@ class Double:
             acc = svc.account
             # The phone answers a challenge only for the realm that is the server's own
             # address, the one it registers at ("sip_addr" of the configuration answer).
+            second = svc.accounts[1]
             kam = peers.start_kamailio(d, kam_port, self.udp.relay_port, far, self.caller_port, acc["uid"],
                                        wire.md5_hex(acc["password"]), self.invite_auth, realm=SIP_REALM,
-                                       min_expires=self.min_expires)
+                                       min_expires=self.min_expires, uid2=second["uid"],
+                                       sip_password2=wire.md5_hex(second["password"]))
             self.children.append(kam)
             ports.update(kamailio=kam_port, far_end=far, far_end_rtp=rtp, caller=self.caller_port)
         svc.ports = ports
@@ -144,6 +146,8 @@ class Double:
             "account": {"uid": acc["uid"], "password": acc["password"],
                         "password_md5": wire.md5_hex(acc["password"]), "mobile": acc["mobile"],
                         "email": acc["email"], "sip_realm": SIP_REALM},
+            "second_account": {k: svc.accounts[1][k] for k in ("uid", "password", "mobile", "email", "balance",
+                                                               "family_number")},
             "ca_file": ca,
             "appconfig": self._write_appconfig(ports, ca),
             "knobs_file": os.path.join(d, KNOBS_FILE),

@@ -118,12 +118,14 @@ def make_test_ca(folder, log_path):
 
 
 def start_kamailio(folder, kamailio_port, relay_port, far_port, caller_port, uid, sip_password,
-                   invite_auth=True, realm="tarvo.test", timeout=10.0, min_expires=0):
+                   invite_auth=True, realm="tarvo.test", timeout=10.0, min_expires=0, uid2=None, sip_password2=None):
+    """uid2, sip_password2: a second account the registrar accepts (by default the first again)."""
     with open(os.path.join(HERE, "kamailio.cfg.in")) as f:
         cfg = f.read()
     for name, value in {"KAMAILIO_PORT": kamailio_port, "RELAY_PORT": relay_port, "FAR_PORT": far_port,
                         "CALLER_PORT": caller_port,
                         "UID": uid, "SIP_PASSWORD": sip_password, "REALM": realm,
+                        "UID2": uid2 or uid, "SIP_PASSWORD2": sip_password2 or sip_password,
                         "INVITE_AUTH": 1 if invite_auth else 0,
                         # min_expires 0: periods below 10 s are raised to 10 s, at most 3600 s;
                         # else shorter periods are refused with 423 and Min-Expires.

@@ -349,10 +349,11 @@ class PushHandler(socketserver.BaseRequestHandler):
             fields = {}
             if isinstance(body, dict):
                 fields = {k: v for k, v in body.items() if k != "password"}
-                ok_creds = (body.get("uid") == svc.account["uid"]
-                            and body.get("password") == svc.account["password"])
+                acc = svc.account_named(str(body.get("uid"))) or svc.account
+                ok_creds = (body.get("uid") == acc["uid"]
+                            and body.get("password") == acc["password"])
                 result = 0 if ok_creds else 1
-                fields["password_ok"] = body.get("password") == svc.account["password"]
+                fields["password_ok"] = body.get("password") == acc["password"]
             forced = svc.knob("push_login_result")
             if forced is not None:
                 result = forced

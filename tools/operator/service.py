@@ -38,6 +38,28 @@ DEMO_CONTACTS = [
      "qqGeneral": [], "emailGeneral": [], "company": "", "remark": "\u670b\u53cb"},
 ]
 
+# A second account on the same service (a family, a shop: two users of one
+# machine), with its own password, balance, contacts and family number. The
+# registrar accepts it as well, each account with its own password only.
+SECOND_ACCOUNT = {
+    "uid": "2002",
+    "password": "second456",
+    "mobile": "13800000002",
+    "email": "second@tarvo.test",
+    "balance": "3.75",
+    "vip_validtime": "2027-06-30",
+    "credits": 80,
+    "first": "0",
+    "family_number": "13900000020",
+    "family_max": 2,
+    "show_num_status": 2,
+    "display_fee": 2500000,
+    "contacts": [
+        {"nickname": "Carol", "mobileGeneral": ["13700000021"], "phoneHome": [],
+         "qqGeneral": [], "emailGeneral": [], "company": "", "remark": "second"},
+    ],
+}
+
 DEMO_NOTICE = {
     "title": "\u7cfb\u7edf\u516c\u544a",
     # A real line break: the JSON text carries it as backslash-n, which the
@@ -85,7 +107,11 @@ class Service:
     def __init__(self, keys=None, account=None, brand="tarvo", ports=None):
         self.lock = threading.RLock()
         self.keys = keys if keys is not None else wire.load_keys()
-        self.account = copy.deepcopy(account or DEMO_ACCOUNT)
+        # The first is the demo account; a request of another account's uid
+        # (or a sign-in naming it) is served as that account's.
+        self.accounts = [copy.deepcopy(account or DEMO_ACCOUNT), copy.deepcopy(SECOND_ACCOUNT)]
+        self.request_account = threading.local()
+        self.families = {}
         self.knobs = copy.deepcopy(DEFAULT_KNOBS)
         self.knobs["brand"] = brand
         self.ports = ports or {}
@@ -97,7 +123,7 @@ class Service:
         self.records = []
         self.record_seq = 0
         self.counters = {}
-        self.family = [self.account["family_number"]] if self.account.get("family_number") else []
+        self.reset_families()
         self.fault_uses = {}
         self.checked_in_on = None  # the day of the account's last sign-on, "%Y-%m-%d"
 
@@ -127,7 +153,32 @@ class Service:
             self.counters = {}
             self.fault_uses.clear()
             self.checked_in_on = None
-            self.family = [self.account["family_number"]] if self.account.get("family_number") else []
+            self.reset_families()
+
+    # --- accounts ----------------------------------------------------------------
+
+    @property
+    def account(self):
+        """The account of the request being served (the demo account outside one)."""
+        return getattr(self.request_account, "account", None) or self.accounts[0]
+
+    @property
+    def family(self):
+        return self.families[self.account["uid"]]
+
+    @family.setter
+    def family(self, numbers):
+        self.families[self.account["uid"]] = numbers
+
+    def reset_families(self):
+        self.families = {a["uid"]: [a["family_number"]] if a.get("family_number") else [] for a in self.accounts}
+
+    def account_named(self, text):
+        """The account whose uid, mobile or e-mail the text is, or None."""
+        for a in self.accounts:
+            if text in (a["uid"], a["mobile"], a["email"]):
+                return a
+        return None
 
     def knob(self, name):
         with self.lock:
@@ -198,8 +249,11 @@ class Service:
         auth = params["auth_type"]
         if auth not in (b"key", b"uid"):
             return False, "auth_type must be key or uid", params
-        if auth == b"uid" and params.get("uid", b"").decode("latin-1") != self.account["uid"]:
-            return False, "uid does not name the account", params
+        if auth == b"uid":
+            named = self.account_named(params.get("uid", b"").decode("latin-1"))
+            if named is None or named["uid"] != params.get("uid", b"").decode("latin-1"):
+                return False, "uid does not name the account", params
+            self.request_account.account = named
         if sign is None:
             return False, "no sign parameter", params
         pwd_md5 = wire.md5_hex(self.account["password"])
@@ -242,6 +296,13 @@ class Service:
         keep_nonce False: the nonce is checked but not remembered, for a request
         that a fault leaves unanswered, so the client's retry of the same
         address is not refused as a replay."""
+        self.request_account.account = None
+        try:
+            return self._handle_api(brand, path, pairs, scheme, keep_nonce)
+        finally:
+            self.request_account.account = None
+
+    def _handle_api(self, brand, path, pairs, scheme, keep_nonce):
         params = {}
         rec = {"scheme": scheme, "brand": brand, "path": path}
         if brand != self.knob("brand"):
@@ -294,6 +355,8 @@ class Service:
             rec.update(outcome="override")
             return override, rec
         fields = {k: v.decode("latin-1") for k, v in wire.split_query(data)} if data else {}
+        if path == "/account/login" and self.account_named(fields.get("account", "")) is not None:
+            self.request_account.account = self.account_named(fields.get("account", ""))
         answer = handler(self, fields, params)
         rec.update(outcome="ok" if answer.get("result") in (0, "ok") else "refused")
         return answer, rec
@@ -431,8 +494,8 @@ TASKS = {
     "/user/wallet": lambda s, f, p: _ok(basicbalance=s.account["balance"], vip_validtime=s.account["vip_validtime"]),
     "/config/update": _update,
     "/statistic/install": lambda s, f, p: _ok(),
-    "/contacts/info": lambda s, f, p: _ok(contactnum=str(len(DEMO_CONTACTS))),
-    "/contacts/down": lambda s, f, p: _ok(contactlist=copy.deepcopy(DEMO_CONTACTS)),
+    "/contacts/info": lambda s, f, p: _ok(contactnum=str(len(s.account.get("contacts", DEMO_CONTACTS)))),
+    "/contacts/down": lambda s, f, p: _ok(contactlist=copy.deepcopy(s.account.get("contacts", DEMO_CONTACTS))),
     "/contacts/backup": lambda s, f, p: _ok(),
     "/user/month_calltime": lambda s, f, p: _ok(calltime=125),
     "/call": _recall,

@@ -83,6 +83,7 @@ void UIIdeaBack::OnSubmit()
     }
     gValue.mFeedbackText = EncodeFeedbackText(text);
     zqaction_add(3049, 1);
+    m_sentText = text;
     m_task.Start(m_hWnd, "IdeaBack");
 }
 
@@ -91,7 +92,11 @@ void UIIdeaBack::OnTaskResult(WPARAM wParam, LPARAM lParam)
     if (std::string(MessageText(wParam)) != "IdeaBack" || lParam != 0)
         return;
     UIMsgbox::Show(0, "您的宝贵意见我们已经成功接收,感谢您对我们的支持!");
-    m_text.SetWindowText("");
+    // Only what was sent goes: what the user typed after 提交 stays.
+    const std::string now = m_text.GetWindowText();
+    if (now.compare(0, m_sentText.size(), m_sentText) == 0)
+        m_text.SetWindowText(now.substr(m_sentText.size()));
+    m_sentText.clear();
 }
 
 const MessageMap* UIIdeaBack::ClassMessageMap()

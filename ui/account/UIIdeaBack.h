@@ -28,4 +28,5 @@ private:
     UIEdit m_text;
     std::shared_ptr<platform::Image> m_background; // PNG 298
     ZQmobrv m_task;                                // "IdeaBack", results to this page
+    std::string m_sentText;                        // GBK: the text the running "IdeaBack" sent
 };

@@ -254,25 +254,32 @@ void SNInsert::Save()
     // no store at all) leaves the form open with what was typed, so that
     // nothing is lost without a word.
     static const char kNotSaved[] = "联系人没有保存:\r\n通讯录文件无法写入。";
+    bool stored = true;
     if (m_mode & kAdd) {
-        if (zqcontact_insert(m_record) != 0) {
-            zqlog_write("SNInsert: the contact could not be stored");
-            UIMsgbox::Show(0, kNotSaved);
-            return;
-        }
-        std::vector<TContact> newest;
-        zqcontact_query(contact_sql::kNewestContact, newest);
-        if ((m_mode & kFromHistory) && !newest.empty()) {
-            const TContact& n = newest.front();
-            zqcontact_exec(SqlFormat(contact_sql::kAttachHistory, n.id, m_history.numberType, n.kuaipin, n.pinyin,
-                                     n.nickname, m_history.number));
+        // The insert and the read of its id are one step: a contact download
+        // inserting on its worker in between would take the history rows.
+        // The transaction ends before any box opens, so that no worker waits
+        // on the store while the user reads it.
+        ContactTransaction transaction;
+        stored = zqcontact_insert(m_record) == 0;
+        if (stored) {
+            std::vector<TContact> newest;
+            zqcontact_query(contact_sql::kNewestContact, newest);
+            if ((m_mode & kFromHistory) && !newest.empty()) {
+                const TContact& n = newest.front();
+                zqcontact_exec(SqlFormat(contact_sql::kAttachHistory, n.id, m_history.numberType, n.kuaipin,
+                                         n.pinyin, n.nickname, m_history.number));
+            }
+            if (transaction.Active())
+                stored = transaction.Commit() == 0;
         }
     } else if (m_mode & kEdit) {
-        if (zqcontact_update(m_record) != 0) {
-            zqlog_write("SNInsert: the contact could not be stored");
-            UIMsgbox::Show(0, kNotSaved);
-            return;
-        }
+        stored = zqcontact_update(m_record) == 0;
+    }
+    if (!stored) {
+        zqlog_write("SNInsert: the contact could not be stored");
+        UIMsgbox::Show(0, kNotSaved);
+        return;
     }
     if (gUIMain)
         gUIMain->ShowScene(m_returnPage);

@@ -6,6 +6,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WinStyles.h"
+#include "service/ContactTasks.h"
 #include <utility>
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
@@ -120,6 +121,7 @@ void SNInsertFn::AddFamily(const TFamily& family)
 void SNInsertFn::EditFamily(const TFamily& family)
 {
     m_record = family;
+    m_rowNumber = family.phonenumber;
     Open(kChange | kFill);
 }
 
@@ -182,14 +184,19 @@ void SNInsertFn::Save()
         UIMsgbox::Show(0, refusal);
         return;
     }
+    // The answer stores what its request sent, whatever the form holds by
+    // the time it comes.
+    NoteFamilyChangeByUser();
     if (m_mode & kAdd) {
         gValue.mFamilyNumber = m_record.phonenumber;
+        m_addSent = m_record;
         m_addTask.Start(m_hWnd, "AddFamilyNumber");
         return;
     }
     if (m_mode & kChange) {
         gValue.mFamilyNumberNew = m_record.phonenumber;
-        if (m_record.phonenumber == gValue.mFamilyNumberList.Get()) {
+        gValue.mFamilyNumberOld = m_rowNumber;
+        if (m_record.phonenumber == m_rowNumber) {
             // Only the name changed: the operator keeps numbers, not names.
             if (zqcontact_update_family(m_record) == 0) {
                 UIMsgbox::Show(0, "亲情号修改成功");
@@ -198,6 +205,7 @@ void SNInsertFn::Save()
             }
             return;
         }
+        m_modifySent = m_record;
         m_modifyTask.Start(m_hWnd, "ModifyFamilyNumber");
     }
 }
@@ -210,15 +218,19 @@ void SNInsertFn::OnTaskResult(WPARAM wParam, LPARAM lParam)
 void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
 {
     zqlog_write("SNInsertFn:taskname=%s, result=%d", task.c_str(), result);
+    // Posted just before a sign-out: the signed-out user's answer stores
+    // nothing and shows nothing.
+    if (gValue.mLoginState != "loginOK")
+        return;
     if (task == "AddFamilyNumber") {
         if (result == 0) {
             UIMsgbox::Show(0, "亲情号添加成功");
             std::vector<TFamily> rows;
             zqcontact_query(contact_sql::kAllFamily, rows);
             const bool held = std::any_of(rows.begin(), rows.end(),
-                                          [&](const TFamily& r) { return r.phonenumber == m_record.phonenumber; });
+                                          [&](const TFamily& r) { return r.phonenumber == m_addSent.phonenumber; });
             if (!held)
-                zqcontact_insert_family(m_record);
+                zqcontact_insert_family(m_addSent);
             if (gUIMain)
                 gUIMain->ShowScene(SCENE_CONTACT);
         } else if (result == 2) {
@@ -235,13 +247,9 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
             return;
         }
         UIMsgbox::Show(0, "亲情号修改成功");
-        std::vector<TFamily> rows;
-        zqcontact_query(contact_sql::kAllFamily, rows);
-        for (const TFamily& row : rows) {
-            TFamily updated = m_record;
-            updated.id = row.id;
-            zqcontact_update_family(updated);
-        }
+        // Only the row that was changed: the account's other family numbers
+        // stay as they are.
+        zqcontact_update_family(m_modifySent);
         if (gUIMain)
             gUIMain->ShowScene(SCENE_CONTACT);
     }

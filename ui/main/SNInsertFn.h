@@ -56,6 +56,9 @@ private:
     int m_mode = kAdd | kFill; // flags above
     int m_returnPage = 1000;   // scene shown after saving or going back
     TFamily m_record;          // the family number being added or changed
+    std::string m_rowNumber;   // change mode: the number the row holds in the Family table
+    TFamily m_addSent;         // the record the running "AddFamilyNumber" sent
+    TFamily m_modifySent;      // the record (row id, new name and number) the running "ModifyFamilyNumber" sent
     bool m_filled = false;     // the form was filled since the last entry point
     ZQmobrv m_addTask;         // "AddFamilyNumber"
     ZQmobrv m_modifyTask;      // "ModifyFamilyNumber"

@@ -249,7 +249,9 @@ void SNLogin::SetLoginForm(const std::string& account, const std::string& passwo
 
 void SNLogin::DoLogin()
 {
-    if (IsState("logining"))
+    // Only the sign-in form signs in: never over a sign-in under way or a
+    // running session.
+    if (!IsState("normal"))
         return;
     const std::string account = Trim(m_account.GetWindowText());
     if (account.empty()) {
@@ -402,6 +404,11 @@ void SNLogin::SaveLoginInfo()
 
 void LoginByWeb(const std::string& account, const std::string& password, const std::string&)
 {
+    // A hand-over counts only on the sign-in form: while signing in it would
+    // rewrite the form and the saved login, while signed in start a sign-in
+    // over the running session.
+    if (gValue.mLoginState != "normal")
+        return;
     gValue.mWebLogin = 1;
     if (gSNLogin != nullptr)
         gSNLogin->SetLoginForm(account, password, false, false, true);

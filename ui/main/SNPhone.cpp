@@ -231,6 +231,16 @@ void SNPhone::ResetCallPanel()
     ApplyLayout();
 }
 
+void SNPhone::EndSession()
+{
+    ResetCallPanel();
+    KillTimer(TIMER_CALLTIME);
+    m_current = THistory {};
+    m_haveCall = false;
+    m_answered = false;
+    m_callSeconds = 0;
+}
+
 void SNPhone::SetDialText(const std::string& number)
 {
     m_number.SetWindowText(number);

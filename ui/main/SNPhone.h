@@ -69,6 +69,10 @@ public:
     void OnPhoneEvent(int event, int code, const char* text);
     void Loadhistoryinfo();
     void ResetCallPanel();
+    // At sign-out: the panel reset, and the current call and its "placed by
+    // this page" flag forgotten, so that no event of the next session writes
+    // the signed-out user's call into the next user's history.
+    void EndSession();
 
     // --- what tests and the lists read ---
     std::string NumberText() const { return m_number.GetWindowText(); }

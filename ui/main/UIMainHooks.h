@@ -59,6 +59,8 @@ struct UIMainHooks {
     // open one unless it is open already.
     std::function<void(CWnd& page, int provider, const std::string& address, const std::string& title)>
         openWebLoginPopup;
+    // Closes those that are open (a sign-in has started).
+    std::function<void()> closeWebLoginPopups;
     // The main panel's countdown pop-up: create once (parent, returns its
     // window) and show or hide it.
     std::function<HWND(CWnd& panel)> createCountdownPopup;

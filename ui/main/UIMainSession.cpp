@@ -21,6 +21,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
 #include "service/SocketOps.h"
+#include "service/TaskSession.h"
 #include "service/ZQmobrv.h"
 #include "src/sip/ZQDetect.h"
 #include "src/sip/zqphone.h"
@@ -143,7 +144,15 @@ void UIMain::LoginStart()
 {
     if (CWnd* reg = Popup("UIRegister"); reg != nullptr && reg->m_hWnd != nullptr)
         reg->PostMessage(WM_CLOSE);
+    // The web sign-in pop-ups hand nothing over once a sign-in has started.
+    if (MainHooks().closeWebLoginPopups)
+        MainHooks().closeWebLoginPopups();
     gValue.mLoginState = "logining";
+    // A new session: the sign-in and every task of the signed-in period
+    // belong to it (service/TaskSession.h). The balance is this account's
+    // from here on: the sign-in's answer fills it, or this user's file.
+    BeginTaskSession();
+    gValue.mBalance.Set({});
     SetTimer(kTimerTrayBlink, 800);
     if (gSNLogin != nullptr)
         gSNLogin->SetPanelMode(kLoginPanelBusy);
@@ -155,6 +164,10 @@ void UIMain::LoginCancel()
 {
     zqlog_write("UIMain:LoginCancel!");
     gValue.mLoginState = "normal";
+    // The sign-in's session ends: nothing it started writes anything now.
+    EndTaskSession();
+    if (gValue.mBalance.Get().empty())
+        gValue.mBalance.Set("0.00");
     // Stop cancels the request's waits and joins the worker; its answer is
     // never posted.
     if (auto it = m_tasks.find("Login"); it != m_tasks.end())
@@ -187,6 +200,8 @@ void UIMain::ApplyPersonSettings()
     const std::string money = PersonValue("money");
     if (!money.empty())
         gValue.mBalance.Set(money);
+    else if (gValue.mBalance.Get().empty())
+        gValue.mBalance.Set("0.00");
     if (gSNMain != nullptr)
         gSNMain->Refresh(0);
 }
@@ -231,6 +246,9 @@ void UIMain::LoginSucceed()
             zqappcfg_write_phone(gValue.mServicePhone.c_str());
         }
         zqperson_init((folder + "person.ini").c_str());
+        // The balance of the sign-in's answer goes into this user's own file.
+        if (const std::string balance = gValue.mBalance.Get(); !balance.empty())
+            zqperson_write("money", balance.c_str());
     } else {
         // person.ini still names the last session's user: this one's
         // settings must not land in that file.
@@ -528,6 +546,9 @@ int UIMain::Logout(bool toLogin)
     if (zqphone_state > 1 && UIMsgbox::Show(4, "正在通话中\r\n确定要退出程序吗?") == IDNO)
         return 1;
     gValue.mLoginState = "normal";
+    // Every task of the session ends here, or its late answer changes
+    // nothing (service/TaskSession.h).
+    EndTaskSession();
     UpdateTrayIcon();
     StopMainTimers();
     // The tip bar's (110), bubble's (120) and pages' (123-127) timers stop with
@@ -552,6 +573,12 @@ int UIMain::Logout(bool toLogin)
     if (zqphone_unregister() == 0)
         zqphone_state = 0;
     zqcontact_close();
+    // person.ini and the values of the session are the signed-out user's:
+    // nothing of them is read or written in the next session.
+    zqperson_init("");
+    gValue.EndSession();
+    m_downloadingContact = false;
+    m_checkContactAsked = false;
     if (toLogin) {
         if (gSNLogin != nullptr)
             gSNLogin->SetPanelMode(kLoginPanelForm);
@@ -562,8 +589,6 @@ int UIMain::Logout(bool toLogin)
     }
     if (tcp_is_connected())
         tcp_logout();
-    gValue.mFirstLogin.clear();
-    gValue.mActFirstLoginTime.clear();
     return 0;
 }
 

@@ -139,7 +139,7 @@ void UIMain::WireScreens()
         // A dial waiting for the registration, and the number box, belong to
         // the user who leaves.
         if (Alive(gSNPhone))
-            gSNPhone->ResetCallPanel();
+            gSNPhone->EndSession();
         // A notice bubble of the user who leaves does not outlive the session.
         w.KillTimer(kTimerBubble);
         if (auto* bubble = dynamic_cast<UIBubble*>(w.Popup("UIBubble")); bubble != nullptr && bubble->m_hWnd != nullptr)
@@ -311,6 +311,11 @@ void UIMain::WireScreens()
         popup->SetWindowText(title);
         CentreOnWorkArea(*popup);
         popup->ShowWindow(SW_RESTORE);
+    };
+    h.closeWebLoginPopups = [wired] {
+        for (auto& popup : wired->webLogin)
+            if (popup && Alive(popup.get()))
+                popup->DestroyWindow();
     };
     UIBubbleTemplate::SignInHook() = LoginByWeb;
     h.createCountdownPopup = [wired](CWnd& panel) -> HWND {

@@ -200,6 +200,8 @@ protected:
         gValue.mBrandId = s["brand"].asString();
         gValue.mUid = s["account"]["uid"].asString();
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
+        // The family form hears the answers of a signed-in session only.
+        gValue.mLoginState = "loginOK";
         return true;
     }
     bool ShownLast(int id) const { return !m_main->shown.empty() && m_main->shown.back() == id; }
@@ -640,7 +642,8 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     EXPECT_EQ(gDouble->Requests("/fn/modify").size(), modifies);
     boxes.clear();
 
-    // A new number: the operator changes it, then every stored row follows.
+    // A new number: the operator changes that row's number, and only that
+    // row follows; the account's other family number stays as it was.
     form.EditFamily(StoredFamily()[1]);
     form.NumberEdit().SetWindowText("13900000009");
     before = m_main->shown.size();
@@ -649,11 +652,73 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "亲情号修改成功");
     EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000009");
+    const Json::Value modified = gDouble->Requests("/fn/modify");
+    ASSERT_EQ(modified.size(), modifies + 1);
+    EXPECT_EQ(modified[static_cast<Json::ArrayIndex>(modifies)]["data"]["old_number"].asString(), "13900000002");
+    family = StoredFamily();
+    ASSERT_EQ(family.size(), 2u);
+    EXPECT_EQ(family[0].phonenumber, "13900000004");
+    EXPECT_EQ(family[0].nickname, "妈妈");
+    EXPECT_EQ(family[1].phonenumber, "13900000009");
+    EXPECT_EQ(family[1].nickname, "母亲");
+}
+
+TEST_F(ContactPagesGui, AFamilyAnswerStoresWhatItsRequestSent)
+{
+    ASSERT_TRUE(StartDouble()) << "the operator double did not start";
+    SNInsertFn& form = *m_main->insertFn;
+    auto waitBox = [&] { return guitest::PumpUntil([&] { return boxes.size() > 0; }, 20000); };
+
+    // A slow add: the user goes back and opens + again before the answer.
+    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {"/fn/add": {"mode": "slow", "delay_ms": 1500}}})"));
+    form.AddFamily(TFamily {});
+    form.NameEdit().SetWindowText("妈妈");
+    form.NumberEdit().SetWindowText("13900000004");
+    Press(&form, SNInsertFn::kIdSave);
+    Press(&form, SNInsertFn::kIdBack);
+    form.AddFamily(TFamily {});
+    ASSERT_TRUE(waitBox());
+    ASSERT_EQ(boxes[0].text, "亲情号添加成功");
+    boxes.clear();
+    auto family = StoredFamily();
+    ASSERT_EQ(family.size(), 1u);
+    EXPECT_EQ(family[0].phonenumber, "13900000004");
+    EXPECT_EQ(family[0].nickname, "妈妈");
+    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {}})"));
+
+    // Two family numbers; the service last named the other one. The change
+    // of the first sends its own number as the old one, and only it changes.
+    TFamily second {0, "爸爸", "13900000002"};
+    ASSERT_EQ(zqcontact_insert_family(second), 0);
+    gValue.mFamilyNumberList.Set("13900000002");
+    family = StoredFamily();
+    ASSERT_EQ(family.size(), 2u);
+    const size_t modifies = gDouble->Requests("/fn/modify").size();
+    form.EditFamily(family[0]);
+    form.NumberEdit().SetWindowText("13900000008");
+    Press(&form, SNInsertFn::kIdSave);
+    ASSERT_TRUE(waitBox());
+    EXPECT_EQ(boxes[0].text, "亲情号修改成功");
+    boxes.clear();
+    const Json::Value modified = gDouble->Requests("/fn/modify");
+    ASSERT_EQ(modified.size(), modifies + 1);
+    EXPECT_EQ(modified[static_cast<Json::ArrayIndex>(modifies)]["data"]["old_number"].asString(), "13900000004");
+    family = StoredFamily();
+    ASSERT_EQ(family.size(), 2u);
+    EXPECT_EQ(family[0].phonenumber, "13900000008");
+    EXPECT_EQ(family[0].nickname, "妈妈");
+    EXPECT_EQ(family[1].phonenumber, "13900000002");
+    EXPECT_EQ(family[1].nickname, "爸爸");
+
+    // A new name only, on a number the service did not name last: stored
+    // at once, nothing sent.
+    form.EditFamily(family[0]);
+    form.NameEdit().SetWindowText("母亲");
+    Press(&form, SNInsertFn::kIdSave);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "亲情号修改成功");
     EXPECT_EQ(gDouble->Requests("/fn/modify").size(), modifies + 1);
-    for (const TFamily& f : StoredFamily()) {
-        EXPECT_EQ(f.phonenumber, "13900000009");
-        EXPECT_EQ(f.nickname, "母亲");
-    }
+    EXPECT_EQ(StoredFamily()[0].nickname, "母亲");
 }
 
 } // namespace

@@ -227,6 +227,27 @@ TEST_F(MainWindowGui, SavedLoginsFillTheFormAndTheBoxesGoTogether)
     EXPECT_EQ(rows[0].autologin, "false");
 }
 
+TEST_F(MainWindowGui, AWebHandOverCountsOnlyOnTheSignInForm)
+{
+    auto& m = MakeMain();
+    SNLogin& page = *gSNLogin;
+    // Signing in, and signed in: the form, the saved login and the session
+    // stay as they are, and no sign-in starts.
+    for (const char* state : {"logining", "loginOK"}) {
+        SCOPED_TRACE(state);
+        page.SetLoginForm("1001", "tarvo123", false, false, false);
+        gValue.mLoginState = state;
+        gValue.mWebLogin = 0;
+        LoginByWeb("web@tarvo.test", "secret", "unused");
+        PumpFor(50);
+        EXPECT_EQ(page.m_account.GetWindowText(), "1001");
+        EXPECT_EQ(page.m_password.GetWindowText(), "tarvo123");
+        EXPECT_EQ(gValue.mWebLogin, 0);
+        EXPECT_EQ(m.loginStarts, 0);
+    }
+    gValue.mLoginState = "normal";
+}
+
 TEST_F(MainWindowGui, AutoLoginHappensOnlyAtTheFirstShowing)
 {
     {

@@ -93,11 +93,12 @@ TEST_F(SignInE2E, AWrongPasswordShowsTheServicesReason)
     EXPECT_EQ(gValue.mLoginState, "normal");
     EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
     EXPECT_TRUE(Visible(gSNLogin));
-    // Typing goes on in the account box: the busy form had taken the keyboard from the fields.
-    GtkWidget* account = ::HostedWidgetOf(gSNLogin->m_account.m_hWnd);
-    ASSERT_NE(account, nullptr);
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(account)));
-    EXPECT_TRUE(focus != nullptr && (focus == account || gtk_widget_is_ancestor(focus, account)));
+    // The service named the password: the keyboard waits in the password box
+    // (the busy form had taken it from the fields), ready for the password again.
+    GtkWidget* password = ::HostedWidgetOf(gSNLogin->m_password.m_hWnd);
+    ASSERT_NE(password, nullptr);
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(password)));
+    EXPECT_TRUE(focus != nullptr && (focus == password || gtk_widget_is_ancestor(focus, password)));
 }
 
 TEST_F(SignInE2E, CancelWhileTheServiceIsSlowStaysSignedOut)
