@@ -170,24 +170,18 @@ void ZQValue::Reset(const TVersionBlock& version)
     mChannelId = Invite("channelid");
     mInvitedBy = Invite("invitedby");
 
-    // 9. Account and answer members to their defaults.
+    // 9. Account and answer members to their defaults; what belongs to a
+    // session is the same as at its end.
+    EndSession();
     mUid.clear();
     mPassword.clear();
     mPasswordMd5.clear();
     mAccountType = "uid";
-    mMobile.clear();
-    mEmail.clear();
     mSessionKey.clear();
     mLoginState = "normal";
-    mFirstLogin.clear();
     mOfferUserType = "new";
     mLastReason.Set({});
     mUserStatus = 0;
-    mBalance.Set("0.00");
-    mVipValidTime.clear();
-    mIsQQVip = 0;
-    mCredits = 0;
-    mContactNum = "0";
     mUpdateInfo.clear();
     mUpdateAddr.clear();
     mNewVersion.clear();
@@ -198,28 +192,10 @@ void ZQValue::Reset(const TVersionBlock& version)
     mSysNotice = TPushMsg {};
     mPushMsg.Set(TPushMsg {});
     mAdShowing = 0;
-    mActFirstLoginTime.clear();
-    mActStatus.clear();
-    mActMoney.clear();
-    mActIsRebind.clear();
-    mNewUserToday = 0;
-    mGiftState = 0;
     mErrLogUpFlag = -1;
     mErrLogSize = 0;
-    mShowNumStatus = "false";
-    mShowNumFee = "0.00";
-    mFamilyNumberList.Set("");
-    mFamilyNumber.clear();
-    mFamilyNumberNew.clear();
-    mFamilyNumberOld.clear();
-    mCallee.clear();
     mFeedbackText.clear();
     mNewPassword.clear();
-    mBindEmail.clear();
-    mBindMobile.clear();
-    mBindCode.clear();
-    mWebLogin = 0;
-    mPrefillOldPassword = 0;
     mQQVipTitle.clear();
     mQQVipPerks.clear();
 
