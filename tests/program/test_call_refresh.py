@@ -7,6 +7,7 @@ ready to dial.
 
 With TARVO_PROGRAM_SCREENS=DIR the screens are saved there as PNG files."""
 
+import time
 import unittest
 
 from tarvo_program import Program
@@ -20,6 +21,8 @@ GRANTED_S = 20
 FAR_END_HANGUP_S = 40
 # The caller rings this long (ms) before it cancels: a refresh comes meanwhile.
 RING_MS = 30000
+# The last call's talk before the user hangs up, in seconds.
+TALK_S = 3
 
 
 def refreshes_since(p, since):
@@ -85,13 +88,17 @@ class CallsAcrossARefresh(unittest.TestCase):
             p.click(*CALL_BUTTON)
             p.move_pointer_away()
             p.wait_until(lambda: 2302 in codes_since(p, before), timeout=20, what="the next call answered")
+            # The call is talked for a few seconds, so that History has a time
+            # to show however slowly the hang-up click lands.
+            answered = time.monotonic()
+            p.wait_until(lambda: time.monotonic() - answered >= TALK_S, timeout=TALK_S + 5, what="the talk")
             p.click(*CALL_BUTTON)
             p.move_pointer_away()
             p.wait_until(lambda: 2600 in codes_since(p, before), what="the next call hung up")
             p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) < 200, timeout=15, what="the keypad back")
             rows = p.wait_until(lambda: history(p)[len(rows_before):] or None, what="the next call's History row")
             self.assertEqual([r[0] for r in rows], ["8801"])
-            self.assertNotEqual(rows[0][1], "00:00:00")
+            self.assertGreaterEqual(seconds(rows[0][1]), TALK_S - 1, rows[0][1])
 
 
 if __name__ == "__main__":
