@@ -15,6 +15,25 @@ SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
 MSGBOX_SIZE = (269, 183)
 MSGBOX_OK = (134, 141)      # the OK button, in the box
 MSGBOX_TEXT = (20, 60, 224, 60)
+
+
+def message_boxes(p):
+    return [w for w in p.popups() if tuple(w[3:5]) == MSGBOX_SIZE]
+
+
+def answer_message_box(p, name, save, timeout=30):
+    """Waits for a message box, checks it has words, hands its picture to
+    save(shot, name) and presses its OK button."""
+    box = p.wait_until(lambda: message_boxes(p), timeout=timeout, what="the message box (%s)" % name)[0]
+    _, bx, by, bw, bh, _ = box
+    # Mapped comes before painted: the box is read once its words are on it.
+    shot = p.wait_until(lambda: (lambda s: s if s.dark_pixels(MSGBOX_TEXT, 120) > 300 else None)(
+        p.screenshot_root(name).crop((bx, by, bw, bh))), timeout=10, what="the box's words (%s)" % name)
+    save(shot, name)
+    p.click_screen(bx + MSGBOX_OK[0], by + MSGBOX_OK[1])
+    p.wait_until(lambda: box[0] not in {w[0] for w in p.popups()}, what="the box closed (%s)" % name)
+
+
 RANDOM_BYTES = os.urandom(8192)
 
 
@@ -29,16 +48,7 @@ class Stores(unittest.TestCase):
             shot.save_png(os.path.join(SCREENS, name + ".png"))
 
     def answer_box(self, p, name):
-        """Waits for the message box, checks it has words, presses its OK button."""
-        box = p.wait_until(lambda: [w for w in p.popups() if w[3:5] == MSGBOX_SIZE], timeout=30,
-                           what="the message box (%s)" % name)[0]
-        _, bx, by, bw, bh, _ = box
-        # Mapped comes before painted: the box is read once its words are on it.
-        shot = p.wait_until(lambda: (lambda s: s if s.dark_pixels(MSGBOX_TEXT, 120) > 300 else None)(
-            p.screenshot_root(name).crop((bx, by, bw, bh))), timeout=10, what="the box's words (%s)" % name)
-        self.save(shot, name)
-        p.click_screen(bx + MSGBOX_OK[0], by + MSGBOX_OK[1])
-        p.wait_until(lambda: box[0] not in {w[0] for w in p.popups()}, what="the box closed (%s)" % name)
+        answer_message_box(p, name, self.save)
 
     def test_damaged_stores_are_told_kept_aside_and_made_anew(self):
         def damage(p):

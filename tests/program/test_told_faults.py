@@ -12,11 +12,9 @@ from unittest import mock
 
 from tarvo_program import PAGE_RECT, TABS, Program
 from test_pages import at
+from test_stores import answer_message_box, message_boxes
 
 SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
-MSGBOX_SIZE = (269, 183)
-MSGBOX_OK = (134, 141)                 # the OK button, in the box
-MSGBOX_TEXT = (20, 60, 224, 60)
 ACCOUNT_CENTRE_LINK = (186 + 26, 36 + 34 + 10)  # the main panel's "账户中心"
 ADD_CONTACT = at(260, 26)
 SAVE_CONTACT = at(282, 17)
@@ -30,10 +28,6 @@ def read(path):
         return f.read()
 
 
-def message_boxes(p):
-    return [w for w in p.popups() if tuple(w[3:5]) == MSGBOX_SIZE]
-
-
 class ToldFaults(unittest.TestCase):
     def save(self, shot, name):
         if SCREENS:
@@ -41,15 +35,7 @@ class ToldFaults(unittest.TestCase):
             shot.save_png(os.path.join(SCREENS, name + ".png"))
 
     def answer_box(self, p, name, timeout=30):
-        """Waits for a message box, checks it has words, presses its OK button."""
-        box = p.wait_until(lambda: message_boxes(p), timeout=timeout, what="the message box (%s)" % name)[0]
-        _, bx, by, bw, bh, _ = box
-        # Mapped comes before painted: the box is read once its words are on it.
-        shot = p.wait_until(lambda: (lambda s: s if s.dark_pixels(MSGBOX_TEXT, 120) > 300 else None)(
-            p.screenshot_root(name).crop((bx, by, bw, bh))), timeout=10, what="the box's words (%s)" % name)
-        self.save(shot, name)
-        p.click_screen(bx + MSGBOX_OK[0], by + MSGBOX_OK[1])
-        p.wait_until(lambda: box[0] not in {w[0] for w in p.popups()}, what="the box closed (%s)" % name)
+        answer_message_box(p, name, self.save, timeout)
 
     def test_settings_files_of_random_bytes_are_kept_aside_and_told(self):
         def damage(p):
