@@ -60,6 +60,11 @@ struct CallingHooks {
     std::function<void(int list, const RECT& place)> showList;
     std::function<void(const std::string& text)> searchList;
 
+    // --- a call this page placed began (true, once it was handed to the
+    // phone) or is over (false): the main window keeps the corner pop-ups
+    // off the call-state panel meanwhile (default: nothing) ---
+    std::function<void(bool up)> callUnderWay;
+
     // --- the main panel: receiver of the "Balance" result after a call and
     // of WM_ACCOUNT_CHANGED after a binding (default: the main window) ---
     std::function<HWND()> mainPanel;

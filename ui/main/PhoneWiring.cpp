@@ -7,6 +7,7 @@
 #include "platform/ui/CWnd.h"
 #include "src/sip/ZQDetect.h"
 #include "store/TContact.h"
+#include "ui/popups/CornerStack.h"
 #include "ui/popups/SNFloat.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/CallingHooks.h"
@@ -201,6 +202,19 @@ void WireCalling()
             return;
         gSNFloat->AddTip(TFloatTip {tip, kTipCallStatus});
         gSNFloat->ShowCallTip(page);
+    });
+    // While the page's call is up the corner pop-ups keep off the main
+    // window, and so off the call-state panel and its hang-up button.
+    Fill(h.callUnderWay, [](bool up) {
+        if (!up) {
+            EndCornerClearance();
+            return;
+        }
+        if (gUIMain != nullptr && gUIMain->m_hWnd != nullptr) {
+            RECT main;
+            gUIMain->GetWindowRect(&main);
+            KeepCornerClearOf(main);
+        }
     });
     Fill(h.removeCallTip, [] {
         if (gSNFloat != nullptr && gSNFloat->m_hWnd != nullptr)

@@ -236,7 +236,8 @@ void SNPhone::EndSession()
     ResetCallPanel();
     KillTimer(TIMER_CALLTIME);
     m_current = THistory {};
-    m_haveCall = false;
+    if (m_haveCall)
+        OwnCallOver();
     m_answered = false;
     m_callSeconds = 0;
 }
@@ -367,6 +368,8 @@ void SNPhone::Call(THistory his)
         gUIMain->ShowScene(SCENE_PHONE);
     SetCallImage(true);
     m_idle = false;
+    if (Calling().callUnderWay)
+        Calling().callUnderWay(true);
 }
 
 void SNPhone::OnOK()
@@ -534,7 +537,7 @@ void SNPhone::CallFailure(const std::string& status)
     // one already ended, leaves no row and no status: it would be blank.
     if (!m_haveCall)
         return;
-    m_haveCall = false;
+    OwnCallOver();
     if (gValue.mLoginState == "normal")
         return;
     WriteHistoryRow(m_current);
@@ -551,7 +554,7 @@ void SNPhone::CallEnd(const std::string& status)
 {
     if (!m_haveCall)
         return;
-    m_haveCall = false;
+    OwnCallOver();
     if (gValue.mLoginState == "normal")
         return;
     KillTimer(TIMER_CALLTIME);
@@ -570,6 +573,13 @@ void SNPhone::CallEnd(const std::string& status)
     ShowCalledNumber();
     m_current = THistory {};
     Tip(status, 1000);
+}
+
+void SNPhone::OwnCallOver()
+{
+    m_haveCall = false;
+    if (Calling().callUnderWay)
+        Calling().callUnderWay(false);
 }
 
 void SNPhone::ShowCalledNumber()

@@ -77,6 +77,10 @@ public:
     // --- what tests and the lists read ---
     std::string NumberText() const { return m_number.GetWindowText(); }
     bool IsIdle() const { return m_idle; }
+    // A call this page placed is up: from the dial until its end (or its
+    // failure) reached the page. The panel may still show the call's end
+    // after that; this follows the call, not the panel.
+    bool CallUnderWay() const { return m_haveCall; }
     int PanelMode() const { return m_panelMode; }
     bool KeypadLayout() const { return m_keypadLayout; }
     // The twelve keys are in view (the keypad layout, or during a call once
@@ -118,6 +122,8 @@ private:
     void OnKey(int index);
     void CallFailure(const std::string& status);
     void CallEnd(const std::string& status);
+    // The page's call is over (ended, failed, or forgotten at sign-out).
+    void OwnCallOver();
     void Tip(const std::string& status, int page);
     std::string PanelTitle() const;
     void SetCallImage(bool hangup);

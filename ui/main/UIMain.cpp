@@ -28,6 +28,7 @@
 #include "ui/main/SNPhone.h"
 #include "ui/main/PhoneWiring.h"
 #include "ui/main/StoreTroubleNotice.h"
+#include "ui/popups/CornerStack.h"
 #include "ui/popups/UIMsgbox.h"
 
 
@@ -415,6 +416,9 @@ void UIMain::OnMove(WPARAM, LPARAM)
         MainHooks().tipBarMove(TipBarRect(rc));
     if (MainHooks().moveSidePopups)
         MainHooks().moveSidePopups(rc);
+    // During a call the corner pop-ups keep off the window wherever it goes.
+    if (gSNPhone != nullptr && gSNPhone->CallUnderWay())
+        KeepCornerClearOf(rc);
 }
 
 RECT UIMain::TipBarRect(const RECT& main)

@@ -173,9 +173,10 @@ void UIMain::WireScreens()
         auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
         return bubble != nullptr && bubble->m_hWnd != nullptr && bubble->IsWindowVisible();
     };
-    links.callUp = [] {
-        return zqphone_state >= 2 || (Alive(gSNPhone) && gSNPhone->PanelMode() == SNPhone::kPanelCall);
-    };
+    // The call, not the panel: the call-state panel may stay in call mode
+    // after the call (it ended while the phone was unregistered, or the
+    // layout was toggled before the panel went back).
+    links.callUp = [] { return zqphone_state >= 2 || (Alive(gSNPhone) && gSNPhone->CallUnderWay()); };
     m_timers->SetLinks(std::move(links));
 
     MainMenuLinks& menu = GetMainMenuLinks();

@@ -20,6 +20,12 @@
 #include "ui/main/MainMenus.h"
 #include "ui/main/SNInsert.h"
 #include "ui/main/UIMainWiring.h"
+#include "ui/main/CallingHooks.h"
+#include "ui/main/MainTimers.h"
+#include "ui/main/SNPhone.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/Screen.h"
+#include "src/sip/zqphone.h"
 
 using namespace platform::ui;
 
@@ -107,6 +113,73 @@ TEST_F(MainWiringGui, ASystemNoticeStartsItsTimerAndRisesInTheBubble)
     ASSERT_NE(bubble, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return Visible(bubble); }, 3000));
     EXPECT_EQ(bubble->PushMsg().content, notice.content);
+}
+
+TEST_F(MainWiringGui, ACornerBubbleStepsOffTheMainWindowForTheCallAndTheWaitsFollowTheCall)
+{
+    // The main window at the work area's bottom-right corner, where the
+    // corner pop-ups rise: the notice bubble lies over its call-state panel.
+    auto& m = MakeMain();
+    const RECT work = WorkArea();
+    RECT main;
+    m.GetWindowRect(&main);
+    m.SetWindowPos(nullptr, work.right - main.Width(), work.bottom - main.Height(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    m.GetWindowRect(&main);
+    gValue.mLoginState = "loginOK";
+    TPushMsg notice;
+    notice.kind = 0;
+    notice.title = "系统公告";
+    notice.content = "今晚系统维护";
+    notice.showSeconds = 600;
+    m.OpenUIBubble(notice);
+    auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Visible(bubble); }, 3000));
+    auto bubbleRect = [&] {
+        RECT rc;
+        bubble->GetWindowRect(&rc);
+        return rc;
+    };
+    auto covers = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const RECT home = bubbleRect();
+    ASSERT_TRUE(covers(home, main)) << "the bubble starts over the main window";
+
+    // A call from the dial pad: the bubble steps aside at once, still shown.
+    ASSERT_NE(gSNPhone, nullptr);
+    Calling().call = [](const char*) { return 0; };
+    zqphone_state = 1;
+    THistory his;
+    his.number = "8801";
+    gSNPhone->Call(his);
+    zqphone_state = 3;
+    PumpFor(20);
+    EXPECT_TRUE(Visible(bubble));
+    EXPECT_FALSE(covers(bubbleRect(), main)) << "the hang-up button is free";
+    EXPECT_TRUE(m.Timers().GetLinks().callUp());
+
+    // The window dragged elsewhere and back during the call: the bubble
+    // keeps off it wherever it goes.
+    m.SetWindowPos(nullptr, work.right - main.Width() - 200, main.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PumpFor(20);
+    RECT moved;
+    m.GetWindowRect(&moved);
+    EXPECT_FALSE(covers(bubbleRect(), moved));
+    m.SetWindowPos(nullptr, main.left, main.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PumpFor(20);
+    EXPECT_FALSE(covers(bubbleRect(), main));
+
+    // The call ends while the phone reads unregistered: the panel stays in
+    // call mode with the call's end on it, but the call is over. The bubble
+    // goes back to its place, and what waited for the call waits no more.
+    zqphone_state = 0;
+    gSNPhone->OnPhoneEvent(5, 2601, "");
+    PumpFor(20);
+    EXPECT_EQ(gSNPhone->PanelMode(), SNPhone::kPanelCall);
+    EXPECT_EQ(bubbleRect(), home);
+    EXPECT_FALSE(m.Timers().GetLinks().callUp()) << "the wait follows the call, not the panel";
+    ResetCallingHooks();
 }
 
 TEST_F(MainWiringGui, TheContactsNumberChoiceRunsThePicker)
