@@ -112,6 +112,19 @@ bool MainTimers::WaitForCall(UINT_PTR id)
     return true;
 }
 
+bool MainTimers::WaitForShownBubble(UINT_PTR id)
+{
+    // One bubble shows at a time and a new one takes the shown one's place:
+    // a bubble due now (a notice, a pushed message, a greeting; two that
+    // waited for the same call come within moments of each other) would wipe
+    // out the one that came up a moment before, before anyone could read it.
+    // It waits until that one has gone.
+    if (!m_links.bubbleShowing || !m_links.bubbleShowing())
+        return false;
+    Start(id, kQueuedBubbleRetryMs);
+    return true;
+}
+
 bool MainTimers::OnTimer(UINT_PTR id)
 {
     // The pop-ups that rise at the desktop's corner by themselves wait while
@@ -131,7 +144,7 @@ bool MainTimers::OnTimer(UINT_PTR id)
     switch (id) {
     case kTimerSysNotice:
         Kill(id);
-        if (gValue.pc_sys_notice == "1" && gUIMain)
+        if (gValue.pc_sys_notice == "1" && gUIMain && !WaitForShownBubble(id))
             gUIMain->OpenDialog("UIBubble");
         return true;
     case kTimerTrayBlink:
@@ -146,13 +159,8 @@ bool MainTimers::OnTimer(UINT_PTR id)
         return true;
     case kTimerBubbleQueue: {
         Kill(id);
-        // One bubble shows at a time and a new one takes the shown one's
-        // place: a greeting due now would wipe out a pushed message that came
-        // up a moment before, before anyone could read it. The queue waits.
-        if (m_links.bubbleShowing && m_links.bubbleShowing()) {
-            Start(id, kQueuedBubbleRetryMs);
+        if (WaitForShownBubble(id))
             return true;
-        }
         TPushMsg msg;
         if (m_links.takeQueuedBubble && m_links.takeQueuedBubble(msg) && gUIMain)
             gUIMain->OpenUIBubble(msg);
@@ -163,7 +171,7 @@ bool MainTimers::OnTimer(UINT_PTR id)
         return true;
     case kTimerPushMessage:
         Kill(id);
-        if (gValue.mLoginState == "loginOK" && gUIMain) {
+        if (gValue.mLoginState == "loginOK" && gUIMain && !WaitForShownBubble(id)) {
             zqlog_write("过了25s,开始打开push消息,OpenUIBubble(gValue.mPushMsg)");
             gUIMain->OpenUIBubble(gValue.mPushMsg.Get());
             gUIMain->QueryBalance();

@@ -6,6 +6,7 @@
 //   107  info s, once   the information pop-up (UIAdvert)
 //   108  once           the first queued bubble (again 5 s later while a bubble is on screen)
 //   102, 107, 108, 131 wait 5 s more each time they fire while a call is up
+//   102, 108, 131 wait 5 s more each time they fire while a bubble is on screen
 //   130  10,000 ms      one advertisement step for the current advertisement page
 //   131  25,000 ms once the pushed message's bubble and a balance query
 //   133  10,000 ms once clicked advertisements open their own link
@@ -77,12 +78,14 @@ public:
         std::function<void()> restoreIconLayout;
         // Timer 108: take the first queued bubble; false when the queue is empty.
         std::function<bool(TPushMsg& out)> takeQueuedBubble;
-        // A bubble is on screen (a pushed message, a notice): a queued one
-        // must not take its place, it waits until that one has gone.
+        // A bubble is on screen (a pushed message, a notice): a bubble due
+        // (timers 102, 108, 131) must not take its place, it waits until
+        // that one has gone.
         std::function<bool()> bubbleShowing;
-        // A call is up (the dial pad's call-state panel shown, or the phone
-        // busy with a call): a pop-up due at the desktop's corner would lie
-        // over the panel's hang-up button, so it waits until the call ends.
+        // A call is up (the phone busy with a call, or the dial pad's own
+        // call not yet over): a pop-up due at the desktop's corner would lie
+        // over the call-state panel's hang-up button, so it waits until the
+        // call ends.
         std::function<bool()> callUp;
     };
 
@@ -129,6 +132,8 @@ private:
     void Kill(UINT_PTR id);
     // True when a call is up: the timer then fires again later.
     bool WaitForCall(UINT_PTR id);
+    // True when a bubble is on screen: the timer then fires again later.
+    bool WaitForShownBubble(UINT_PTR id);
     void Start(UINT_PTR id, UINT ms);
     void NavigateStrip(const std::string& address);
 

@@ -273,6 +273,51 @@ TEST_F(MainTimersTest, CornerPopUpsDueDuringACallWaitUntilItEnds)
     EXPECT_EQ(m_fired.size(), fired + 4) << "the call over, the timers sleep";
 }
 
+TEST_F(MainTimersTest, BubblesThatWaitedForTheSameCallComeOneAfterTheOther)
+{
+    // The notice and a pushed message fell due during one call; the call
+    // over, both fire within one wait of each other. The second must not
+    // take the first one's place: it waits until the first has gone. The
+    // fake bubble is on screen from the moment one is opened until it closes.
+    auto opened = [this] {
+        std::vector<std::string> bubbles;
+        for (const std::string& c : m_main.calls)
+            if (c == "OpenDialog UIBubble" || c == "OpenUIBubble pushed")
+                bubbles.push_back(c);
+        return bubbles;
+    };
+    bool call = true;
+    size_t closed = 0; // bubbles closed so far
+    m_timers.GetLinks().callUp = [&call] { return call; };
+    m_timers.GetLinks().bubbleShowing = [&] { return opened().size() > closed; };
+    gValue.mLoginState = "loginOK";
+    gValue.pc_sys_notice = "1";
+    gValue.pc_push = "1";
+    TPushMsg pushed;
+    pushed.content = "pushed";
+    gValue.mPushMsg.Set(pushed);
+    m_timers.StartSysNoticeTimer();
+    Advance(kCornerWaitsForCallMs / 2);
+    m_timers.StartPushMessageTimer();
+    Advance(kPushBubbleMs + 2 * kCornerWaitsForCallMs);
+    ASSERT_TRUE(opened().empty()) << "both wait for the call";
+
+    call = false;
+    Advance(kCornerWaitsForCallMs);
+    ASSERT_EQ(opened().size(), 1u) << "the first comes; the second, due moments later, waits";
+    const std::string first = opened()[0];
+    Advance(4 * kQueuedBubbleRetryMs);
+    EXPECT_EQ(opened().size(), 1u) << "the first bubble stays as long as it is on screen";
+
+    closed = 1; // its timer or the user closed it
+    Advance(kQueuedBubbleRetryMs);
+    ASSERT_EQ(opened().size(), 2u) << "then the second comes";
+    EXPECT_NE(opened()[1], first) << "one notice and one pushed message";
+    const size_t fired = m_fired.size();
+    Advance(10 * kQueuedBubbleRetryMs);
+    EXPECT_EQ(m_fired.size(), fired) << "nothing left to wait for: the timers sleep";
+}
+
 TEST_F(MainTimersTest, TheInformationTimerTakesTheConfiguredSecondsUnlessTheUserTurnedItOff)
 {
     tarvo_test::TempDir person;
