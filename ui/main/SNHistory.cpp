@@ -10,6 +10,8 @@
 #include "ui/main/ListHooks.h"
 #include "ui/main/ListRowPaint.h"
 
+#include <algorithm>
+
 using namespace platform::ui;
 
 namespace {
@@ -20,6 +22,7 @@ constexpr int kRowHeight = 46;
 constexpr int kStatusAreaX = 10, kStatusAreaY = 7;
 constexpr int kActionAreaX = 255, kActionAreaY = 10;
 constexpr int kStatusImageX = 6;
+constexpr int kNameDateGap = 6; // pixels between a cut name and the date
 
 } // namespace
 
@@ -239,11 +242,16 @@ LRESULT SNHistory::OnDrawItem(WPARAM wParam, LPARAM)
     DrawStripRow(dc, IsFailedRecord(*row) ? m_failure : m_success, left + kStatusImageX, top + 7,
                  StripRowForState(item.state));
 
+    // The date stands right-aligned beside the name: a long name is cut
+    // (its "…" drawn) before the date begins, never under it.
+    const RECT date {left + 150, top + 8, left + 236, top + 22};
+    const int dateLeft = std::max(date.left, date.right - static_cast<int>(dc.GetTextExtent(row->moment).cx));
+    const int nameRight = std::min(left + 168, dateLeft - kNameDateGap);
     const std::shared_ptr<platform::Font> listFont = dc.SelectFont(m_nameFont);
-    DrawRowText(dc, HistoryDisplayName(*row), RECT{left + 50, top + 6, left + 168, top + 24}, kRowNameColor, DT_LEFT);
+    DrawRowText(dc, HistoryDisplayName(*row), RECT{left + 50, top + 6, nameRight, top + 24}, kRowNameColor, DT_LEFT);
     dc.SelectFont(listFont);
     DrawRowText(dc, row->number, RECT{left + 50, top + 26, left + 168, top + 40}, kRowDetailColor, DT_LEFT);
-    DrawRowText(dc, row->moment, RECT{left + 150, top + 8, left + 236, top + 22}, kRowDetailColor, DT_RIGHT);
+    DrawRowText(dc, row->moment, date, kRowDetailColor, DT_RIGHT);
     if (!callback)
         DrawRowText(dc, row->duration, RECT{left + 168, top + 26, left + 236, top + 40}, kRowDetailColor, DT_RIGHT);
 

@@ -21,6 +21,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -188,6 +189,55 @@ TEST_F(ListsGui, HistoryPageRendersItsRowsFromTheSkin)
     const int midY = (list.top + list.bottom) / 2;
     EXPECT_GT(DarkPixels(shot, RECT{80, midY - 10, 240, midY + 10}), 10) << "empty-list text";
     EXPECT_EQ(DarkPixels(shot, RECT{50, row(0) + 6, 168, row(0) + 24}), 0);
+}
+
+TEST_F(ListsGui, AHistoryRowCutsALongNameBeforeTheDate)
+{
+    // Two rows of the same moment: a name far too long for its column, and
+    // a short one. Right of where the date begins (and a little before it)
+    // the long name's row must show the date alone, as the short one's does:
+    // the name's "…" is never drawn under the date.
+    ASSERT_EQ(HistoryRecords::DeleteAll(), 0);
+    std::vector<int> ids;
+    for (const char* name : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Li"}) {
+        ASSERT_EQ(zqcontact_insert(Contact(name, "13500000001", "")), 0);
+        std::vector<TContact> newest;
+        zqcontact_query(contact_sql::kNewestContact, newest);
+        ASSERT_EQ(newest.size(), 1u);
+        ids.push_back(newest.front().id);
+    }
+    ASSERT_EQ(AddHistory(ids[1], "13500000001", "00:01:00", "12/16 08:20:49"), 0);
+    ASSERT_EQ(AddHistory(ids[0], "13500000001", "00:01:00", "12/16 08:20:49"), 0); // newest: row 0
+
+    SNHistory page;
+    ASSERT_TRUE(page.Create(kDialogChildTemplate, &m_host));
+    page.MoveWindow(RECT{0, 0, 320, 462});
+    page.ShowWindow(SW_SHOW);
+    ASSERT_EQ(page.List().m_nCount, 2);
+    PumpFor(50);
+    platform::Bitmap shot(320, 462);
+    ASSERT_TRUE(RenderWindow(m_host.m_hWnd, shot));
+    shot.SavePng(TARVO_BINARY_ROOT "/history-long-name.png");
+
+    const int top = gSkin[kSkin_snhistory_historylist].rect.top;
+    const int longRow = top, shortRow = top + 46;
+    auto dark = [&](int x, int y) {
+        const COLORREF c = shot.GetPixel(x, y);
+        return GetRValue(c) < 200 && GetGValue(c) < 200 && GetBValue(c) < 200;
+    };
+    // Where the date begins: its leftmost column in the short name's row.
+    int dateLeft = 240;
+    for (int x = 100; x < 240; ++x)
+        for (int y = 6; y < 24; ++y)
+            if (dark(x, shortRow + y))
+                dateLeft = std::min(dateLeft, x);
+    ASSERT_LT(dateLeft, 200) << "the date is drawn";
+    ASSERT_GT(DarkPixels(shot, RECT{50, longRow + 6, dateLeft - 20, longRow + 24}), 20) << "the long name is drawn";
+    int strange = 0;
+    for (int x = dateLeft - 3; x < 240; ++x)
+        for (int y = 6; y < 24; ++y)
+            strange += dark(x, longRow + y) != dark(x, shortRow + y);
+    EXPECT_EQ(strange, 0) << "the long name runs into the date (see history-long-name.png)";
 }
 
 TEST_F(ListsGui, HistoryRowClicksCallAgainOrOpenTheContactForm)
