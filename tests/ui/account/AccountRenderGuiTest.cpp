@@ -9,6 +9,11 @@
 #include "ui/account/SNAccountCenter.h"
 #include "ui/framework/zqskin.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using accttest::AccountPageTest;
@@ -76,6 +81,74 @@ TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
     // The five rows fit: no scroll bar, and the wheel is not taken.
     EXPECT_FALSE(page->List().ScrollBarShown());
     EXPECT_EQ(page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<uint16_t>(-120)), 0), 0);
+}
+
+TEST_F(AccountPageTest, AccountBindButtonsShowEachIconWithItsLabelBesideItInTheMiddleOfTheirCard)
+{
+    auto page = MakePage<SNAccount>();
+    Show(*page);
+    platform::Bitmap shot(320, 462);
+    RECT pageOnScreen;
+    page->GetWindowRect(&pageOnScreen);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return RenderWindow(page->m_hWnd, shot); }));
+    shot.SavePng(TARVO_BINARY_ROOT "/uiacct-account-bind-strip.png");
+    // Something is drawn there: the icon or the label, not the white card.
+    auto ink = [&](int x, int y) {
+        const COLORREF p = shot.GetPixel(x, y);
+        return GetRValue(p) < 200 || GetGValue(p) < 200 || GetBValue(p) < 200;
+    };
+    int cardTop = -1, cardBottom = -1; // the card's rows, read at a column between two buttons
+    for (UINT id : {SNAccount::kBindEmail, SNAccount::kBindQQ, SNAccount::kBindSina, SNAccount::kBindRenRen}) {
+        CWnd& button = page->Control(id);
+        ASSERT_TRUE(button.m_hWnd != nullptr && ::IsWindowVisible(button.m_hWnd)) << id;
+        RECT rc;
+        button.GetWindowRect(&rc);
+        rc = RECT{rc.left - pageOnScreen.left, rc.top - pageOnScreen.top, rc.right - pageOnScreen.left,
+                  rc.bottom - pageOnScreen.top};
+        // The columns that carry ink, as runs from left to right.
+        std::vector<std::pair<int, int>> runs;
+        int inkTop = rc.bottom, inkBottom = rc.top;
+        for (int x = rc.left; x < rc.right; ++x) {
+            bool any = false;
+            for (int y = rc.top; y < rc.bottom; ++y)
+                if (ink(x, y)) {
+                    any = true;
+                    inkTop = std::min(inkTop, y);
+                    inkBottom = std::max(inkBottom, y + 1);
+                }
+            if (!any)
+                continue;
+            if (!runs.empty() && x - runs.back().second <= 2) // glyphs of one word lie this close
+                runs.back().second = x + 1;
+            else
+                runs.emplace_back(x, x + 1);
+        }
+        ASSERT_GE(runs.size(), 2u) << "button " << id << ": an icon and, apart from it, a label";
+        const auto& icon = runs.front();
+        EXPECT_GE(runs[1].first - icon.second, 4) << "button " << id << ": the label keeps off its icon";
+        EXPECT_LE(icon.second - icon.first, 24) << "button " << id << ": the icon stands alone at the left";
+        EXPECT_LE(runs.back().second, rc.right) << "button " << id << ": the label fits its button";
+
+        if (cardTop < 0) {
+            // The card the buttons stand on (white, with the page's grey
+            // around it), read in the margin left of the first button.
+            const int x = rc.left - 6;
+            auto white = [&](int y) {
+                const COLORREF p = shot.GetPixel(x, y);
+                return GetRValue(p) >= 250 && GetGValue(p) >= 250 && GetBValue(p) >= 250;
+            };
+            const int middle = (rc.top + rc.bottom) / 2;
+            ASSERT_TRUE(white(middle)) << "the card behind the buttons";
+            for (cardTop = middle; cardTop > 0 && white(cardTop - 1); --cardTop) {
+            }
+            for (cardBottom = middle; cardBottom < 462 && white(cardBottom); ++cardBottom) {
+            }
+        }
+        // As much card above what the button shows as below it.
+        EXPECT_LE(std::abs((inkTop - cardTop) - (cardBottom - inkBottom)), 4)
+            << "button " << id << ": ink " << inkTop << "-" << inkBottom << " on the card " << cardTop << "-"
+            << cardBottom;
+    }
 }
 
 TEST_F(AccountPageTest, AccountCentreRendersOneRowPerSwitchWithIconsAndBadge)
