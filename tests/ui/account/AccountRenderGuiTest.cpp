@@ -97,8 +97,8 @@ TEST_F(AccountPageTest, AccountBindButtonsShowEachIconWithItsLabelBesideItInTheM
         const COLORREF p = shot.GetPixel(x, y);
         return GetRValue(p) < 200 || GetGValue(p) < 200 || GetBValue(p) < 200;
     };
-    int cardTop = -1, cardBottom = -1; // the card's rows, read at a column between two buttons
-    for (UINT id : {SNAccount::kBindEmail, SNAccount::kBindQQ, SNAccount::kBindSina, SNAccount::kBindRenRen}) {
+    int cardTop = -1, cardBottom = -1; // the card's rows
+    auto check = [&](UINT id) {
         CWnd& button = page->Control(id);
         ASSERT_TRUE(button.m_hWnd != nullptr && ::IsWindowVisible(button.m_hWnd)) << id;
         RECT rc;
@@ -127,7 +127,7 @@ TEST_F(AccountPageTest, AccountBindButtonsShowEachIconWithItsLabelBesideItInTheM
         const auto& icon = runs.front();
         EXPECT_GE(runs[1].first - icon.second, 4) << "button " << id << ": the label keeps off its icon";
         EXPECT_LE(icon.second - icon.first, 24) << "button " << id << ": the icon stands alone at the left";
-        EXPECT_LE(runs.back().second, rc.right) << "button " << id << ": the label fits its button";
+        EXPECT_LT(runs.back().second, rc.right) << "button " << id << ": the label ends inside its button, not cut";
 
         if (cardTop < 0) {
             // The card the buttons stand on (white, with the page's grey
@@ -148,7 +148,19 @@ TEST_F(AccountPageTest, AccountBindButtonsShowEachIconWithItsLabelBesideItInTheM
         EXPECT_LE(std::abs((inkTop - cardTop) - (cardBottom - inkBottom)), 4)
             << "button " << id << ": ink " << inkTop << "-" << inkBottom << " on the card " << cardTop << "-"
             << cardBottom;
-    }
+    };
+    for (UINT id : {SNAccount::kBindEmail, SNAccount::kBindQQ, SNAccount::kBindSina, SNAccount::kBindRenRen})
+        check(id);
+
+    // A QQ member sees the member button, with the longest label, in the
+    // bind-QQ button's place.
+    gValue.mIsQQVip = true;
+    page->UpdateQQVIP();
+    ASSERT_FALSE(::IsWindowVisible(page->Control(SNAccount::kBindQQ).m_hWnd));
+    guitest::PumpFor(50);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return RenderWindow(page->m_hWnd, shot); }));
+    shot.SavePng(TARVO_BINARY_ROOT "/uiacct-account-qq-member.png");
+    check(SNAccount::kQQMember);
 }
 
 TEST_F(AccountPageTest, AccountCentreRendersOneRowPerSwitchWithIconsAndBadge)
