@@ -157,7 +157,7 @@ TEST_F(PhonePage, TakingTheFocusKeepsTheCaret)
 
 TEST_F(PhonePage, OwnMobileIsRefusedAndAContactIsCalledByName)
 {
-    gValue.mMobile = "13800000009";
+    gValue.mMobile.Set("13800000009");
     phone->CallNumber("13800000009");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(rec.calls.empty());

@@ -42,14 +42,14 @@ protected:
         gValue.mAgwHttp = gDouble->Url("api_http");
         gValue.mAgwHttps = gDouble->Url("api_https");
         gValue.mBrandId = s["brand"].asString();
-        gValue.mUid = s["account"]["uid"].asString();
+        gValue.mUid.Set(s["account"]["uid"].asString());
         gValue.mAccountType = "uid";
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         gValue.mPassword = s["account"]["password"].asString();
         gValue.mVersion = "1.0.0";
         gValue.mUserAgent = "UA";
         gValue.mSign.Set(TSignToken {});
-        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mMobile.Set(s["account"]["mobile"].asString());
         recall = std::make_unique<SNRecall>();
         ASSERT_TRUE(recall->Create(kDialogChildTemplate, &host));
         recall->ShowWindow(SW_SHOW);
@@ -185,7 +185,7 @@ TEST_F(RecallPage, BindingAMobileSwitchesToTheCallbackForm)
 {
     HWND panel = nullptr;
     Calling().mainPanel = [&] { return panel; };
-    gValue.mMobile.clear();
+    gValue.mMobile.Set({});
     recall->UpdateLayout();
     EXPECT_TRUE(recall->BindingFormShown());
 
@@ -208,7 +208,7 @@ TEST_F(RecallPage, BindingAMobileSwitchesToTheCallbackForm)
     Click(SNRecall::kIdBind);
     ASSERT_TRUE(PumpUntil([&] { return messages.size() == 5; }, 10000));
     EXPECT_EQ(messages.back(), "绑定手机成功!");
-    EXPECT_EQ(gValue.mMobile, "13800000001");
+    EXPECT_EQ(gValue.mMobile.Get(), "13800000001");
     EXPECT_FALSE(recall->BindingFormShown());
     EXPECT_EQ(recall->MobileBox().GetWindowText(), "");
 }

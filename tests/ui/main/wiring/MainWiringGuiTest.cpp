@@ -100,7 +100,7 @@ TEST_F(MainWiringGui, ASystemNoticeStartsItsTimerAndRisesInTheBubble)
     notice.height = 200;
     notice.title = "系统公告";
     notice.content = "今晚系统维护";
-    gValue.mSysNotice = notice;
+    gValue.mSysNotice.Set(notice);
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload("GetSysNotice"));
 
     auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
@@ -158,7 +158,6 @@ TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
     spec.templateId = kDialogPopupTemplate;
     spec.newsLayout = false;
     spec.secondOption = false;
-    spec.closeAtLogout = true;
     std::unique_ptr<CWnd> popup = MakeWebPopup(m.Scene(SCENE_SIGNON), spec);
     auto* web = dynamic_cast<UIBubbleTemplate*>(popup.get());
     ASSERT_NE(web, nullptr);
