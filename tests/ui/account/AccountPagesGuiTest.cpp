@@ -3,6 +3,7 @@
 // user typed, the service's answers (success and refusal) and the page
 // actions asked of the main window.
 #include "tests/ui/account/AccountTestFixture.h"
+#include "service/TaskSession.h"
 #include "ui/framework/ResourcePicture.h"
 
 #include "store/md5.h"
@@ -263,6 +264,31 @@ TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
     ClickSetting(*page, 0);
     guitest::PumpFor(200);
     EXPECT_EQ(Requests("/user/show_num").size(), 2u);
+}
+
+// The caller-ID questions wait for the user: answered Yes after a sign-out
+// ended the session they were asked in, they start nothing for the account
+// that left.
+TEST_F(AccountPageTest, ACallerIdQuestionAnsweredAfterTheSignOutStartsNothing)
+{
+    ASSERT_TRUE(UseDouble());
+    auto page = MakePage<SNAccount>();
+    for (const char* mobile : {"13800000001", ""}) {
+        SCOPED_TRACE(*mobile ? "switch on" : "bind a mobile first");
+        gValue.mMobile.Set(mobile);
+        BeginTaskSession();
+        UIMsgbox::TestAnswer() = [this](int mode, const std::string& text) {
+            boxes.push_back({mode, text});
+            EndTaskSession(); // the sign-out came while the box was up
+            return IDYES;
+        };
+        ClickSetting(*page, 0);
+        guitest::PumpFor(300);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(m_main.pages.empty());
+        EXPECT_EQ(Requests("/user/show_num").size(), 0u);
+        boxes.clear();
+    }
 }
 
 TEST_F(AccountPageTest, CallerIdRefusalsShowTheReasonOrOfferTheRecharge)

@@ -7,6 +7,8 @@
 #include "ui/main/SNPhone.h"
 #include "ui/main/SNRecall.h"
 
+#include <functional>
+
 namespace {
 
 using callingtest::CallingGui;
@@ -125,6 +127,42 @@ TEST_F(RecallPage, NumbersAreCheckedBeforeAnyRequest)
         EXPECT_EQ(messages[0], c.message);
     }
     EXPECT_EQ(gDouble->Requests("/call").size(), 0u);
+}
+
+// Typed numbers are called from what the box holds when the button is
+// pressed: once the box has been emptied without a keystroke, there is no
+// number to call back.
+TEST_F(RecallPage, TheCallButtonCallsOnlyWhatTheBoxHoldsNow)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> empties;
+        size_t requests; // the callbacks asked for on the way
+    } cases[] = {
+        {"the success note's end reloads the list",
+         [&] {
+             Click(SNRecall::kIdCall);
+             ASSERT_TRUE(PumpUntil([&] { return recall->SuccessShown(); }, 10000));
+             Advance(4000);
+             ASSERT_FALSE(recall->SuccessShown());
+         },
+         1},
+        {"a reload of the list", [&] { recall->LoadHistory(); }, 0},
+        {"the sign-out", [&] { recall->EndSession(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypeNumber("13955556666");
+        const size_t calls = gDouble->Requests("/call").size();
+        c.empties();
+        EXPECT_EQ(recall->NumberBox().GetWindowText(), "");
+        messages.clear();
+        Click(SNRecall::kIdCall);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "请输入号码再呼叫!");
+        EXPECT_FALSE(WaitTask() && recall->SuccessShown());
+        EXPECT_EQ(gDouble->Requests("/call").size(), calls + c.requests);
+    }
 }
 
 TEST_F(RecallPage, PickedEntryOrTypedTextWhicheverCameLast)

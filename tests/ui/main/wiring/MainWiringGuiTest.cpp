@@ -169,8 +169,19 @@ TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
     EXPECT_EQ(web->m_bNews, 0);
     EXPECT_EQ(web->m_bShowAtOnce, 0);
 
+    // A binding page's pop-up (its address carries the account's uid and
+    // session key) is the session's as well.
+    WebPopupSpec bind;
+    bind.address = "http://127.0.0.1:9/sinawblogin.html?uid=1001&sessionkey=k";
+    bind.width = 600;
+    bind.height = 400;
+    bind.templateId = kDialogPopupTemplate;
+    std::unique_ptr<CWnd> bindPopup = MakeWebPopup(m.Scene(SCENE_BINDSINA), bind);
+    ASSERT_NE(bindPopup, nullptr);
+    bindPopup->ShowWindow(SW_RESTORE);
+
     m.Logout(true);
-    EXPECT_TRUE(PumpUntil([&] { return web->m_hWnd == nullptr; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return web->m_hWnd == nullptr && bindPopup->m_hWnd == nullptr; }, 3000));
 }
 
 // While the new-user gift pop-up is open, the activity answer of a new
