@@ -11,8 +11,16 @@ class Guarded {
 public:
     Guarded() = default;
     explicit Guarded(T v) : m_value(std::move(v)) {}
-    Guarded(const Guarded&) = delete;
-    Guarded& operator=(const Guarded&) = delete;
+    // Moving hands over a copy of the value, taken under the other's lock and
+    // stored under this one's: a record of Guarded values can be replaced
+    // whole while other threads use its members one by one.
+    Guarded(Guarded&& other) : m_value(other.Get()) {}
+    Guarded& operator=(Guarded&& other)
+    {
+        if (this != &other)
+            Set(other.Get());
+        return *this;
+    }
 
     T Get() const
     {

@@ -48,32 +48,8 @@ void ZQValue::Reset()
 
 void ZQValue::EndSession()
 {
-    mMobile.clear();
-    mEmail.clear();
-    mFirstLogin.clear();
-    mBalance.Set("0.00");
-    mVipValidTime.clear();
-    mIsQQVip = 0;
-    mCredits = 0;
-    mContactNum = "0";
-    mActFirstLoginTime.clear();
-    mActStatus.clear();
-    mActMoney.clear();
-    mActIsRebind.clear();
-    mNewUserToday = 0;
-    mGiftState = 0;
-    mShowNumStatus = "false";
-    mShowNumFee = "0.00";
-    mFamilyNumberList.Set({});
-    mFamilyNumber.clear();
-    mFamilyNumberNew.clear();
-    mFamilyNumberOld.clear();
-    mCallee.clear();
-    mBindEmail.clear();
-    mBindMobile.clear();
-    mBindCode.clear();
-    mWebLogin = 0;
-    mPrefillOldPassword = 0;
+    // The whole record: a value added to it later is cleared with the rest.
+    mSession = TSessionValues {};
 }
 
 void ZQValue::Reset(const TVersionBlock& version)
@@ -173,13 +149,7 @@ void ZQValue::Reset(const TVersionBlock& version)
     // 9. Account and answer members to their defaults; what belongs to a
     // session is the same as at its end.
     EndSession();
-    mUid.clear();
-    mPassword.clear();
-    mPasswordMd5.clear();
-    mAccountType = "uid";
-    mSessionKey.clear();
     mLoginState = "normal";
-    mOfferUserType = "new";
     mLastReason.Set({});
     mUserStatus = 0;
     mUpdateInfo.clear();
@@ -189,15 +159,9 @@ void ZQValue::Reset(const TVersionBlock& version)
     mSipServers.Set({});
     mBest.Set(TBestServer {});
     mPushServer.Set({});
-    mSysNotice = TPushMsg {};
-    mPushMsg.Set(TPushMsg {});
     mAdShowing = 0;
     mErrLogUpFlag = -1;
     mErrLogSize = 0;
-    mFeedbackText.clear();
-    mNewPassword.clear();
-    mQQVipTitle.clear();
-    mQQVipPerks.clear();
 
     // 10. User agent.
     mUserAgent = kTarvoUserAgent;

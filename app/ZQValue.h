@@ -7,17 +7,24 @@
 // WM_TASK_RESULT has arrived on the UI thread; that ordering is what keeps the
 // plain members safe. The members that several threads write at once are
 // Guarded (lock, copy-out): the last answer's reason and the signing token
-// (every request's worker thread), the balance (Login and Balance tasks), the
-// pushed message (push receive thread while the UI shows the previous one),
-// the SIP servers (the "GetStaticConf" worker while detection waits for them)
-// and the best SIP server (detection thread), the advertisement lists, the
-// family number the service holds and the credits (their tasks' workers,
-// started at sign-in, while the pages may already show them).
+// (every request's worker thread), the account's uid, mobile, e-mail and
+// first-sign-in mark (the sign-in's worker while other workers sign with
+// them), the balance (Login and Balance tasks), the notice and the pushed
+// message (their workers while the UI shows the previous one), the SIP
+// servers (the "GetStaticConf" worker while detection waits for them) and the
+// best SIP server (detection thread), the advertisement lists, the family
+// number the service holds and the credits (their tasks' workers, started at
+// sign-in, while the pages may already show them).
+//
+// What belongs to the signed-in session lives in mSession (SessionValues.h),
+// which the sign-out replaces whole; the members of the same names below
+// refer to it.
 //
 // Texts are GBK. Folders use '/' and, unless said otherwise, end with '/'.
 #pragma once
 
 #include "app/Guarded.h"
+#include "app/SessionValues.h"
 #include "app/TAdvert.h"
 #include "app/TPushMsg.h"
 
@@ -90,10 +97,13 @@ public:
     // clock; creates the log folder under the documents folder on the way.
     void Reset();
     void Reset(const TVersionBlock& version);
-    // At sign-out: forgets what the signed-out user's session held (balance,
-    // credits, family numbers, binding, membership and gift state), so that
-    // nothing of it shows or is sent in the next session.
+    // At sign-out: replaces the session's values (mSession) with a fresh
+    // record, so that nothing the signed-out account held, nor what signed
+    // its requests, shows or is sent in the next session.
     void EndSession();
+    ZQValue() = default;
+    ZQValue(const ZQValue&) = delete;
+    ZQValue& operator=(const ZQValue&) = delete;
 
     // --- web links (ZQValueLinks.cpp) ---
     // The account text of the account type: mUid, mMobile or mEmail for
@@ -174,24 +184,27 @@ public:
     std::string mInvitedBy;    // invitedby
 
     // --- account and sign-in ---
-    std::string mUid;
-    std::string mPassword;    // secret: never logged
-    std::string mPasswordMd5; // secret: never logged
-    std::string mAccountType; // "uid", "mobile" or "email"
-    std::string mMobile;
-    std::string mEmail;
-    std::string mSessionKey;     // secret: never logged
+    // What the signed-in session holds (app/SessionValues.h); the sign-out
+    // replaces it whole. The names below are its members, as the code reads them.
+    TSessionValues mSession;
+    Guarded<std::string>& mUid = mSession.mUid;
+    std::string& mPassword = mSession.mPassword;       // secret: never logged
+    std::string& mPasswordMd5 = mSession.mPasswordMd5; // secret: never logged
+    std::string& mAccountType = mSession.mAccountType;
+    Guarded<std::string>& mMobile = mSession.mMobile;
+    Guarded<std::string>& mEmail = mSession.mEmail;
+    std::string& mSessionKey = mSession.mSessionKey;   // secret: never logged
     std::string mLoginState;     // "normal", "logining" or "loginOK"
-    std::string mFirstLogin;     // login answer "first"
-    std::string mOfferUserType;  // "new"
+    Guarded<std::string>& mFirstLogin = mSession.mFirstLogin;
+    std::string& mOfferUserType = mSession.mOfferUserType;
     Guarded<std::string> mLastReason; // reason of the last refused request
     Guarded<TSignToken> mSign;        // mToken, mSignType, mKeyNo
     int mUserStatus = 0;
-    Guarded<std::string> mBalance; // balance text, "0.00" after Reset
-    std::string mVipValidTime;
-    uint8_t mIsQQVip = 0; // flag
-    std::atomic<int> mCredits = 0; // "Quertinter" writes it on its worker while the pages may show it
-    std::string mContactNum; // "0" after Reset
+    Guarded<std::string>& mBalance = mSession.mBalance;
+    std::string& mVipValidTime = mSession.mVipValidTime;
+    uint8_t& mIsQQVip = mSession.mIsQQVip;
+    Guarded<int>& mCredits = mSession.mCredits;
+    std::string& mContactNum = mSession.mContactNum;
 
     // --- server answers and hand-overs ---
     std::string mUpdateInfo;
@@ -207,36 +220,36 @@ public:
     uint8_t mInfoOn = 0;   // flag
     int mInfoShowTime = 0; // s
     std::string mServicePhoneNew;
-    TPushMsg mSysNotice;
-    Guarded<TPushMsg> mPushMsg;
+    Guarded<TPushMsg>& mSysNotice = mSession.mSysNotice;
+    Guarded<TPushMsg>& mPushMsg = mSession.mPushMsg;
     // The "GetAdvertConf" worker adds to them while the rotation timer steps
     // through them and sign-out empties them, all without waiting for each other.
     Guarded<TAdvertLists> mAdverts;
     uint8_t mAdShowing = 0;              // flag
-    std::string mActFirstLoginTime;
-    std::string mActStatus;
-    std::string mActMoney;
-    std::string mActIsRebind;
-    uint8_t mNewUserToday = 0; // flag
-    int mGiftState = 0;        // the state the new-user gift pop-up chose: 1-5, 0 none yet
+    std::string& mActFirstLoginTime = mSession.mActFirstLoginTime;
+    std::string& mActStatus = mSession.mActStatus;
+    std::string& mActMoney = mSession.mActMoney;
+    std::string& mActIsRebind = mSession.mActIsRebind;
+    uint8_t& mNewUserToday = mSession.mNewUserToday;
+    int& mGiftState = mSession.mGiftState;
     int mErrLogUpFlag = 0;     // -1 after Reset
     int mErrLogSize = 0;       // bytes
-    std::string mShowNumStatus; // "false" after Reset
-    std::string mShowNumFee;    // "0.00" after Reset
-    Guarded<std::string> mFamilyNumberList; // the family-number tasks' workers write it, the form reads it
-    std::string mFamilyNumber;
-    std::string mFamilyNumberNew;
-    std::string mFamilyNumberOld; // the number a change replaces: the changed row's own
-    std::string mCallee;
-    std::string mFeedbackText;
-    std::string mNewPassword; // secret: never logged
-    std::string mBindEmail;
-    std::string mBindMobile;
-    std::string mBindCode;
-    uint8_t mWebLogin = 0;           // flag
-    uint8_t mPrefillOldPassword = 0; // flag
-    std::string mQQVipTitle;
-    std::string mQQVipPerks;
+    std::string& mShowNumStatus = mSession.mShowNumStatus;
+    std::string& mShowNumFee = mSession.mShowNumFee;
+    Guarded<std::string>& mFamilyNumberList = mSession.mFamilyNumberList;
+    std::string& mFamilyNumber = mSession.mFamilyNumber;
+    std::string& mFamilyNumberNew = mSession.mFamilyNumberNew;
+    std::string& mFamilyNumberOld = mSession.mFamilyNumberOld;
+    std::string& mCallee = mSession.mCallee;
+    std::string& mFeedbackText = mSession.mFeedbackText;
+    std::string& mNewPassword = mSession.mNewPassword; // secret: never logged
+    std::string& mBindEmail = mSession.mBindEmail;
+    std::string& mBindMobile = mSession.mBindMobile;
+    std::string& mBindCode = mSession.mBindCode;
+    uint8_t& mWebLogin = mSession.mWebLogin;
+    uint8_t& mPrefillOldPassword = mSession.mPrefillOldPassword;
+    std::string& mQQVipTitle = mSession.mQQVipTitle;
+    std::string& mQQVipPerks = mSession.mQQVipPerks;
 };
 
 extern ZQValue gValue;

@@ -22,11 +22,11 @@ int ZQValue::WebLinkRand()
 std::string ZQValue::GetAccount() const
 {
     if (mAccountType == "uid")
-        return mUid;
+        return mUid.Get();
     if (mAccountType == "mobile")
-        return mMobile;
+        return mMobile.Get();
     if (mAccountType == "email")
-        return mEmail;
+        return mEmail.Get();
     return "";
 }
 
@@ -37,7 +37,7 @@ std::string ZQValue::GetWebLink(const std::string& page) const
     const std::string rand = std::to_string(WebLinkRand());
     std::string link;
     if (mLoginState == "loginOK") {
-        link = mOfficialWeb + "/quickLogin.act?uid=" + mUid + "&account=" + GetAccount() + "&accountType=" +
+        link = mOfficialWeb + "/quickLogin.act?uid=" + mUid.Get() + "&account=" + GetAccount() + "&accountType=" +
                mAccountType + "&sessionKey=" + mSessionKey + "&quickLink=" + page + "&brandid=" + mBrandId +
                "&pform=mini&cversion=" + mVersion + "&rand=" + rand + "&psystem=mini";
     } else if (page == "/paycenter") {

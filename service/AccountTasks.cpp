@@ -156,13 +156,13 @@ int TaskLogin(TaskRun& run)
         zqlog_write("MobileLogin: a success answer without a uid\n");
         return 101;
     }
-    gValue.mUid = text;
+    gValue.mUid.Set(text);
     if (JsonString(answer, "email", text))
-        gValue.mEmail = text;
+        gValue.mEmail.Set(text);
     if (JsonString(answer, "mobile", text))
-        gValue.mMobile = text;
+        gValue.mMobile.Set(text);
     if (JsonString(answer, "first", text))
-        gValue.mFirstLogin = text;
+        gValue.mFirstLogin.Set(text);
     // person.ini is chosen only when the sign-in has succeeded (it may still
     // name the last user's file now): the main window writes the balance there.
     if (JsonString(answer, "balance", text))
@@ -195,7 +195,7 @@ int TaskQuertinter(TaskRun& run)
     const Json::Value* info = answer.find("credits_info", "credits_info" + 12);
     int credits = 0;
     if (info && JsonInt(*info, "credits", credits))
-        gValue.mCredits = credits;
+        gValue.mCredits.Set(credits);
     return 0;
 }
 
@@ -275,7 +275,7 @@ int TaskBindMobile(TaskRun& run)
     if (head == 0) {
         // The number this run bound, not what the page holds by now.
         const size_t from = data.find('=') + 1;
-        gValue.mMobile = data.substr(from, data.find("&code=") - from);
+        gValue.mMobile.Set(data.substr(from, data.find("&code=") - from));
     }
     return head;
 }

@@ -155,7 +155,9 @@ int TaskGetSysNotice(TaskRun& run)
     const Json::Value* list = JsonMember(answer, "syslist");
     if (!list || !list->isArray())
         return 0;
-    TPushMsg& notice = gValue.mSysNotice;
+    // Filled on a copy and stored in one step: the screens may read the
+    // notice meanwhile.
+    TPushMsg notice = gValue.mSysNotice.Get();
     for (const Json::Value& item : *list) {
         if (!item.isObject())
             break;
@@ -176,6 +178,7 @@ int TaskGetSysNotice(TaskRun& run)
         // The raw text keeps the notice's own line breaks as the service wrote them.
         notice.content = content;
     }
+    gValue.mSysNotice.Set(notice);
     return 0;
 }
 

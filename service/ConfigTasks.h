@@ -12,7 +12,7 @@
 #include <string_view>
 
 int TaskGetStaticConf(TaskRun& run);   // "GetStaticConf": push and SIP servers, info pop-up, service phone
-int TaskGetSysNotice(TaskRun& run);    // "GetSysNotice": gValue.mSysNotice
+int TaskGetSysNotice(TaskRun& run);    // "GetSysNotice": gValue.mSysNotice.Get()
 int TaskGetAdvertConf(TaskRun& run);   // "GetAdvertConf": appends to the five advertisement lists
 int TaskCheckUpdate(TaskRun& run);     // "CheckUpdate"
 int TaskConfigMoreUI(TaskRun& run);    // "ConfigMoreUI": mUserStatus and system.ini userstatus

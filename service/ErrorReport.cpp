@@ -160,8 +160,8 @@ int TaskErrorLogUpLoad(TaskRun& run)
     client.brandId = gValue.mBrandId;
     client.version = gValue.mVersion;
     client.sipVersion = gValue.mSipVersion;
-    client.uid = gValue.mUid;
-    client.mobile = gValue.mMobile;
+    client.uid = gValue.mUid.Get();
+    client.mobile = gValue.mMobile.Get();
     client.callee = run.Input(); // the callee when the task started
     run.mSendBuffer = BuildErrorLogBody(client, records);
 

@@ -57,6 +57,6 @@ int TaskTcpLogin(TaskRun& run)
         if (!run.Pause(kConnectWaitMs))
             return 0;
     }
-    tcp_login(gValue.mUid.c_str(), gValue.mPassword.c_str());
+    tcp_login(gValue.mUid.Get().c_str(), gValue.mPassword.c_str());
     return 0;
 }

@@ -57,7 +57,7 @@ void BuildCommonParams(TRequestParams& params)
     common["nonce"] = MakeNonce();
     common["pv"] = "mini";
     common["ts"] = GetTimeString();
-    common["uid"] = gValue.mUid;
+    common["uid"] = gValue.mUid.Get();
     common["v"] = gValue.mVersion;
 
     // Pieces follow each other with nothing between: "auth_type=uiddata=..."

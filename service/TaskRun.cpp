@@ -92,7 +92,7 @@ void TaskRun::PostResult(int code)
         return;
     gValue.mLastReason.Set(mReason);
     // The name goes by value: the window may read it after this run is gone.
-    PostMessage(m_owner, WM_TASK_RESULT, 0, code, platform::ui::MakeTextPayload(m_name));
+    PostMessage(m_owner, WM_TASK_RESULT, 0, code, task_session::ResultPayload(m_name, m_session));
 }
 
 bool TaskRun::Pause(int ms)

@@ -8,7 +8,8 @@
 //
 // The answer of a task whose session has ended changes nothing: its
 // operation stops at the answer (PraseJsonHead reads it as 101) and its
-// result is not posted. The check and what the operation writes after it are
+// result is not posted; a result posted before the end that the window has
+// not yet had is dropped when its turn comes. The check and what the operation writes after it are
 // one step against the end of the session: the worker holds the session
 // shared from the answer's check until the operation returns (TaskRun
 // ::ClaimSession), and EndTaskSession takes it exclusively, so once that

@@ -59,8 +59,8 @@ std::string InputIdeaBack()
 {
     // The feedback page has escaped the text already; the whole data is
     // form-encoded once more as a request parameter.
-    return "content=" + gValue.mFeedbackText + "&clientVer=" + gValue.mVersion + "&mobile=" + gValue.mMobile +
-           "&productId=minizq&title=idea&email=" + gValue.mEmail;
+    return "content=" + gValue.mFeedbackText + "&clientVer=" + gValue.mVersion + "&mobile=" + gValue.mMobile.Get() +
+           "&productId=minizq&title=idea&email=" + gValue.mEmail.Get();
 }
 
 int TaskIdeaBack(TaskRun& run)

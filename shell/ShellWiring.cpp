@@ -99,7 +99,7 @@ ShellSteps WiredShellSteps()
     // A start that found a forced update runs the update dialog alone; the
     // program ends when it closes (after starting the updater, or cancelled).
     steps.RunUpdateDialog = [] { return RunForcedUpdateDialog(); };
-    zqaction_set_uid_source([] { return gValue.mUid; });
+    zqaction_set_uid_source([] { return gValue.mUid.Get(); });
     steps.zqaction_load = [](const std::string& path) { return zqaction_load(path.c_str()); };
     steps.write_position = [](const std::string& path) { return WriteResourceToFile(path); };
     steps.zqlocation_init = [](const std::string& path) { return zqlocation_init(path.c_str()); };

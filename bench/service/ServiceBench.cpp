@@ -31,7 +31,7 @@ BENCHMARK(BM_ZQNetRequest)->UseRealTime();
 void BM_SignOneRequest(benchmark::State& state)
 {
     SetSignKeyFile(TARVO_SOURCE_ROOT "/tests/fixtures/signkeys.txt");
-    gValue.mUid = "1001";
+    gValue.mUid.Set("1001");
     gValue.mVersion = "1.0.0";
     gValue.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
     gValue.mBrandId = "tarvo";

@@ -24,6 +24,10 @@ class MessagePayload {
   // Runs on the UI thread just before the handler: may point a parameter at
   // the payload's data, which stays valid until the handler returns.
   virtual void Bind(WPARAM& wParam, LPARAM& lParam) = 0;
+  // Asked on the UI thread when a posted message's turn comes: a payload
+  // whose message no longer means anything (the answer of a signed-in
+  // session that has ended since) drops it undelivered.
+  virtual bool Expired() const { return false; }
 };
 
 using PayloadPtr = std::unique_ptr<MessagePayload>;

@@ -113,6 +113,7 @@ void DeliverPost(PostedMessage& post) {
     wnd = LookupLocked(s, post.hwnd);
   }
   if (wnd == nullptr) return;  // the window died after the post: dropped
+  if (post.payload && post.payload->Expired()) return;
   WPARAM wParam = post.wParam;
   LPARAM lParam = post.lParam;
   if (post.payload) post.payload->Bind(wParam, lParam);

@@ -336,6 +336,14 @@ ProxyConfig* CallCore::ProxyOf(SipOp* op)
     return op ? static_cast<ProxyConfig*>(op->user) : nullptr;
 }
 
+bool CallCore::HasRegisteredAccount() const
+{
+    for (const auto& proxy : m_proxies)
+        if (proxy->state == kProxyRegistered && !proxy->clearing)
+            return true;
+    return false;
+}
+
 void CallCore::RegisterSuccess(SipOp* op, bool registered)
 {
     ProxyConfig* proxy = ProxyOf(op);

@@ -109,6 +109,8 @@ private:
     void SetState(PhoneCall* call, int state, const std::string& message);
     PhoneCall* CallOf(SipOp* op);
     ProxyConfig* ProxyOf(SipOp* op);
+    // True while an account's registration stands (not being cleared).
+    bool HasRegisteredAccount() const;
     int AllocateAudioPort();
     void StartMedia(PhoneCall* call);
     void StopMedia(PhoneCall* call);

@@ -420,6 +420,14 @@ void CallCore::CallUpdating(SipOp* op)
 
 void CallCore::CallReceived(SipOp* op)
 {
+    // Nobody is signed in to take it: a late call for an account that has
+    // signed out (or whose un-REGISTER was lost) is refused and changes
+    // nothing, so the next account's registration finds the phone idle.
+    if (!HasRegisteredAccount()) {
+        sip_log("Incoming call refused: no account registered\n");
+        m_sal->CallDecline(op, SipDeclineReason::TemporarilyUnavailable);
+        return;
+    }
     bool busy = !m_calls.empty() || (m_engine && m_engine->GetState() == 3);
     if (busy) {
         m_sal->CallDecline(op, SipDeclineReason::Busy);

@@ -73,7 +73,7 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
 {
     UseProgramFolder("demo");
     // What a previous session leaves behind.
-    gValue.mUid = "10001";
+    gValue.mUid.Set("10001");
     gValue.mPassword = "secret";
     gValue.mAccountType = "mobile";
     gValue.mLoginState = "loginOK";
@@ -85,7 +85,7 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     msg.content = "hello";
     msg.kind = 3;
     gValue.mPushMsg.Set(msg);
-    gValue.mSysNotice = msg;
+    gValue.mSysNotice.Set(msg);
     gValue.mSipServers.Set({{"127.0.0.3"}, {5060}});
     gValue.mAdverts.Update([](TAdvertLists& lists) {
         lists[2].items.push_back(TAdvert {"000001", 1, "img", "in", "url"});
@@ -96,7 +96,7 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     gValue.mWebLogin = 1;
 
     gValue.Reset();
-    EXPECT_EQ(gValue.mUid, "");
+    EXPECT_EQ(gValue.mUid.Get(), "");
     EXPECT_EQ(gValue.mPassword, "");
     EXPECT_EQ(gValue.mAccountType, "uid");
     EXPECT_EQ(gValue.mLoginState, "normal");
@@ -116,7 +116,7 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     EXPECT_EQ(gValue.mPushMsg.Get().content, "");
     EXPECT_EQ(gValue.mPushMsg.Get().kind, -1);
     EXPECT_EQ(gValue.mPushMsg.Get().width, 300);
-    EXPECT_EQ(gValue.mSysNotice.showSeconds, 20);
+    EXPECT_EQ(gValue.mSysNotice.Get().showSeconds, 20);
     EXPECT_TRUE(gValue.mSipServers.Get().mSipIp.empty());
     EXPECT_TRUE(gValue.mSipServers.Get().mSipPort.empty());
     for (const TAdvertList& list : gValue.mAdverts.Get()) {

@@ -40,19 +40,19 @@ protected:
 
 TEST_F(AccountTasksTest, LoginFillsOnlyWhatTheAnswerHolds)
 {
-    gValue.mEmail = "old@e";
-    gValue.mMobile = "139";
+    gValue.mEmail.Set("old@e");
+    gValue.mMobile.Set("139");
     gValue.mBalance.Set("0.00");
     zqperson_write("money", "1.00");
     ASSERT_EQ(Run(TaskLogin, R"({"result":0,"uid":"2002","balance":"7.25","first":"1"})"), 0);
-    EXPECT_EQ(gValue.mUid, "2002");
+    EXPECT_EQ(gValue.mUid.Get(), "2002");
     EXPECT_EQ(gValue.mBalance.Get(), "7.25");
-    EXPECT_EQ(gValue.mFirstLogin, "1");
+    EXPECT_EQ(gValue.mFirstLogin.Get(), "1");
     // person.ini may still be the last user's file while signing in: the main
     // window writes the balance once this user's file is chosen.
     EXPECT_EQ(PersonMoney(), "1.00");
-    EXPECT_EQ(gValue.mEmail, "old@e");
-    EXPECT_EQ(gValue.mMobile, "139");
+    EXPECT_EQ(gValue.mEmail.Get(), "old@e");
+    EXPECT_EQ(gValue.mMobile.Get(), "139");
     EXPECT_EQ(LastTarget().rfind("GET /tarvo/account/login?auth_type=key&data=account%3D1001%26passwd%3D"
                                  "2392229b0c17dedaff2fefdc9b4d1a14%26ptype%3D%26netmode%3D&",
                                  0),
@@ -62,15 +62,15 @@ TEST_F(AccountTasksTest, LoginFillsOnlyWhatTheAnswerHolds)
     ASSERT_EQ(Run(TaskLogin, R"({"result":0,"uid":"2002","email":"a@b","mobile":5})"), 0);
     EXPECT_EQ(gValue.mBalance.Get(), "7.25");
     EXPECT_EQ(PersonMoney(), "1.00");
-    EXPECT_EQ(gValue.mEmail, "a@b");
-    EXPECT_EQ(gValue.mMobile, "139"); // a number is no mobile text
+    EXPECT_EQ(gValue.mEmail.Get(), "a@b");
+    EXPECT_EQ(gValue.mMobile.Get(), "139"); // a number is no mobile text
 }
 
 TEST_F(AccountTasksTest, RefusedAnswersChangeNothing)
 {
-    gValue.mUid = "1001";
+    gValue.mUid.Set("1001");
     EXPECT_EQ(Run(TaskLogin, R"({"result":1004,"reason":"wrong password","uid":"9"})"), 1004);
-    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
     EXPECT_EQ(gValue.mLastReason.Get(), "wrong password");
     EXPECT_EQ(Run(TaskBalance, "not json"), 101);
 }
@@ -136,14 +136,14 @@ TEST_F(AccountTasksTest, ActivityStatusAndTheNewUserRule)
 TEST_F(AccountTasksTest, CreditsVipAndBinding)
 {
     ASSERT_EQ(Run(TaskQuertinter, R"({"result":0,"credits_info":{"credits":320}})"), 0);
-    EXPECT_EQ(gValue.mCredits, 320);
+    EXPECT_EQ(gValue.mCredits.Get(), 320);
     ASSERT_EQ(Run(TaskCheckQQVIP, R"({"result":0,"is_qq_vip":257})"), 0);
     EXPECT_EQ(gValue.mIsQQVip, 1);
     gValue.mBindMobile = "13900000009";
     gValue.mBindCode = "1234";
-    gValue.mMobile = "old";
+    gValue.mMobile.Set("old");
     ASSERT_EQ(Run(TaskBindMobile, R"({"result":0})"), 0);
-    EXPECT_EQ(gValue.mMobile, "13900000009");
+    EXPECT_EQ(gValue.mMobile.Get(), "13900000009");
     EXPECT_NE(LastTarget().find("data=" + UrlEncode("new_phone=13900000009&code=1234") + "&"), std::string::npos);
     ASSERT_EQ(Run(TaskSendBindMobile, R"({"result":0})"), 0);
     EXPECT_NE(LastTarget().find("data=" + UrlEncode("passwd=" + Md5Hex("tarvo123") + "&new_phone=13900000009") + "&"),
@@ -173,9 +173,9 @@ TEST_F(AccountTasksTest, PasswordChangeSendsEncipheredHex)
 
 TEST_F(AccountTasksTest, AccountTextFollowsTheAccountType)
 {
-    gValue.mUid = "1";
-    gValue.mMobile = "2";
-    gValue.mEmail = "3";
+    gValue.mUid.Set("1");
+    gValue.mMobile.Set("2");
+    gValue.mEmail.Set("3");
     const std::pair<const char*, const char*> cases[] = {{"uid", "1"}, {"mobile", "2"}, {"email", "3"}, {"qq", ""}};
     for (auto [type, text] : cases) {
         gValue.mAccountType = type;

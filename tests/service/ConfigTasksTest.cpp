@@ -93,18 +93,18 @@ TEST_F(ConfigTasksTest, NoticeTakesItsContentFromTheRawTextAndKeepsItWithoutATar
                                R"("content": "\u6b22\u8fce\nEnjoy", "redirect_type": "out", )"
                                R"("redirect_target": "http://n/1", "redirect_btn_text": "\u67e5\u770b"}]})";
     ASSERT_EQ(Run(TaskGetSysNotice, answer), 0);
-    EXPECT_EQ(gValue.mSysNotice.kind, 0);
-    EXPECT_EQ(gValue.mSysNotice.title, "系统公告");
-    EXPECT_EQ(gValue.mSysNotice.content, "欢迎\r\nEnjoy");
-    EXPECT_EQ(gValue.mSysNotice.targetType, "out");
-    EXPECT_EQ(gValue.mSysNotice.target, "http://n/1");
-    EXPECT_EQ(gValue.mSysNotice.buttonText, "查看");
+    EXPECT_EQ(gValue.mSysNotice.Get().kind, 0);
+    EXPECT_EQ(gValue.mSysNotice.Get().title, "系统公告");
+    EXPECT_EQ(gValue.mSysNotice.Get().content, "欢迎\r\nEnjoy");
+    EXPECT_EQ(gValue.mSysNotice.Get().targetType, "out");
+    EXPECT_EQ(gValue.mSysNotice.Get().target, "http://n/1");
+    EXPECT_EQ(gValue.mSysNotice.Get().buttonText, "查看");
     EXPECT_NE(LastTarget().find("auth_type=uid&data=flag%3D0&"), std::string::npos);
 
     // Without "redirect_type" the previous content stays.
     ASSERT_EQ(Run(TaskGetSysNotice, R"({"result":0,"syslist":[{"title":"T2","content":"new"}]})"), 0);
-    EXPECT_EQ(gValue.mSysNotice.title, "T2");
-    EXPECT_EQ(gValue.mSysNotice.content, "欢迎\r\nEnjoy");
+    EXPECT_EQ(gValue.mSysNotice.Get().title, "T2");
+    EXPECT_EQ(gValue.mSysNotice.Get().content, "欢迎\r\nEnjoy");
 }
 
 TEST_F(ConfigTasksTest, AdvertsAreAppendedAndInProgramLinksDecoded)

@@ -38,11 +38,11 @@ protected:
         gValue.mAgwHttp = m_double.Url("api_http");
         gValue.mAgwHttps = m_double.Url("api_https");
         gValue.mBrandId = s["brand"].asString();
-        gValue.mUid = "";
-        gValue.mMobile = "";
-        gValue.mEmail = "";
+        gValue.mUid.Set("");
+        gValue.mMobile.Set("");
+        gValue.mEmail.Set("");
         gValue.mAccountType = "mobile";
-        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mMobile.Set(s["account"]["mobile"].asString());
         gValue.mPassword = s["account"]["password"].asString();
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         SetHttpsCaFile(s["ca_file"].asString());
@@ -93,8 +93,8 @@ TEST_F(OperatorE2E, LoginOverHttpsFillsTheAccount)
 {
     const std::string money = PersonMoney();
     ASSERT_EQ(RunTask("Login"), 0);
-    EXPECT_EQ(gValue.mUid, "1001");
-    EXPECT_EQ(gValue.mEmail, "demo@tarvo.test");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
+    EXPECT_EQ(gValue.mEmail.Get(), "demo@tarvo.test");
     EXPECT_EQ(gValue.mBalance.Get(), "12.50");
     // person.ini may still be the last user's file while signing in: the
     // main window writes the balance into this user's once it is chosen.
@@ -123,8 +123,8 @@ TEST_F(OperatorE2E, EveryAccountTaskIsAnsweredAndFillsItsValues)
                              "BindMobile", "SendBindEmail", "QueryShowNum", "OpenShowNum", "CloseShowNum",
                              "GetTotalCallTime", "QueryLeftTime", "checkinSignOn", "ChangePassword"})
         EXPECT_EQ(RunTask(name), 0) << name << " " << gValue.mLastReason.Get();
-    EXPECT_EQ(gValue.mCredits, 320);
-    EXPECT_EQ(gValue.mMobile, "13900000009");
+    EXPECT_EQ(gValue.mCredits.Get(), 320);
+    EXPECT_EQ(gValue.mMobile.Get(), "13900000009");
     for (const char* path : {"/user/wallet", "/user/change_pwd", "/check_in"}) {
         Json::Value recs = m_double.Requests(path);
         ASSERT_EQ(recs.size(), 1u) << path;
@@ -162,7 +162,7 @@ TEST_F(OperatorE2E, TwoRefusedSignaturesOnLoginAreAnsweredOverHttpsOnly)
     // the clear, however often the signature is refused.
     ASSERT_TRUE(m_double.Knobs(R"({"token_403": {"count": 2, "tk": "T2", "an": 1, "kn": 3}})"));
     ASSERT_EQ(RunTask("Login"), 0);
-    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
     Json::Value recs = m_double.Requests("/account/login");
     ASSERT_EQ(recs.size(), 3u);
     for (const Json::Value& r : recs)
@@ -195,10 +195,10 @@ TEST_F(OperatorE2E, AnAnswerIsASuccessOnlyWithStatus200AndItsFields)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(m_double.Reset());
         ASSERT_TRUE(m_double.Knobs(c.knobs));
-        gValue.mUid = "";
+        gValue.mUid.Set("");
         gValue.mBalance.Set("");
         EXPECT_EQ(RunTask("Login"), 101);
-        EXPECT_EQ(gValue.mUid, "");
+        EXPECT_EQ(gValue.mUid.Get(), "");
         EXPECT_EQ(gValue.mBalance.Get(), "");
     }
     // The plain transport too: a balance answered 500 is no balance.
@@ -321,7 +321,7 @@ TEST_F(OperatorE2E, ASignInAnswerCutMidBodyIsAskedAgainAsANewRequest)
         R"({"api_faults": {"/account/login": {"mode": "cut_body", "count": 1, "scheme": "https"}}})"));
     gValue.mLastReason.Set("");
     EXPECT_EQ(RunTask("Login"), 0) << gValue.mLastReason.Get();
-    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
     Json::Value logins = m_double.Requests("/account/login");
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[0]["fault"]["mode"].asString(), "cut_body");
@@ -333,7 +333,7 @@ TEST_F(OperatorE2E, ASignInAnswerCutMidBodyIsAskedAgainAsANewRequest)
     // Cut every time: the attempts run out, and no reason of the service's
     // stands for the failure; the sign-in page says it in its own words.
     ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/account/login": {"mode": "cut_body", "scheme": "https"}}})"));
-    gValue.mUid = "";
+    gValue.mUid.Set("");
     EXPECT_EQ(RunTask("Login"), 101);
     EXPECT_EQ(gValue.mLastReason.Get(), "");
     logins = m_double.Requests("/account/login");
@@ -347,7 +347,7 @@ TEST_F(OperatorE2E, AnUntrustedCertificateIsRefused)
     // The system's authorities do not know the double's test authority.
     SetHttpsCaFile("/etc/ssl/certs/ca-certificates.crt");
     EXPECT_EQ(RunTask("Login"), 101);
-    EXPECT_EQ(gValue.mUid, "");
+    EXPECT_EQ(gValue.mUid.Get(), "");
     EXPECT_EQ(m_double.Requests("/account/login").size(), 0u);
 }
 

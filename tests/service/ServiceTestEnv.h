@@ -40,7 +40,7 @@ protected:
         gValue.mVersion = "1.0.0";
         gValue.mUserAgent = "UA";
         gValue.mAccountType = "uid";
-        gValue.mUid = "1001";
+        gValue.mUid.Set("1001");
         gValue.mPassword = "tarvo123";
         gValue.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
         gValue.mSign.Set(TSignToken {});

@@ -19,7 +19,7 @@ protected:
         gValue.mInvitedFlag = "0";
         gValue.mInvitedWay = "";
         gValue.mInvitedBy = "";
-        gValue.mUid = "1001";
+        gValue.mUid.Set("1001");
         gValue.mVersion = "1.0.0";
         gValue.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
         gValue.mBrandId = "tarvo";

@@ -109,6 +109,34 @@ TEST_F(TaskSessionTest, TheSessionsOwnAnswerAndATaskOfNoSessionArePosted)
     EXPECT_EQ(gValue.mBalance.Get(), "8.00");
 }
 
+// The answer came and its result was posted while the session ran, but the
+// sign-out came before the window's turn: the result is not delivered. A
+// result of no session posted at the same time still is.
+TEST_F(TaskSessionTest, AResultPostedBeforeItsSessionEndedIsNotDeliveredAfterIt)
+{
+    LoopbackServer server({Reply::Json(R"({"result":0,"basicbalance":"7.00"})"),
+                           Reply::Json(R"({"result":0,"basicbalance":"8.00"})")});
+    PointAt(server.Base());
+    ZQmobrv ofNoSession;
+    ofNoSession.Start(m_window.m_hWnd, "Balance");
+    const auto wait = [](ZQmobrv& task) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (task.Running() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no pumping: the result stays queued
+    };
+    wait(ofNoSession);
+    BeginTaskSession();
+    ZQmobrv ofTheSession;
+    ofTheSession.Start(m_window.m_hWnd, "Balance");
+    wait(ofTheSession);
+    ASSERT_FALSE(ofTheSession.Running());
+    EXPECT_EQ(gValue.mBalance.Get(), "8.00"); // the answer was the session's while it ran
+    EndTaskSession();
+    PumpFor(100);
+    ASSERT_EQ(m_window.results.size(), 1u) << "only the result of no session is delivered";
+    EXPECT_EQ(m_window.results[0].second, 0);
+}
+
 TEST_F(TaskSessionTest, TheEndOfASessionStopsItsTasksWaitingOnTheNetwork)
 {
     LoopbackServer server({Reply::Hold()});

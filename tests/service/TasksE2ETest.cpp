@@ -55,8 +55,8 @@ protected:
         gValue.mAgwHttp = gDouble->Url("api_http");
         gValue.mAgwHttps = gDouble->Url("api_https");
         gValue.mBrandId = s["brand"].asString();
-        gValue.mUid = s["account"]["uid"].asString();
-        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mUid.Set(s["account"]["uid"].asString());
+        gValue.mMobile.Set(s["account"]["mobile"].asString());
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         gValue.mSipVersion = "2.1";
         SetErrorReportBase(gDouble->Url("errreport"));
@@ -136,10 +136,10 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
              EXPECT_EQ(gValue.mServicePhoneNew, "4008001234");
          }},
         {"GetSysNotice", "/config/sysmsg", [] {}, [](TasksE2E&) {
-             EXPECT_EQ(gValue.mSysNotice.title, "系统公告");
-             EXPECT_EQ(gValue.mSysNotice.content, "Welcome to the demo service.\r\nEnjoy your calls.");
-             EXPECT_EQ(gValue.mSysNotice.buttonText, "查看");
-             EXPECT_EQ(gValue.mSysNotice.targetType, "out");
+             EXPECT_EQ(gValue.mSysNotice.Get().title, "系统公告");
+             EXPECT_EQ(gValue.mSysNotice.Get().content, "Welcome to the demo service.\r\nEnjoy your calls.");
+             EXPECT_EQ(gValue.mSysNotice.Get().buttonText, "查看");
+             EXPECT_EQ(gValue.mSysNotice.Get().targetType, "out");
          }},
         {"GetAdvertConf", "/config/ad_conf", [] {}, [](TasksE2E&) {
              const TAdvertLists adverts = gValue.mAdverts.Get();

@@ -50,7 +50,7 @@ protected:
     {
         ServiceTest::SetUp();
         gValue.mSipVersion = "2.1";
-        gValue.mMobile = "13800000001";
+        gValue.mMobile.Set("13800000001");
         gValue.mCallee = "01088880000";
         gValue.mErrLogSize = 0;
         zqlog_init((m_dir.Path() + "/").c_str());
@@ -303,7 +303,7 @@ TEST_F(UploadTasksTest, UserActionSendsTakenRecordsAndNothingWhenThereAreNone)
 TEST_F(UploadTasksTest, FeedbackAndReadReport)
 {
     gValue.mFeedbackText = UrlEscape("a&b");
-    gValue.mEmail = "e@t";
+    gValue.mEmail.Set("e@t");
     Serve({Reply::Json(R"({"result":0})")});
     EXPECT_EQ(Run(TaskIdeaBack), 0);
     EXPECT_NE(m_server->Requests()[0].find(

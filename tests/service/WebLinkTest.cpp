@@ -20,9 +20,9 @@ protected:
         gValue.mOfficialWeb = "http://web.test";
         gValue.mVersion = "1.0.0";
         gValue.mBrandId = "tarvo";
-        gValue.mUid = "1001";
-        gValue.mMobile = "13800000001";
-        gValue.mEmail = "demo@tarvo.test";
+        gValue.mUid.Set("1001");
+        gValue.mMobile.Set("13800000001");
+        gValue.mEmail.Set("demo@tarvo.test");
         gValue.mSessionKey = "SK123secret&sessionKeyType=pwd";
         zqlog_init((m_dir.Path() + "/").c_str());
     }

@@ -211,7 +211,7 @@ TEST_F(ZQmobrvTest, ATaskSendsTheDataOfItsOwnStart)
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_NE(server.Requests()[0].find("13800000001"), std::string::npos) << server.Requests()[0];
     EXPECT_EQ(server.Requests()[0].find("13900000002"), std::string::npos) << server.Requests()[0];
-    EXPECT_EQ(gValue.mMobile, "13800000001");
+    EXPECT_EQ(gValue.mMobile.Get(), "13800000001");
 }
 
 // A name lookup that stalls (DNS not answering) cannot be cancelled; stopping

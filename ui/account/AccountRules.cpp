@@ -40,7 +40,7 @@ std::vector<AccountRowSpec> AccountRowsFor(const ZQValue& v)
 
 std::string ShowNumQuestion(const ZQValue& v)
 {
-    if (v.mMobile.empty())
+    if (v.mMobile.Get().empty())
         return {};
     if (v.mShowNumStatus == "true")
         return "关闭此服务后，对方在收到您的呼叫请求时将不会显示您绑定的手机号码。确定要关闭此项功能吗？";

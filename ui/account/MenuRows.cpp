@@ -18,7 +18,7 @@ MessageChoice MessageForRow(int id)
         // Both the notice row and the offers row show the one system notice;
         // each has its own switch.
         const std::string& sw = id == 0 ? gValue.pc_sys_notice : gValue.pc_discount;
-        c.message = gValue.mSysNotice;
+        c.message = gValue.mSysNotice.Get();
         c.shown = !c.message.content.empty() && sw == "1";
         c.emptyText = id == 0 ? "当前没有系统公告!" : "当前没有最新优惠!";
         c.recordItem = id + 1;

@@ -9,6 +9,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
+#include "service/TaskSession.h"
 #include "store/zqaction.h"
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
@@ -148,12 +149,12 @@ BOOL SNAccount::OnInitDialog()
 
 void SNAccount::UpdateAccountInfo()
 {
-    m_accountId.SetWindowText("TARVO账号:" + gValue.mUid);
+    m_accountId.SetWindowText("TARVO账号:" + gValue.mUid.Get());
     m_balance.SetWindowText("账户余额:" + gValue.mBalance.Get() + "元");
-    m_credits.SetWindowText("账户积分:" + std::to_string(gValue.mCredits) + "分");
-    m_creditsLink.SetWindowText(gValue.mCredits != 0 ? "花积分" : "赚积分");
-    if (!gValue.mMobile.empty()) {
-        m_mobile.SetWindowText("手机号:" + gValue.mMobile);
+    m_credits.SetWindowText("账户积分:" + std::to_string(gValue.mCredits.Get()) + "分");
+    m_creditsLink.SetWindowText(gValue.mCredits.Get() != 0 ? "花积分" : "赚积分");
+    if (!gValue.mMobile.Get().empty()) {
+        m_mobile.SetWindowText("手机号:" + gValue.mMobile.Get());
         m_bindMobile.SetWindowText("改绑");
     } else {
         m_mobile.SetWindowText("手机号:首次绑定送0.6元");
@@ -293,13 +294,17 @@ void SNAccount::OnLButtonDown(WPARAM wParam, LPARAM lParam)
 
 void SNAccount::OnShowNumClicked()
 {
-    if (gValue.mMobile.empty()) {
-        if (UIMsgbox::Show(4, "开通来显需要先绑定手机号码\r\n\n\n是否立即绑定？") == IDYES && gMainHost)
+    // The boxes wait for the user: a sign-out meanwhile ends the session
+    // they were asked in, and their answer then starts nothing.
+    const uint64_t session = CurrentTaskSession();
+    if (gValue.mMobile.Get().empty()) {
+        if (UIMsgbox::Show(4, "开通来显需要先绑定手机号码\r\n\n\n是否立即绑定？") == IDYES && gMainHost &&
+            CurrentTaskSession() == session)
             gMainHost->OpenPage(SCENE_BINDMOBILE);
         return;
     }
     const int answer = UIMsgbox::Show(4, account::ShowNumQuestion(gValue));
-    if (answer == IDNO)
+    if (answer == IDNO || CurrentTaskSession() != session)
         return;
     m_showNumTask.Start(m_hWnd, gValue.mShowNumStatus != "true" ? "OpenShowNum" : "CloseShowNum");
 }

@@ -64,7 +64,7 @@ void SNBindEmail::OnPaint()
     RECT rc;
     GetClientRect(&rc);
     dc.FillSolidRect(rc, RGB(255, 255, 255));
-    auto& bg = gValue.mEmail.empty() ? m_bgUnbound : m_bgBound;
+    auto& bg = gValue.mEmail.Get().empty() ? m_bgUnbound : m_bgBound;
     const auto& pic = bg && bg->Ok() ? bg : m_bgUnbound;
     if (pic && pic->Ok())
         dc.DrawImage(*pic, 0, 0);
@@ -75,14 +75,14 @@ void SNBindEmail::OnShowWindow(WPARAM wParam, LPARAM)
     m_bShow = static_cast<int>(wParam);
     if (!wParam)
         return;
-    if (gValue.mEmail.empty()) {
+    if (gValue.mEmail.Get().empty()) {
         m_bind.ShowWindow(SW_SHOW);
         m_address.ShowWindow(SW_SHOW);
         m_address.SetWindowText("");
         m_address.SetFocus();
         m_remark.ShowWindow(SW_HIDE);
     } else {
-        m_remark.SetWindowText("您已绑定到邮箱" + gValue.mEmail +
+        m_remark.SetWindowText("您已绑定到邮箱" + gValue.mEmail.Get() +
                                "。\r\n无需重复绑定。\r\n\r\n绑定邮箱后您可以享受邮箱找回密码，邮箱账号登录等更多功能。");
         m_remark.ShowWindow(SW_SHOW);
         m_bind.ShowWindow(SW_HIDE);

@@ -69,7 +69,7 @@ void SNBindMobile::OnPaint()
     RECT rc;
     GetClientRect(&rc);
     dc.FillSolidRect(rc, RGB(255, 255, 255));
-    auto& bg = gValue.mMobile.empty() ? m_bgUnbound : m_bgBound;
+    auto& bg = gValue.mMobile.Get().empty() ? m_bgUnbound : m_bgBound;
     // A skin without the second picture keeps the first for both states.
     account::PaintPicture(dc, bg && bg->Ok() ? bg : m_bgUnbound, 0, 0);
 }
@@ -79,9 +79,9 @@ void SNBindMobile::OnShowWindow(WPARAM wParam, LPARAM)
     m_bShow = static_cast<int>(wParam);
     if (!wParam)
         return;
-    const bool bound = !gValue.mMobile.empty();
+    const bool bound = !gValue.mMobile.Get().empty();
     if (bound)
-        m_current.SetWindowText(gValue.mMobile);
+        m_current.SetWindowText(gValue.mMobile.Get());
     m_current.ShowWindow(bound ? SW_SHOW : SW_HIDE);
     m_number.SetWindowText("");
     m_code.SetWindowText("");
@@ -114,7 +114,7 @@ void SNBindMobile::OnCommandMsg(WPARAM wParam, LPARAM)
 void SNBindMobile::RequestCode()
 {
     gValue.mBindMobile = account::Trim(m_number.GetWindowText());
-    const std::string message = account::BindMobileRequestMessage(gValue.mBindMobile, gValue.mMobile);
+    const std::string message = account::BindMobileRequestMessage(gValue.mBindMobile, gValue.mMobile.Get());
     if (!message.empty()) {
         gValue.mBindMobile.clear();
         UIMsgbox::Show(0, message);
@@ -172,7 +172,7 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
 void SNBindMobile::OpenGift()
 {
     // A state with nothing to show (an unknown gift flag) opens no pop-up.
-    if (GiftPopupState(gValue.mMobile, gValue.mActStatus, gValue.mActIsRebind) == 0)
+    if (GiftPopupState(gValue.mMobile.Get(), gValue.mActStatus, gValue.mActIsRebind) == 0)
         return;
     m_gift = std::make_unique<UIGetBalanceOne>(); // an earlier one goes
     m_gift->SetPageSize(kGiftPopupWidth, kGiftPopupHeight);

@@ -210,7 +210,7 @@ void SNSignOn::OnBack()
 
 void SNSignOn::OnSignOnButton()
 {
-    if (!gValue.mMobile.empty()) {
+    if (!gValue.mMobile.Get().empty()) {
         m_task.Start(m_hWnd, "checkinSignOn");
         zqaction_add(3046, 1);
         return;
@@ -266,7 +266,6 @@ void SNSignOn::OpenShare()
     spec.templateId = kDialogPopupTemplate;
     spec.newsLayout = false;
     spec.secondOption = false;
-    spec.closeAtLogout = true;
     m_share = MakeWebPopup(this, spec);
     if (!m_share || m_share->m_hWnd == nullptr) {
         m_share.reset();

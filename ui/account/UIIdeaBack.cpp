@@ -87,6 +87,13 @@ void UIIdeaBack::OnSubmit()
     m_task.Start(m_hWnd, "IdeaBack");
 }
 
+void UIIdeaBack::EndSession()
+{
+    m_task.Stop();
+    m_text.SetWindowText("");
+    m_sentText.clear();
+}
+
 void UIIdeaBack::OnTaskResult(WPARAM wParam, LPARAM lParam)
 {
     if (std::string(MessageText(wParam)) != "IdeaBack" || lParam != 0)

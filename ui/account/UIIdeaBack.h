@@ -12,6 +12,8 @@
 class UIIdeaBack : public UIScene {
 public:
     UIEdit& TextEdit() { return m_text; }
+    // Sign-out: the text not yet sent is the signed-out user's.
+    void EndSession() override;
 
 protected:
     BOOL OnInitDialog() override;

@@ -8,12 +8,12 @@ std::string BindPageAddress(BindService service)
                        : service == BindService::Sina ? "/sinawblogin.html"
                                                       : "/rrlogin.html";
     return gValue.mOfficialWeb + page + "?invitedby=" + gValue.mInvitedBy + "&invitedflag=" + gValue.mInvitedFlag +
-           "&psystem=mini&cversion=" + gValue.mVersion + "&uid=" + gValue.mUid + "&sessionkey=" + gValue.mSessionKey;
+           "&psystem=mini&cversion=" + gValue.mVersion + "&uid=" + gValue.mUid.Get() + "&sessionkey=" + gValue.mSessionKey;
 }
 
 std::string ShareAddress()
 {
-    return gValue.mOfficialWeb + "/client/pcshare.htm?uid=" + gValue.mUid + "&brandid=" + gValue.mBrandId +
+    return gValue.mOfficialWeb + "/client/pcshare.htm?uid=" + gValue.mUid.Get() + "&brandid=" + gValue.mBrandId +
            "&account=" + gValue.GetAccount() + "&accountType=" + gValue.mAccountType +
            "&sessionkey=" + gValue.mSessionKey + "&psystem=mini&cversion=" + gValue.mVersion;
 }

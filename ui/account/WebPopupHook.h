@@ -18,12 +18,13 @@ struct WebPopupSpec {
     UINT templateId = 102;     // dialog template the pop-up is created from
     bool newsLayout = false;   // the template's news layout (off by default, as the template's)
     bool secondOption = true;  // show the page before it completes (the share pop-up turns it off)
-    bool closeAtLogout = false; // add it to the main window's pop-ups that a sign-out closes
 };
 
 // Creates the pop-up (empty title, closing, not hiding, on its close
 // button) with parent as its parent and returns it created but hidden; the
-// page sets its text, places and restores it. Null when it cannot.
+// page sets its text, places and restores it. Null when it cannot. The
+// pop-up belongs to the signed-in session (its address carries the account's
+// uid and session key): the sign-out closes it.
 using WebPopupMaker = std::function<std::unique_ptr<CWnd>(CWnd* parent, const WebPopupSpec& spec)>;
 
 void SetWebPopupMaker(WebPopupMaker maker);

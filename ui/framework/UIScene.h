@@ -26,6 +26,10 @@ class UIScene : public CDialog {
   BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
   // Non-zero while shown: the bShow of the last WM_SHOWWINDOW.
   int IsShown() const { return m_bShow; }
+  // Sign-out: the page lets go of what it holds of the signed-out account
+  // (typed text, a note, a call under way). The main window calls it on
+  // every page; a page with nothing of the account keeps the default.
+  virtual void EndSession() {}
 
  protected:
   void OnOK() override {}

@@ -9,6 +9,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Timers.h"
+#include "service/TaskSession.h"
 #include "ui/popups/UIAdvert.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/main/UIMain.h"
@@ -84,14 +85,24 @@ std::string AdvertPageHtml(const TAdvert& advert)
 
 void MainTimers::Kill(UINT_PTR id)
 {
+    m_session.erase(id);
     if (m_links.owner)
         ::KillTimer(m_links.owner, id);
 }
 
 void MainTimers::Start(UINT_PTR id, UINT ms)
 {
+    m_session[id] = CurrentTaskSession();
     if (m_links.owner)
         ::SetTimer(m_links.owner, id, ms);
+}
+
+std::set<UINT_PTR> MainTimers::SessionTimers() const
+{
+    std::set<UINT_PTR> ids;
+    for (const auto& [id, session] : m_session)
+        ids.insert(id);
+    return ids;
 }
 
 void MainTimers::NavigateStrip(const std::string& address)
@@ -127,6 +138,13 @@ bool MainTimers::WaitForShownBubble(UINT_PTR id)
 
 bool MainTimers::OnTimer(UINT_PTR id)
 {
+    // A timer of a session that has ended (its tick was already queued when
+    // the sign-out stopped it) does nothing: what it would show or ask is the
+    // signed-out account's.
+    if (auto it = m_session.find(id); it != m_session.end() && it->second != CurrentTaskSession()) {
+        Kill(id);
+        return true;
+    }
     // The pop-ups that rise at the desktop's corner by themselves wait while
     // a call is up: with the main window near that corner one would cover
     // the call-state panel and take the click meant for the hang-up.
@@ -263,11 +281,10 @@ void MainTimers::ShowInfoPopupNow()
 
 void MainTimers::StopForLogout()
 {
-    for (UINT_PTR id = 102; id <= 108; ++id)
+    for (UINT_PTR id : SessionTimers())
         Kill(id);
-    Kill(kTimerAdvert);
+    Kill(kTimerTrayBlink);
     m_waitingForCall.clear();
-    Kill(kTimerStripTarget);
 }
 
 void MainTimers::ResetAdverts()

@@ -20,6 +20,10 @@
 //   "TCPMsg" result 1            -> StartPushMessageTimer()
 //   page action 3037             -> ShowInfoPopupNow()
 //   Logout step 2                -> StopForLogout(), then ResetAdverts()
+// Every timer started here (and the bubble gap the main window starts through
+// StartSessionTimer) belongs to the signed-in session that started it:
+// StopForLogout stops them all, and one that fires for a session that has
+// ended does nothing.
 // UI thread only.
 #pragma once
 
@@ -27,7 +31,9 @@
 #include "app/TPushMsg.h"
 #include "platform/ui/WinTypes.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -119,8 +125,12 @@ public:
     void ShowInfoPopup();
     void ShowInfoPopupNow();
 
-    // Sign-out: stops timers 102-108, 130 and 133.
+    // A timer of the main window that belongs to the session that runs now.
+    void StartSessionTimer(UINT_PTR id, UINT ms) { Start(id, ms); }
+    // Sign-out: stops every timer of the session (and the tray blink).
     void StopForLogout();
+    // The timers of the session that run now (tests, and the sign-out).
+    std::set<UINT_PTR> SessionTimers() const;
     // Sign-out: empties the five lists, indexes to 0, strip back to the
     // new-user page, countdown ended, icons back in place when shown.
     void ResetAdverts();
@@ -139,5 +149,6 @@ private:
 
     Links m_links;
     std::set<UINT_PTR> m_waitingForCall; // timers put off by a call (logged once each)
+    std::map<UINT_PTR, uint64_t> m_session; // running timer -> the session that started it
     int m_advertPage = 1; // scene id of the current advertisement page
 };

@@ -303,7 +303,7 @@ void SNContact::CheckLetter(int i)
 
 void SNContact::AddFamily()
 {
-    if (gValue.mCredits < 1) {
+    if (gValue.mCredits.Get() < 1) {
         if (UIMsgbox::Show(4, "您的积分不够兑换亲情号,请先充值获得积分") == IDYES)
             OpenOperatorPage("/paycenter");
         return;
@@ -346,7 +346,7 @@ void SNContact::OnRowClick(WPARAM wParam, LPARAM lParam)
             CallContact(contact, this);
             break;
         case RowArea::kCallback:
-            if (gValue.mMobile.empty())
+            if (gValue.mMobile.Get().empty())
                 UIMsgbox::Show(0, "请先绑定手机号再回拨");
             else
                 CallbackContact(contact);
@@ -465,7 +465,7 @@ void SNContact::CallbackContact(const TContact& contact)
 
 void SNContact::CallbackFamily(const TFamily& family)
 {
-    if (gValue.mMobile.empty()) {
+    if (gValue.mMobile.Get().empty()) {
         UIMsgbox::Show(0, "请先绑定手机号码,再使用回拨");
         if (gUIMain)
             gUIMain->ShowScene(SCENE_BINDMOBILE);

@@ -267,13 +267,13 @@ void SNLogin::DoLogin()
     const std::string type = GetAccountType(account);
     if (type == "email") {
         gValue.mAccountType = "email";
-        gValue.mEmail = account;
+        gValue.mEmail.Set(account);
     } else if (type == "mobile") {
         gValue.mAccountType = "mobile";
-        gValue.mMobile = account;
+        gValue.mMobile.Set(account);
     } else if (type == "number") {
         gValue.mAccountType = "uid";
-        gValue.mUid = account;
+        gValue.mUid.Set(account);
     } else {
         UIMsgbox::Show(0, "账号输入错误!");
         return;
@@ -289,7 +289,7 @@ void SNLogin::OpenWebLogin(int provider)
 {
     static constexpr BindService kServices[] = {BindService::QQ, BindService::RenRen, BindService::Sina};
     static constexpr const char* kTitles[] = {"使用QQ登录", "使用人人账号登录", "使用新浪微博账号登录"};
-    gValue.mUid.clear();
+    gValue.mUid.Set({});
     const std::string address = BindPageAddress(kServices[provider]);
     if (MainHooks().openWebLoginPopup)
         MainHooks().openWebLoginPopup(*this, provider, address, kTitles[provider]);

@@ -161,7 +161,7 @@ void SNMain::ShowBalance()
 
 void SNMain::Refresh(int tab)
 {
-    if (!gValue.mMobile.empty())
+    if (!gValue.mMobile.Get().empty())
         SetIcon(m_bindMobile, kSkin_snmain_bindmobile, true, "亲,您已绑定手机");
     else
         SetIcon(m_bindMobile, kSkin_snmain_bindmobile, false, "尚未绑定手机,亲,来绑定吧,有惊喜优惠!");
@@ -170,7 +170,7 @@ void SNMain::Refresh(int tab)
     ShowBalance();
     if (tab == -1) {
         Show(m_uid, false);
-        m_uid.SetWindowText(gValue.mMobile.empty() ? gValue.mUid : gValue.mMobile);
+        m_uid.SetWindowText(gValue.mMobile.Get().empty() ? gValue.mUid.Get() : gValue.mMobile.Get());
         Show(m_uid, true);
         m_head.Invalidate(1);
         return;
@@ -220,7 +220,7 @@ void SNMain::UpdateVip()
 LRESULT SNMain::OnAccountChanged()
 {
     m_uid.EnableWindow(1);
-    m_uid.SetWindowText(gValue.mMobile.empty() ? gValue.mUid : gValue.mMobile);
+    m_uid.SetWindowText(gValue.mMobile.Get().empty() ? gValue.mUid.Get() : gValue.mMobile.Get());
     m_uid.Invalidate(1);
     return 0;
 }

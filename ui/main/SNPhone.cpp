@@ -233,6 +233,23 @@ void SNPhone::ResetCallPanel()
 
 void SNPhone::EndSession()
 {
+    // A call the sign-out (or quitting) ends keeps its record: its row is
+    // written with the time talked, into the user's store before it closes.
+    // The phone's own end of it comes later and finds no call of the page's.
+    if (m_haveCall) {
+        m_haveCall = false;
+        if (m_answered)
+            m_callSeconds = (UiNowMs() - m_answerMs) / 1000;
+        m_current.duration = FormatCallClock(m_answered ? m_callSeconds : 0);
+        WriteHistoryRow(m_current);
+        if (zqphone_state >= 2) {
+            zqphone_state = 1;
+            if (Calling().hangup)
+                Calling().hangup();
+            zqlog_write_vps("Zuv_hangup_call:挂断!");
+        }
+        StopTone();
+    }
     ResetCallPanel();
     KillTimer(TIMER_CALLTIME);
     m_current = THistory {};
@@ -270,7 +287,7 @@ void SNPhone::DialNumber()
 
 void SNPhone::CallNumber(const std::string& number)
 {
-    if (!gValue.mMobile.empty() && number == gValue.mMobile) {
+    if (!gValue.mMobile.Get().empty() && number == gValue.mMobile.Get()) {
         UIMsgbox::Show(0, OwnNumberMessage());
         return;
     }

@@ -72,7 +72,7 @@ public:
     // At sign-out: the panel reset, and the current call and its "placed by
     // this page" flag forgotten, so that no event of the next session writes
     // the signed-out user's call into the next user's history.
-    void EndSession();
+    void EndSession() override;
 
     // --- what tests and the lists read ---
     std::string NumberText() const { return m_number.GetWindowText(); }

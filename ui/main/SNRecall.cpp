@@ -118,7 +118,7 @@ BOOL SNRecall::OnInitDialog()
 
 void SNRecall::UpdateLayout()
 {
-    const bool binding = gValue.mMobile.empty();
+    const bool binding = gValue.mMobile.Get().empty();
     const int showBinding = binding ? SW_SHOW : SW_HIDE;
     const int showCallback = binding ? SW_HIDE : SW_SHOW;
     const TSkinElement& cue = gSkin[binding ? kSkin_snrecall_recallbing : kSkin_snrecall_recallbing2];
@@ -130,7 +130,7 @@ void SNRecall::UpdateLayout()
     m_code.ShowWindow(showBinding);
     m_sendCode.ShowWindow(showBinding);
     m_bind.ShowWindow(showBinding);
-    m_ownNumber.SetWindowText(gValue.mMobile);
+    m_ownNumber.SetWindowText(gValue.mMobile.Get());
     m_ownNumber.ShowWindow(showCallback);
     m_changeMobile.ShowWindow(showCallback);
     m_delete.ShowWindow(showCallback);
@@ -153,7 +153,7 @@ void SNRecall::SetKeypadLayout(bool hidden)
     m_keypad.m_imgChecked = nullptr;
     m_keypad.Invalidate(1);
     const RECT& box = gSkin[hidden ? kSkin_snrecall_recallbing2 : kSkin_snrecall_recallbing3].rect;
-    if (!gValue.mMobile.empty())
+    if (!gValue.mMobile.Get().empty())
         m_mobile.MoveWindow(box);
     m_number.MoveWindow(box);
     m_delete.MoveWindow(gSkin[hidden ? kSkin_snrecall_recalldeletenumber : kSkin_snrecall_recalldeletenumber2].rect);
@@ -177,7 +177,7 @@ void SNRecall::OnPaint()
     RECT rc;
     GetClientRect(&rc);
     dc.FillSolidRect(rc, 0xF9F6F4);
-    if (gValue.mMobile.empty()) {
+    if (gValue.mMobile.Get().empty()) {
         DrawPicture(dc, gSkin[kSkin_snrecall], 0, 0);
     } else if (mKeypadHidden) {
         DrawPicture(dc, gSkin[mSuccessShown ? kSkin_snrecall_snrecallback3 : kSkin_snrecall_snrecallback2], 0, 0);
@@ -194,7 +194,10 @@ void SNRecall::LoadHistory()
 {
     m_entries.clear();
     m_rows.clear();
+    // The box empties with its list: no entry stays picked.
     m_number.ResetContent();
+    m_selected = false;
+    m_pickedNumber.clear();
     m_rows = LoadRecentHistory();
     for (const TRecallEntry& e : RecentEntries(m_rows)) {
         TRecallEntry entry = e;
@@ -222,8 +225,6 @@ void SNRecall::OnNumberEdited()
 {
     m_edited = true;
     m_selected = false;
-    m_typed = m_number.GetWindowText();
-    m_typedLength = m_typed.size();
 }
 
 void SNRecall::OnNumberSelected()
@@ -244,8 +245,10 @@ void SNRecall::OnNumberSelected()
 void SNRecall::Call()
 {
     std::string number;
+    // Typed: what the box holds now, not what it held at the last keystroke
+    // (a reload or the end of the success note empties it without one).
     if (m_edited)
-        number = m_typed;
+        number = m_number.GetWindowText();
     else if (m_selected)
         number = m_pickedNumber;
     number = TrimSpace(number);
@@ -260,6 +263,19 @@ void SNRecall::Call()
     }
     gValue.mCallee = number;
     m_recall.Start(m_hWnd, "Recall");
+}
+
+void SNRecall::EndSession()
+{
+    KillTimer(kTimerSuccess);
+    m_success.ShowWindow(SW_HIDE);
+    mSuccessShown = 0;
+    m_number.SetWindowText("");
+    m_edited = false;
+    m_selected = false;
+    m_pickedNumber.clear();
+    m_mobile.SetWindowText("");
+    m_code.SetWindowText("");
 }
 
 void SNRecall::CallbackNumber()

@@ -52,6 +52,9 @@ public:
     void Call();
     void UpdateLayout();
     void SetKeypadLayout(bool hidden);
+    // Sign-out: what the user typed or picked, the binding form's boxes and
+    // the success note are the signed-out account's.
+    void EndSession() override;
 
     std::uint8_t mKeypadHidden = 0;  // compact layout without keypad
     std::uint8_t mSuccessShown = 0;  // the success note shows
@@ -94,8 +97,6 @@ private:
 
     bool m_edited = false;         // the user typed or used the keypad
     bool m_selected = false;       // an entry was picked from the list
-    std::string m_typed;           // GBK: the box's text at the last change
-    size_t m_typedLength = 0;      // bytes
     std::string m_pickedNumber;    // GBK: the number of the picked entry
     std::vector<TRecallEntry> m_entries;
     std::vector<THistory> m_rows;  // the rows the entries came from

@@ -281,7 +281,7 @@ void UIMain::OpenDialog(const char* className)
         return;
     const std::string name = className;
     if (name == "UIBubble") {
-        OpenUIBubble(gValue.mSysNotice);
+        OpenUIBubble(gValue.mSysNotice.Get());
         return;
     }
     auto* dialog = dynamic_cast<UIDialog*>(Popup(name));

@@ -219,7 +219,7 @@ void UIMain::LoginSucceed()
 
     const TBestServer best = gValue.mBest.Get();
     if (!best.mBestIp.empty() && best.mBestPort != 0) {
-        zqphone_register(best.mBestIp.c_str(), gValue.mUid.c_str(), gValue.mPassword.c_str(), PhoneCallback);
+        zqphone_register(best.mBestIp.c_str(), gValue.mUid.Get().c_str(), gValue.mPassword.c_str(), PhoneCallback);
     } else {
         // The detector takes the servers of the static configuration itself,
         // waiting for them when that answer has not arrived yet.
@@ -230,7 +230,7 @@ void UIMain::LoginSucceed()
     UpdateTrayIcon();
 
     std::string folder;
-    if (zqcontact_user_folder(platform::DocumentsFolder() + "/" + gValue.mDataFolder, gValue.mUid, folder) == 0) {
+    if (zqcontact_user_folder(platform::DocumentsFolder() + "/" + gValue.mDataFolder, gValue.mUid.Get(), folder) == 0) {
         ZQContactOptions options;
         options.callService = gValue.pc_call_service == "1";
         options.servicePhone = gValue.mServicePhone;
@@ -279,7 +279,7 @@ void UIMain::LoginSucceed()
         std::snprintf(path, sizeof path,
                       "/client/newsale.html?u=%s&uid=%s&brandid=%s&account=%s&accountType=%s&sessionkey=%s"
                       "&psystem=mini&cversion=%s",
-                      gValue.mOfferUserType.c_str(), gValue.mUid.c_str(), gValue.mBrandId.c_str(),
+                      gValue.mOfferUserType.c_str(), gValue.mUid.Get().c_str(), gValue.mBrandId.c_str(),
                       gValue.GetAccount().c_str(), gValue.mAccountType.c_str(), gValue.mSessionKey.c_str(),
                       gValue.mVersion.c_str());
         news->Navigate(gValue.mOfficialWeb + path);
@@ -301,7 +301,7 @@ void UIMain::LoginSucceed()
     greeting.width = 300;
     greeting.height = 200;
     greeting.kind = 0;
-    greeting.content = GreetingText(gValue.mFirstLogin == "1", LocalHhmm());
+    greeting.content = GreetingText(gValue.mFirstLogin.Get() == "1", LocalHhmm());
     m_bubbles.push_back(greeting);
     const bool signedOnToday = std::atoi(PersonValue("signon").c_str()) == gValue.mToday;
     if (MainHooks().setSignOnBadge)
@@ -310,21 +310,21 @@ void UIMain::LoginSucceed()
     m_timers->StartInfoTimer();
     m_timers->StartSignedInTimers();
     // Nothing else starts the bubble timer: the queue is shown from here on.
-    SetTimer(kTimerBubble, kBubbleGapMs);
+    m_timers->StartSessionTimer(kTimerBubble, kBubbleGapMs);
     ShowScene(SCENE_PHONE);
     Invalidate(1);
 
-    if (gValue.mFirstLogin == "1" && gValue.mMobile.empty() && gValue.mEmail.empty()) {
+    if (gValue.mFirstLogin.Get() == "1" && gValue.mMobile.Get().empty() && gValue.mEmail.Get().empty()) {
         gValue.mPrefillOldPassword = 1;
         char text[512];
         // The user is shown the password the service gave the new account,
         // once, so that it can be changed; it is never logged.
-        std::snprintf(text, sizeof text, "您的UID是%s,密码是%s,现在就去修改一下密码!", gValue.mUid.c_str(),
+        std::snprintf(text, sizeof text, "您的UID是%s,密码是%s,现在就去修改一下密码!", gValue.mUid.Get().c_str(),
                       gValue.mPassword.c_str());
         if (UIMsgbox::Show(4, text) == IDYES)
             ShowScene(SCENE_PASSWORD);
     }
-    if (gValue.mFirstLogin == "1" && !gValue.mMobile.empty() && gSNMain != nullptr)
+    if (gValue.mFirstLogin.Get() == "1" && !gValue.mMobile.Get().empty() && gSNMain != nullptr)
         gSNMain->StartFreeCall();
 }
 
@@ -356,6 +356,10 @@ void UIMain::StartDownloadContact()
 
 void UIMain::QueryBalance()
 {
+    // The balance is the signed-in account's: after a sign-out (a call it
+    // ended reports its end later) there is nobody to ask for.
+    if (!IsLoginOK())
+        return;
     StartTask("Balance", gSNMain != nullptr ? gSNMain->m_hWnd : nullptr);
 }
 
@@ -489,7 +493,7 @@ void UIMain::OnCheckContact()
 
 void UIMain::OnSysNotice()
 {
-    const TPushMsg& notice = gValue.mSysNotice;
+    const TPushMsg& notice = gValue.mSysNotice.Get();
     if (notice.kind == -1 && notice.content.empty())
         return;
     m_timers->StartSysNoticeTimer();
@@ -519,7 +523,7 @@ LRESULT UIMain::OnDetectResult(WPARAM, LPARAM)
         zqlog_write("没有最优服务器!\n");
         return 0;
     }
-    zqphone_register(best.mBestIp.c_str(), gValue.mUid.c_str(), gValue.mPassword.c_str(), PhoneCallback);
+    zqphone_register(best.mBestIp.c_str(), gValue.mUid.Get().c_str(), gValue.mPassword.c_str(), PhoneCallback);
     return 0;
 }
 
@@ -555,6 +559,12 @@ int UIMain::Logout(bool toLogin)
     // the reset of their owners.
     if (MainHooks().logoutReset)
         MainHooks().logoutReset(*this);
+    // Every page lets go of what it holds of the account (the dial page
+    // writes the row of a call the sign-out ends), before the user's store
+    // closes below.
+    for (const auto& [id, page] : m_scenes)
+        if (auto* scene = dynamic_cast<UIScene*>(page); scene != nullptr && scene->m_hWnd != nullptr)
+            scene->EndSession();
 
     for (HWND hwnd : m_popupWindows)
         ::PostMessage(hwnd, WM_CLOSE, 0, 0);
@@ -573,10 +583,9 @@ int UIMain::Logout(bool toLogin)
     if (zqphone_unregister() == 0)
         zqphone_state = 0;
     zqcontact_close();
-    // person.ini and the values of the session are the signed-out user's:
-    // nothing of them is read or written in the next session.
+    // person.ini is the signed-out user's: nothing of it is read or written
+    // in the next session.
     zqperson_init("");
-    gValue.EndSession();
     m_downloadingContact = false;
     m_checkContactAsked = false;
     if (toLogin) {
@@ -589,6 +598,9 @@ int UIMain::Logout(bool toLogin)
     }
     if (tcp_is_connected())
         tcp_logout();
+    // Last, once nothing of the sign-out needs them: the session's values,
+    // what signed its requests included, go whole (app/SessionValues.h).
+    gValue.EndSession();
     return 0;
 }
 

@@ -95,7 +95,8 @@ std::unique_ptr<CWnd> MakeBubbleTemplatePopup(CWnd* parent, const WebPopupSpec& 
     if (!popup->Create(spec.templateId, parent))
         return nullptr;
     popup->ShowWindow(SW_HIDE);
-    if (spec.closeAtLogout && gUIMain != nullptr)
+    // Every page's web pop-up is the session's: the sign-out closes it.
+    if (gUIMain != nullptr)
         gUIMain->m_popupWindows.push_back(popup->m_hWnd);
     return popup;
 }
@@ -136,12 +137,7 @@ void UIMain::WireScreens()
         }
         if (CWnd* signOn = w.Scene(SCENE_SIGNON); Alive(signOn))
             signOn->KillTimer(TIMER_SIGNON_HOVER);
-        // A dial waiting for the registration, and the number box, belong to
-        // the user who leaves.
-        if (Alive(gSNPhone))
-            gSNPhone->EndSession();
         // A notice bubble of the user who leaves does not outlive the session.
-        w.KillTimer(kTimerBubble);
         if (auto* bubble = dynamic_cast<UIBubble*>(w.Popup("UIBubble")); bubble != nullptr && bubble->m_hWnd != nullptr)
             bubble->DestroyWindow();
     };
@@ -166,7 +162,7 @@ void UIMain::WireScreens()
         out = m.m_bubbles.front();
         m.m_bubbles.pop_front();
         if (!m.m_bubbles.empty())
-            m.SetTimer(kTimerBubble, kBubbleGapMs);
+            m.Timers().StartSessionTimer(kTimerBubble, kBubbleGapMs);
         return true;
     };
     links.bubbleShowing = [&m] {

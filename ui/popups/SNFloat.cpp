@@ -212,7 +212,7 @@ void SNFloat::ActOnContactTip() {
 void SNFloat::ActOnWebTip() {
   static std::minstd_rand random{std::random_device{}()};
   const int rand = static_cast<int>(random() % 32768);
-  std::string address = gValue.mSysNotice.target;
+  std::string address = gValue.mSysNotice.Get().target;
   address += "&account=" + gValue.GetAccount() + "&accountType=" + gValue.mAccountType +
              "&cversion=" + gValue.mVersion + "&sessionkey=" + gValue.mSessionKey + "&rand=" + std::to_string(rand);
   OpenInBrowser(address);

@@ -114,7 +114,7 @@ BOOL UIGetBalanceOne::OnInitDialog()
     for (UIButton* b : {&m_take, &m_bind, &m_download})
         b->m_handCursor = 1;
 
-    const int state = GiftPopupState(gValue.mMobile, gValue.mActStatus, gValue.mActIsRebind);
+    const int state = GiftPopupState(gValue.mMobile.Get(), gValue.mActStatus, gValue.mActIsRebind);
     if (state != 0) {
         ShowState(state);
         gValue.mGiftState = state; // for the owner

@@ -556,7 +556,7 @@ TEST_F(PushConnection, LinkAndLoginTasksStartAndSignInTheClient)
                                               std::to_string(double_.Port("push")) + "\r\n"));
     gValue.mBrandId = "tarvo";
     gValue.mVersion = "1.0.0";
-    gValue.mUid = kUid;
+    gValue.mUid.Set(kUid);
     gValue.mPassword = kPassword;
     tcp_configure(config_);
 

@@ -3,6 +3,7 @@
 // user typed, the service's answers (success and refusal) and the page
 // actions asked of the main window.
 #include "tests/ui/account/AccountTestFixture.h"
+#include "service/TaskSession.h"
 #include "ui/framework/ResourcePicture.h"
 
 #include "store/md5.h"
@@ -101,8 +102,8 @@ TEST_F(AccountPageTest, CentreWithoutMessageSwitchesShowsNoBadge)
 TEST_F(AccountPageTest, AccountShowAsksForTheBalanceAndPassesItToTheMainPanel)
 {
     ASSERT_TRUE(UseDouble());
-    gValue.mMobile = "13800000001";
-    gValue.mCredits = 320;
+    gValue.mMobile.Set("13800000001");
+    gValue.mCredits.Set(320);
     auto page = MakePage<SNAccount>();
     Show(*page);
     ASSERT_TRUE(WaitPanel(1));
@@ -230,7 +231,7 @@ TEST_F(AccountPageTest, CallerIdWithoutMobileOffersTheBindingAndStartsNothing)
 TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
 {
     ASSERT_TRUE(UseDouble());
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     gValue.mShowNumFee = "0";
     auto page = MakePage<SNAccount>();
     ASSERT_EQ(page->Rows()[0].id, 0);
@@ -265,10 +266,35 @@ TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
     EXPECT_EQ(Requests("/user/show_num").size(), 2u);
 }
 
+// The caller-ID questions wait for the user: answered Yes after a sign-out
+// ended the session they were asked in, they start nothing for the account
+// that left.
+TEST_F(AccountPageTest, ACallerIdQuestionAnsweredAfterTheSignOutStartsNothing)
+{
+    ASSERT_TRUE(UseDouble());
+    auto page = MakePage<SNAccount>();
+    for (const char* mobile : {"13800000001", ""}) {
+        SCOPED_TRACE(*mobile ? "switch on" : "bind a mobile first");
+        gValue.mMobile.Set(mobile);
+        BeginTaskSession();
+        UIMsgbox::TestAnswer() = [this](int mode, const std::string& text) {
+            boxes.push_back({mode, text});
+            EndTaskSession(); // the sign-out came while the box was up
+            return IDYES;
+        };
+        ClickSetting(*page, 0);
+        guitest::PumpFor(300);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(m_main.pages.empty());
+        EXPECT_EQ(Requests("/user/show_num").size(), 0u);
+        boxes.clear();
+    }
+}
+
 TEST_F(AccountPageTest, CallerIdRefusalsShowTheReasonOrOfferTheRecharge)
 {
     ASSERT_TRUE(UseDouble());
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     gValue.mShowNumFee = "2";
     auto page = MakePage<SNAccount>();
     const auto before = page->Rows()[0].picture;
@@ -319,7 +345,7 @@ TEST_F(AccountPageTest, AccountSwitchesHideControlsForGood)
 TEST_F(AccountPageTest, BindMobileChecksInputBeforeAnyRequest)
 {
     ASSERT_TRUE(UseDouble());
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     auto page = MakePage<SNBindMobile>();
     Show(*page);
     EXPECT_EQ(page->Title().GetWindowText(), "改绑手机");
@@ -392,7 +418,7 @@ TEST_F(AccountPageTest, BindMobileTwoStepsWithAWrongCodeFirst)
     EXPECT_EQ(m_main.scenes, std::vector<int>{SCENE_ACCOUNTCENTER});
     ASSERT_TRUE(WaitPanel(1));
     EXPECT_EQ(m_panel.got[0].first, WM_ACCOUNT_CHANGED);
-    EXPECT_EQ(gValue.mMobile, "13800000009");
+    EXPECT_EQ(gValue.mMobile.Get(), "13800000009");
     Json::Value sub = Requests("/user/bind_submit");
     ASSERT_EQ(sub.size(), 2u);
     EXPECT_EQ(sub[1]["data"]["new_phone"].asString(), "13800000009");
@@ -428,7 +454,7 @@ TEST_F(AccountPageTest, BindMobileRefusedCodeRequestForgetsTheNumber)
 
 TEST_F(AccountPageTest, BindEmailWithAnAddressBoundOnlySaysSo)
 {
-    gValue.mEmail = "demo@tarvo.test";
+    gValue.mEmail.Set("demo@tarvo.test");
     auto page = MakePage<SNBindEmail>();
     Show(*page);
     EXPECT_TRUE(page->RemarkEdit().IsWindowVisible());
@@ -459,7 +485,7 @@ TEST_F(AccountPageTest, BindEmailSendsTheTrimmedAddressAndHandlesTheAnswer)
     Json::Value req = Requests("/user/email_bind");
     ASSERT_EQ(req.size(), 1u);
     EXPECT_EQ(req[0]["data"]["email"].asString(), "new@tarvo.test");
-    EXPECT_TRUE(gValue.mEmail.empty());  // bound only once activated
+    EXPECT_TRUE(gValue.mEmail.Get().empty());  // bound only once activated
 
     ASSERT_TRUE(Refuse("/user/email_bind", 9, "address taken"));
     Click(*page, SNBindEmail::kBind);

@@ -47,7 +47,7 @@ int CountInk(const platform::Bitmap& b, RECT rc)
 TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
 {
     ASSERT_TRUE(UseDouble());
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     gValue.mShowNumStatus = "true";
     auto page = MakePage<SNAccount>();
     Show(*page);

@@ -105,7 +105,7 @@ TEST(AccountRules, CallerIdQuestionNamesTheFeeOrSixYuan)
     };
     for (const Case& c : cases) {
         ZQValue v;
-        v.mMobile = c.mobile;
+        v.mMobile.Set(c.mobile);
         v.mShowNumStatus = c.status;
         v.mShowNumFee = c.fee;
         EXPECT_EQ(ShowNumQuestion(v), c.question) << c.mobile << " " << c.status << " " << c.fee;

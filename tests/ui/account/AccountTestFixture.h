@@ -110,7 +110,7 @@ protected:
         v.mVersion = "1.0.0";
         v.mUserAgent = "UA";
         v.mAccountType = "uid";
-        v.mUid = "1001";
+        v.mUid.Set("1001");
         v.mPassword = "tarvo123";
         v.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
         v.mSign.Set(TSignToken {});
@@ -122,12 +122,12 @@ protected:
         v.mSessionKey = "SK-secret";
         v.mInvitedBy = "ib";
         v.mInvitedFlag = "if";
-        v.mMobile.clear();
-        v.mEmail.clear();
+        v.mMobile.Set({});
+        v.mEmail.Set({});
         v.mShowNumStatus = "false";
         v.mShowNumFee = "0.00";
         v.mBalance.Set("0.00");
-        v.mCredits = 0;
+        v.mCredits.Set(0);
         v.mVipValidTime.clear();
         v.mIsQQVip = 0;
         v.mBindMobile.clear();
@@ -191,7 +191,7 @@ protected:
             return false;
         const Json::Value& s = gDouble->State();
         gValue.mBrandId = s["brand"].asString();
-        gValue.mUid = s["account"]["uid"].asString();
+        gValue.mUid.Set(s["account"]["uid"].asString());
         gValue.mPassword = s["account"]["password"].asString();
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         gValue.mAgwHttp = gDouble->Url("api_http");

@@ -122,7 +122,7 @@ TEST_F(MorePagesTest, MoreRowsActOnTheRowIdNotItsPosition)
 TEST_F(MorePagesTest, MessageRowsOpenACopyOfTheCurrentMessageOrSayThereIsNone)
 {
     AllSwitches("1");
-    gValue.mSysNotice = TPushMsg {};
+    gValue.mSysNotice.Set(TPushMsg {});
     gValue.mPushMsg.Set(TPushMsg {});
     auto page = Make<SNMessageCenter>(main);
     ClickRow(*page, page->List(), 2);
@@ -131,7 +131,7 @@ TEST_F(MorePagesTest, MessageRowsOpenACopyOfTheCurrentMessageOrSayThereIsNone)
     boxes.clear();
 
     // What arrives after the page was built is what a click shows.
-    gValue.mSysNotice.content = "系统维护";
+    gValue.mSysNotice.Update([](TPushMsg& n) { n.content = "系统维护"; });
     TPushMsg push;
     push.content = "新任务";
     push.kind = 3;
@@ -155,7 +155,7 @@ TEST_F(MorePagesTest, MessageRowsOpenACopyOfTheCurrentMessageOrSayThereIsNone)
 TEST_F(MorePagesTest, SignOnWithoutAMobileSendsNothingAndOffersTheBinding)
 {
     AllSwitches("1");
-    gValue.mMobile.clear();
+    gValue.mMobile.Set({});
     auto page = Make<SNSignOn>(main);
     answer = IDNO;
     Command(*page, 10002);
@@ -213,7 +213,6 @@ TEST_F(MorePagesTest, SignOnAnswersSetTheDayAndTheBoxes)
     EXPECT_EQ(specs[0].templateId, kDialogPopupTemplate);
     EXPECT_FALSE(specs[0].newsLayout);
     EXPECT_FALSE(specs[0].secondOption);
-    EXPECT_TRUE(specs[0].closeAtLogout);
     EXPECT_NE(specs[0].address.find("/client/pcshare.htm?uid="), std::string::npos);
     ASSERT_NE(page->SharePopup(), nullptr);
     EXPECT_EQ(page->SharePopup()->GetWindowText(), "分享赚话费");
@@ -396,7 +395,6 @@ TEST_F(MorePagesTest, BindButtonOpensOnePopupAndRestoresItOnTheSecondPress)
     EXPECT_EQ(specs[0].width, 600);
     EXPECT_EQ(specs[0].height, 400);
     EXPECT_EQ(specs[0].templateId, kDialogPopupTemplate);
-    EXPECT_FALSE(specs[0].closeAtLogout);
     EXPECT_EQ(specs[0].address.rfind("http://127.0.0.1:1/sinawblogin.html?", 0), 0u);
     EXPECT_EQ(specs[0].address.substr(specs[0].address.size() - 11), "sessionkey=");
     CWnd* popup = page->Popup();

@@ -44,12 +44,12 @@ protected:
         gValue.mInvitedBy = "42";
         gValue.mInvitedFlag = "1";
         gValue.mVersion = "1.0.0";
-        gValue.mUid = "1001";
+        gValue.mUid.Set("1001");
         // The key a password sign-in makes.
         gValue.mSessionKey = SessionKeyOf(Md5Hex("tarvo123"));
         gValue.mBrandId = "tarvo";
         gValue.mAccountType = "email";
-        gValue.mEmail = "demo@tarvo.test";
+        gValue.mEmail.Set("demo@tarvo.test");
         gValue.mLoginState = "loginOK";
     }
     void TearDown() override { gValue.mLoginState = "normal"; }
@@ -143,7 +143,7 @@ class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gValue.mSysNotice = TPushMsg {};
+        gValue.mSysNotice.Set(TPushMsg {});
         gValue.mPushMsg.Set(TPushMsg {});
         for (std::string* sw : {&gValue.pc_sys_notice, &gValue.pc_discount, &gValue.pc_push,
                                 &gValue.pc_account_info_datail, &gValue.pc_account_info_recharge_detail,
@@ -169,8 +169,8 @@ TEST_F(MenuTest, MessageRowsShowTheCurrentMessageOnlyWhenPresentAndSwitchedOn)
     EXPECT_STREQ(MessageForRow(2).emptyText, "当前没有任务消息!");
     EXPECT_FALSE(MessageForRow(2).shown);
 
-    gValue.mSysNotice.content = "维护通知";
-    gValue.mSysNotice.title = "公告";
+    gValue.mSysNotice.Update([](TPushMsg& n) { n.content = "维护通知"; });
+    gValue.mSysNotice.Update([](TPushMsg& n) { n.title = "公告"; });
     TPushMsg push;
     push.content = "任务完成";
     gValue.mPushMsg.Set(push);

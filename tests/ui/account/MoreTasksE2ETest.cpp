@@ -54,8 +54,8 @@ protected:
         gValue.mVersion = "1.0.0";
         gValue.mUserAgent = "UA";
         gValue.mAccountType = "uid";
-        gValue.mUid = s["account"]["uid"].asString();
-        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mUid.Set(s["account"]["uid"].asString());
+        gValue.mMobile.Set(s["account"]["mobile"].asString());
         gValue.mPassword = s["account"]["password"].asString();
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         gValue.mSign.Set(TSignToken {});

@@ -150,9 +150,9 @@ protected:
         gValue.mLoginState = "normal";
         gValue.mChannelId = "1089"; // no invitation lookup at start
         gValue.mInvitedBy = "";
-        gValue.mUid = gValue.mMobile = gValue.mEmail = "";
+        gValue.mUid.Set(""); gValue.mMobile.Set(""); gValue.mEmail.Set("");
         gValue.mPassword = gValue.mPasswordMd5 = gValue.mSessionKey = "";
-        gValue.mFirstLogin = "";
+        gValue.mFirstLogin.Set("");
         gValue.mBalance.Set("0.00");
         gValue.mVipValidTime = "";
         gValue.mSipServers.Set({});

@@ -350,6 +350,36 @@ TEST_F(PhoneCall, IncomingCallRingsWithoutMediaUntilCancelled)
     EXPECT_TRUE(engine->Starts().empty());
 }
 
+// A call that arrives for an account that has signed out (its un-REGISTER
+// lost, or the call already on its way) is refused with 480 and leaves the
+// phone unregistered and idle: the next account's registration is then taken
+// as a registration, not as a refresh during a call. Before any account has
+// registered, the same.
+TEST_F(PhoneCall, AnIncomingCallWithNoAccountRegisteredIsRefused)
+{
+    auto invite = [&](const std::string& callId) {
+        std::string target = "sip:1001@127.0.0.1:" + std::to_string(Zuv_sip_port());
+        return "INVITE " + target + " SIP/2.0\r\n"
+               "Via: SIP/2.0/UDP 127.0.0.1:" + std::to_string(server.Port()) + ";branch=z9hG4bK" + callId + "\r\n"
+               "From: <sip:02000@127.0.0.1>;tag=caller\r\nTo: <sip:1001@127.0.0.1>\r\n"
+               "Call-ID: " + callId + "\r\nCSeq: 1 INVITE\r\nMax-Forwards: 70\r\n"
+               "Contact: <sip:02000@127.0.0.1:" + std::to_string(server.Port()) + ">\r\n"
+               "Content-Type: application/sdp\r\nContent-Length: " + std::to_string(sizeof kFarSdp - 1) + "\r\n\r\n" +
+               kFarSdp;
+    };
+    Register();
+    ASSERT_EQ(zqphone_unregister(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_UNREG_OK, 1000)) << UiRecorder::Get().Dump();
+    ASSERT_FALSE(server.ReceiveStarting("REGISTER").empty());
+
+    server.SendTo(invite("late1"), Zuv_sip_port());
+    EXPECT_FALSE(server.ReceiveStarting("SIP/2.0 480").empty());
+    EXPECT_FALSE(UiRecorder::Get().WaitCode(PHONE_INCOMING, 300)) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 0);
+    EXPECT_EQ(Zuv_current_call_state(), -1);
+    EXPECT_TRUE(engine->Starts().empty());
+}
+
 TEST_F(PhoneCall, UnregisterReportsAtOnceWithoutAnAnswer)
 {
     Register();

@@ -63,9 +63,9 @@ protected:
         gValue.mBrandId = "tarvo";
         gValue.mQQServiceLink = "tencent://message/?uin=10000&site=&menu=yes";
         gValue.mLoginState = "normal";
-        gValue.mUid = "1001";
+        gValue.mUid.Set("1001");
         gValue.mAccountType = "mobile";
-        gValue.mMobile = "13800000001";
+        gValue.mMobile.Set("13800000001");
         SetSwitches("1");
         // Named mutexes of this test only: tests run side by side.
         setenv("XDG_RUNTIME_DIR", m_dir.Path().c_str(), 1);

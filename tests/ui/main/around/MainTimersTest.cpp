@@ -5,6 +5,7 @@
 
 #include "app/zqsettings.h"
 #include "platform/NamedMutex.h"
+#include "service/TaskSession.h"
 #include "ui/framework/UIWeb.h"
 #include "ui/main/MainTimers.h"
 
@@ -342,10 +343,15 @@ TEST_F(MainTimersTest, SignOutStopsTheTimersAndResetsTheRotation)
 {
     SetList("000101", {Advert("a1")}, 0);
     SetList("300901", {Advert("a2")});
+    gValue.pc_push = "1";
     m_timers.StartSignedInTimers();
     m_timers.StartSysNoticeTimer();
+    m_timers.StartPushMessageTimer();
+    m_timers.StartInfoTimer();
+    m_timers.StartSessionTimer(kTimerBubbleQueue, 5000);
     ::SetTimer(m_owner.m_hWnd, kTimerTrayBlink, 800);
     m_timers.StopForLogout();
+    EXPECT_TRUE(m_timers.SessionTimers().empty());
     gValue.mAdShowing = 1;
     m_timers.ResetAdverts();
     Advance(60000);
@@ -355,6 +361,29 @@ TEST_F(MainTimersTest, SignOutStopsTheTimersAndResetsTheRotation)
         EXPECT_EQ(list.index, 0);
     }
     EXPECT_EQ(m_main.calls, (std::vector<std::string>{"countdownEnded", "restoreIconLayout"}));
+}
+
+// A tick of a session that has ended (already queued when the sign-out
+// came) shows nothing in the next user's session.
+TEST_F(MainTimersTest, ATimerOfAnEndedSessionDoesNothingInTheNextOne)
+{
+    gValue.mLoginState = "loginOK";
+    gValue.pc_push = "1";
+    TPushMsg msg;
+    msg.content = "for the first user";
+    gValue.mPushMsg.Set(msg);
+    BeginTaskSession();
+    m_timers.StartPushMessageTimer();
+    EndTaskSession();
+    BeginTaskSession(); // the next user
+    m_timers.OnTimer(kTimerPushMessage);
+    EXPECT_TRUE(m_main.calls.empty());
+    EXPECT_TRUE(m_timers.SessionTimers().empty());
+    // The next user's own timer does its work.
+    m_timers.StartPushMessageTimer();
+    Advance(kPushBubbleMs);
+    EXPECT_EQ(m_main.calls, (std::vector<std::string>{"OpenUIBubble for the first user", "QueryBalance"}));
+    EndTaskSession();
 }
 
 TEST_F(MainTimersTest, AfterSignInTheStripTargetTimerFiresOnceAndTheStepTimerKeepsGoing)

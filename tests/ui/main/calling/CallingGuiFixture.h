@@ -97,7 +97,7 @@ protected:
         zqperson_init(m_dir.File("person.ini").c_str());
         ASSERT_EQ(zqcontact_open(m_dir.Path() + "/", ZQContactOptions {}), 0);
         gValue.mLoginState = "loginOK";
-        gValue.mMobile.clear();
+        gValue.mMobile.Set({});
         gValue.mCallee.clear();
         gValue.mOfficialWeb = "http://127.0.0.1:9";
         // Server tasks the pages start go to a closed loopback port and fail at once.

@@ -157,7 +157,7 @@ TEST_F(PhonePage, TakingTheFocusKeepsTheCaret)
 
 TEST_F(PhonePage, OwnMobileIsRefusedAndAContactIsCalledByName)
 {
-    gValue.mMobile = "13800000009";
+    gValue.mMobile.Set("13800000009");
     phone->CallNumber("13800000009");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(rec.calls.empty());
@@ -542,6 +542,30 @@ TEST_F(PhonePage, HangUpRacingTheCallsEndKeepsTheTalkTime)
         Advance(5000);
         EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
     }
+}
+
+// The sign-out (or quitting) during a call ends it: the call keeps its row
+// with the time talked, the phone hangs up, and the end the phone reports
+// afterwards finds no call of the page's.
+TEST_F(PhonePage, ACallTheSignOutEndsKeepsItsRowWithTheTimeTalked)
+{
+    zqphone_state = 1;
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    Advance(14000);
+    gValue.mLoginState = "normal";
+    phone->EndSession();
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].number, "13800138000");
+    EXPECT_EQ(rows[0].duration, "00:00:14");
+    EXPECT_EQ(rec.hangups, 1);
+    EXPECT_EQ(zqphone_state.load(), 1);
+    EXPECT_EQ(phone->PanelMode(), SNPhone::kPanelIdle);
+    FromEventThread({{5, 2600}});
+    EXPECT_EQ(History().size(), 1u);
 }
 
 TEST_F(PhonePage, FourRegistrationFailuresStopTheDetectionAtTheNextCallEvent)

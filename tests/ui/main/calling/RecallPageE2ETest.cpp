@@ -7,6 +7,8 @@
 #include "ui/main/SNPhone.h"
 #include "ui/main/SNRecall.h"
 
+#include <functional>
+
 namespace {
 
 using callingtest::CallingGui;
@@ -42,14 +44,14 @@ protected:
         gValue.mAgwHttp = gDouble->Url("api_http");
         gValue.mAgwHttps = gDouble->Url("api_https");
         gValue.mBrandId = s["brand"].asString();
-        gValue.mUid = s["account"]["uid"].asString();
+        gValue.mUid.Set(s["account"]["uid"].asString());
         gValue.mAccountType = "uid";
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         gValue.mPassword = s["account"]["password"].asString();
         gValue.mVersion = "1.0.0";
         gValue.mUserAgent = "UA";
         gValue.mSign.Set(TSignToken {});
-        gValue.mMobile = s["account"]["mobile"].asString();
+        gValue.mMobile.Set(s["account"]["mobile"].asString());
         recall = std::make_unique<SNRecall>();
         ASSERT_TRUE(recall->Create(kDialogChildTemplate, &host));
         recall->ShowWindow(SW_SHOW);
@@ -127,6 +129,42 @@ TEST_F(RecallPage, NumbersAreCheckedBeforeAnyRequest)
     EXPECT_EQ(gDouble->Requests("/call").size(), 0u);
 }
 
+// Typed numbers are called from what the box holds when the button is
+// pressed: once the box has been emptied without a keystroke, there is no
+// number to call back.
+TEST_F(RecallPage, TheCallButtonCallsOnlyWhatTheBoxHoldsNow)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> empties;
+        size_t requests; // the callbacks asked for on the way
+    } cases[] = {
+        {"the success note's end reloads the list",
+         [&] {
+             Click(SNRecall::kIdCall);
+             ASSERT_TRUE(PumpUntil([&] { return recall->SuccessShown(); }, 10000));
+             Advance(4000);
+             ASSERT_FALSE(recall->SuccessShown());
+         },
+         1},
+        {"a reload of the list", [&] { recall->LoadHistory(); }, 0},
+        {"the sign-out", [&] { recall->EndSession(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TypeNumber("13955556666");
+        const size_t calls = gDouble->Requests("/call").size();
+        c.empties();
+        EXPECT_EQ(recall->NumberBox().GetWindowText(), "");
+        messages.clear();
+        Click(SNRecall::kIdCall);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "请输入号码再呼叫!");
+        EXPECT_FALSE(WaitTask() && recall->SuccessShown());
+        EXPECT_EQ(gDouble->Requests("/call").size(), calls + c.requests);
+    }
+}
+
 TEST_F(RecallPage, PickedEntryOrTypedTextWhicheverCameLast)
 {
     for (const char* n : {"13800000001", "13800000002"}) {
@@ -185,7 +223,7 @@ TEST_F(RecallPage, BindingAMobileSwitchesToTheCallbackForm)
 {
     HWND panel = nullptr;
     Calling().mainPanel = [&] { return panel; };
-    gValue.mMobile.clear();
+    gValue.mMobile.Set({});
     recall->UpdateLayout();
     EXPECT_TRUE(recall->BindingFormShown());
 
@@ -208,7 +246,7 @@ TEST_F(RecallPage, BindingAMobileSwitchesToTheCallbackForm)
     Click(SNRecall::kIdBind);
     ASSERT_TRUE(PumpUntil([&] { return messages.size() == 5; }, 10000));
     EXPECT_EQ(messages.back(), "绑定手机成功!");
-    EXPECT_EQ(gValue.mMobile, "13800000001");
+    EXPECT_EQ(gValue.mMobile.Get(), "13800000001");
     EXPECT_FALSE(recall->BindingFormShown());
     EXPECT_EQ(recall->MobileBox().GetWindowText(), "");
 }

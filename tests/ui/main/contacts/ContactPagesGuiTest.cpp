@@ -107,8 +107,8 @@ protected:
         Add("张思", "", "01087654321");
         Add("李四", "13900000012", "13812340000");
         Add("Kate", "18600000000", "");
-        gValue.mMobile.clear();
-        gValue.mCredits = 10;
+        gValue.mMobile.Set({});
+        gValue.mCredits.Set(10);
         gValue.mOfficialWeb = "http://127.0.0.1:9";
         gValue.mLoginState = "normal";
         UIMsgbox::TestAnswer() = [this](int mode, const std::string& text) {
@@ -198,7 +198,7 @@ protected:
         gValue.mAgwHttp = gDouble->Url("api_http");
         gValue.mAgwHttps = gDouble->Url("api_https");
         gValue.mBrandId = s["brand"].asString();
-        gValue.mUid = s["account"]["uid"].asString();
+        gValue.mUid.Set(s["account"]["uid"].asString());
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         // The family form hears the answers of a signed-in session only.
         gValue.mLoginState = "loginOK";
@@ -365,7 +365,7 @@ TEST_F(ContactPagesGui, RowIconsCallCallBackAndEdit)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "请先绑定手机号再回拨");
     EXPECT_TRUE(recalls.empty());
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     ClickRow(WM_LBUTTONDOWN, SNContact::kIdList, RowOf("张三"), 200, 20);
     EXPECT_EQ(gValue.mCallee, "13800000011");
     EXPECT_TRUE(ShownLast(SCENE_RECALL));
@@ -375,7 +375,7 @@ TEST_F(ContactPagesGui, RowIconsCallCallBackAndEdit)
 
     // A double click calls back without looking at the bound mobile.
     m_main->ShowScene(SCENE_CONTACT);
-    gValue.mMobile.clear();
+    gValue.mMobile.Set({});
     ClickRow(WM_LBUTTONDBLCLK, SNContact::kIdList, RowOf("张三"), 200, 20);
     EXPECT_EQ(recalls.size(), 2u);
     EXPECT_EQ(boxes.size(), 1u);
@@ -539,7 +539,7 @@ TEST_F(ContactPagesGui, AContactAddedFromHistoryTakesOverTheEarlierCallsOfItsNum
 TEST_F(ContactPagesGui, AddingAFamilyNumberNeedsCredits)
 {
     Press(page, SNContact::kIdTabFamily);
-    gValue.mCredits = 0;
+    gValue.mCredits.Set(0);
     answers = {IDYES};
     Press(page, SNContact::kIdAddFamily);
     ASSERT_EQ(boxes.size(), 1u);
@@ -549,7 +549,7 @@ TEST_F(ContactPagesGui, AddingAFamilyNumberNeedsCredits)
     EXPECT_NE(opened[0].find("/paycenter"), std::string::npos);
     EXPECT_FALSE(ShownLast(SCENE_INSERTFN));
 
-    gValue.mCredits = 1;
+    gValue.mCredits.Set(1);
     Press(page, SNContact::kIdAddFamily);
     EXPECT_TRUE(ShownLast(SCENE_INSERTFN));
     EXPECT_EQ(m_main->insertFn->Title(), "添加亲情号");

@@ -248,7 +248,7 @@ TEST_F(PhoneWiringGui, HistoryRowsCallThroughTheDialPadOrTheCallbackPage)
 {
     liststest::FillCallStore(ids);
     RecordingMain& m = SignedInMain();
-    gValue.mMobile = "13512345678";
+    gValue.mMobile.Set("13512345678");
     m.ShowScene(SCENE_HISTORY);
     auto* history = dynamic_cast<SNHistory*>(m.Scene(SCENE_HISTORY));
     ASSERT_NE(history, nullptr);
@@ -278,7 +278,7 @@ TEST_F(PhoneWiringGui, ContactsCallThroughTheDialPadsPhone)
 {
     liststest::FillCallStore(ids);
     RecordingMain& m = SignedInMain();
-    gValue.mMobile = "13512345678";
+    gValue.mMobile.Set("13512345678");
     m.ShowScene(SCENE_CONTACT);
     std::vector<TContact> zhang;
     zqcontact_query("SELECT * FROM Contact WHERE nickname = '张三'", zhang);

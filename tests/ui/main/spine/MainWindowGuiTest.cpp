@@ -162,7 +162,7 @@ TEST_F(MainWindowGui, TheSignInFormChecksWhatWasTyped)
     EXPECT_EQ(m.loginStarts, 1);
     EXPECT_EQ(gSNLogin->m_account.GetWindowText(), "10001");
     EXPECT_EQ(gValue.mAccountType, "uid");
-    EXPECT_EQ(gValue.mUid, "10001");
+    EXPECT_EQ(gValue.mUid.Get(), "10001");
     EXPECT_EQ(gValue.mPassword, " pw "); // passwords are not trimmed
     EXPECT_EQ(gValue.mPasswordMd5, Md5Hex(" pw "));
     EXPECT_EQ(gValue.mSessionKey, Md5Hex(" pw ") + "&sessionKeyType=pwd");
@@ -170,8 +170,8 @@ TEST_F(MainWindowGui, TheSignInFormChecksWhatWasTyped)
     TypeLogin("demo@tarvo.test", "x");
     Click(gSNLogin->m_login);
     EXPECT_EQ(gValue.mAccountType, "email");
-    EXPECT_EQ(gValue.mEmail, "demo@tarvo.test");
-    EXPECT_EQ(gValue.mUid, "10001"); // the other kinds keep their values
+    EXPECT_EQ(gValue.mEmail.Get(), "demo@tarvo.test");
+    EXPECT_EQ(gValue.mUid.Get(), "10001"); // the other kinds keep their values
     EXPECT_EQ(m.loginStarts, 2);
 
     // While signing in, a second sign-in does nothing.
@@ -259,7 +259,7 @@ TEST_F(MainWindowGui, AutoLoginHappensOnlyAtTheFirstShowing)
     SNLogin::FirstShow() = true;
     auto& m = MakeMain();
     EXPECT_TRUE(PumpUntil([&] { return m.loginStarts == 1; }));
-    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
     m.ShowScene(SCENE_PHONE);
     m.ShowScene(SCENE_LOGIN);
     PumpFor(50);
@@ -336,7 +336,7 @@ TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
 {
     auto& m = MakeMain();
     gValue.mLoginState = "loginOK";
-    gValue.mFirstLogin = "1";
+    gValue.mFirstLogin.Set("1");
     m.m_bubbles.push_back(TPushMsg{});
     m.ShowScene(SCENE_PHONE);
     zqphone_state = 3; // a call is up
@@ -349,7 +349,7 @@ TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
     EXPECT_EQ(m.Logout(true), 0);
     EXPECT_EQ(gValue.mLoginState, "normal");
     EXPECT_TRUE(m.m_bubbles.empty());
-    EXPECT_EQ(gValue.mFirstLogin, "");
+    EXPECT_EQ(gValue.mFirstLogin.Get(), "");
     EXPECT_TRUE(Visible(gSNLogin));
     EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
 }
@@ -405,7 +405,7 @@ TEST_F(MainWindowGui, ThePanelShowsBalanceMembershipAndBrandSwitches)
     gValue.pc_vip = "0";
     auto& m = MakeMain();
     gValue.mLoginState = "loginOK";
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     m.ShowScene(SCENE_PHONE);
     EXPECT_FALSE(Visible(&gSNMain->m_message)); // push on, but neither notices nor discounts
     EXPECT_FALSE(Visible(&gSNMain->m_vip));
@@ -499,7 +499,7 @@ TEST_F(MainWindowGui, TheSignInPageAndTheMainPanelRender)
     EXPECT_TRUE(Bluish(signIn.GetPixel(login.X + 12, loginY)));
 
     gValue.mLoginState = "loginOK";
-    gValue.mUid = "1001";
+    gValue.mUid.Set("1001");
     gValue.mBalance.Set("12.50");
     gSNMain->Refresh(-1);
     m.ShowScene(SCENE_PHONE);

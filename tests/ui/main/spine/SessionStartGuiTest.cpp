@@ -43,7 +43,7 @@ protected:
     // The answer of "Login" for the uid typed or given by the service.
     void SignedIn(const std::string& uid)
     {
-        gValue.mUid = uid;
+        gValue.mUid.Set(uid);
         gValue.mLoginState = "logining";
         ::SendMessage(main->m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload("Login"));
     }
@@ -123,7 +123,7 @@ TEST_F(SessionStart, TheSignInStartsTheSessionTimersAndTheSignOutStopsThem)
     TPushMsg notice;
     notice.kind = 0;
     notice.content = "notice";
-    gValue.mSysNotice = notice;
+    gValue.mSysNotice.Set(notice);
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload("GetSysNotice"));
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 1, MakeTextPayload("TCPMsg"));
     advance(1000);

@@ -128,7 +128,7 @@ TEST_F(SignInE2E, ASignInFillsThePanelSavesTheLoginAndRegistersThePhone)
     m.realLogin = true;
     SignIn("13800000001", "tarvo123");
     ASSERT_TRUE(PumpUntil([&] { return gValue.mLoginState == "loginOK"; }, 20000)) << (boxes.empty() ? "" : boxes[0]);
-    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
     EXPECT_TRUE(Visible(gSNMain));
     EXPECT_FALSE(Visible(gSNLogin));
     EXPECT_EQ(SNMain::CurrentTab(), 0);

@@ -116,7 +116,7 @@ TEST_F(MainWiringE2E, TheRegistrationDialogHandsAProviderSignInToTheSignInPage)
     ASSERT_TRUE(PumpUntil([] { return gValue.mLoginState == "loginOK"; }, 20000))
         << (boxes.empty() ? "" : boxes[0]);
     EXPECT_EQ(m.loginStarts, 1);
-    EXPECT_EQ(gValue.mUid, "1001");
+    EXPECT_EQ(gValue.mUid.Get(), "1001");
     EXPECT_TRUE(Visible(gSNMain));
     EXPECT_TRUE(PumpUntil([&] { return reg->m_hWnd == nullptr; }, 3000)) << "the dialog closes";
 }
@@ -235,7 +235,7 @@ TEST_F(MainWiringE2E, ANoticeOfKindTwoPointsTheAdvertisementStripAtItsPage)
     notice.title = "活动";
     notice.content = "新用户专享";
     notice.target = gValue.mOfficialWeb + "/act/xyh.htm?id=7";
-    gValue.mSysNotice = notice;
+    gValue.mSysNotice.Set(notice);
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, platform::ui::MakeTextPayload("GetSysNotice"));
 
     // The strip is handed the page at once. The web engine fetches it later,

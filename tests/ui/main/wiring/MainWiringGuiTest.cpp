@@ -106,7 +106,7 @@ TEST_F(MainWiringGui, ASystemNoticeStartsItsTimerAndRisesInTheBubble)
     notice.height = 200;
     notice.title = "系统公告";
     notice.content = "今晚系统维护";
-    gValue.mSysNotice = notice;
+    gValue.mSysNotice.Set(notice);
     ::SendMessage(m.m_hWnd, WM_TASK_RESULT, 0, 0, MakeTextPayload("GetSysNotice"));
 
     auto* bubble = dynamic_cast<UIBubble*>(m.Popup("UIBubble"));
@@ -231,7 +231,6 @@ TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
     spec.templateId = kDialogPopupTemplate;
     spec.newsLayout = false;
     spec.secondOption = false;
-    spec.closeAtLogout = true;
     std::unique_ptr<CWnd> popup = MakeWebPopup(m.Scene(SCENE_SIGNON), spec);
     auto* web = dynamic_cast<UIBubbleTemplate*>(popup.get());
     ASSERT_NE(web, nullptr);
@@ -243,8 +242,19 @@ TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
     EXPECT_EQ(web->m_bNews, 0);
     EXPECT_EQ(web->m_bShowAtOnce, 0);
 
+    // A binding page's pop-up (its address carries the account's uid and
+    // session key) is the session's as well.
+    WebPopupSpec bind;
+    bind.address = "http://127.0.0.1:9/sinawblogin.html?uid=1001&sessionkey=k";
+    bind.width = 600;
+    bind.height = 400;
+    bind.templateId = kDialogPopupTemplate;
+    std::unique_ptr<CWnd> bindPopup = MakeWebPopup(m.Scene(SCENE_BINDSINA), bind);
+    ASSERT_NE(bindPopup, nullptr);
+    bindPopup->ShowWindow(SW_RESTORE);
+
     m.Logout(true);
-    EXPECT_TRUE(PumpUntil([&] { return web->m_hWnd == nullptr; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return web->m_hWnd == nullptr && bindPopup->m_hWnd == nullptr; }, 3000));
 }
 
 // While the new-user gift pop-up is open, the activity answer of a new

@@ -128,7 +128,7 @@ TEST_F(Popups, TheAdvertisementSitsBottomRightAndShowsItsPageOnlyOnceItLoads)
 TEST_F(Popups, TheGiftPopupPicksItsStateAndItsFirstButtonChangesItInPlace)
 {
     RecordingMain main;
-    gValue.mMobile.clear();
+    gValue.mMobile.Set({});
     gValue.mActStatus = "None";
     gValue.mActIsRebind = "n";
     UIGetBalanceOne gift;
@@ -154,7 +154,7 @@ TEST_F(Popups, TheGiftPopupPicksItsStateAndItsFirstButtonChangesItInPlace)
 
 TEST_F(Popups, ABoundMobileWithTheGiftTakenShowsNoButtonButClose)
 {
-    gValue.mMobile = "13800000001";
+    gValue.mMobile.Set("13800000001");
     gValue.mActStatus = "None";
     gValue.mActIsRebind = "y";
     UIGetBalanceOne gift;

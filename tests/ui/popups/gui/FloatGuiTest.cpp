@@ -214,9 +214,9 @@ TEST_F(FloatGui, ClicksWhileTheSyncPromptWaitsAskNothingMore) {
 }
 
 TEST_F(FloatGui, ClickingAWebTipOpensTheNoticesAddressWithTheAccount) {
-  gValue.mSysNotice.target = "http://127.0.0.1/act/offer.html?id=7";
+  gValue.mSysNotice.Update([](TPushMsg& n) { n.target = "http://127.0.0.1/act/offer.html?id=7"; });
   gValue.mAccountType = "uid";
-  gValue.mUid = "100200";
+  gValue.mUid.Set("100200");
   gValue.mVersion = "9.9.1";
   gValue.mSessionKey = "abc123";
   bar.AddTip({"充值送话费", kTipWebLink});
