@@ -180,7 +180,6 @@ void ZQValue::Reset(const TVersionBlock& version)
     mSessionKey.clear();
     mLoginState = "normal";
     mOfferUserType = "new";
-    mLastReason.Set({});
     mUserStatus = 0;
     mUpdateInfo.clear();
     mUpdateAddr.clear();

@@ -6,7 +6,7 @@
 // Threads: a screen reads what a server task wrote only after that task's
 // WM_TASK_RESULT has arrived on the UI thread; that ordering is what keeps the
 // plain members safe. The members that several threads write at once are
-// Guarded (lock, copy-out): the last answer's reason and the signing token
+// Guarded (lock, copy-out): the signing token
 // (every request's worker thread), the balance (Login and Balance tasks), the
 // pushed message (push receive thread while the UI shows the previous one),
 // the SIP servers (the "GetStaticConf" worker while detection waits for them)
@@ -184,7 +184,6 @@ public:
     std::string mLoginState;     // "normal", "logining" or "loginOK"
     std::string mFirstLogin;     // login answer "first"
     std::string mOfferUserType;  // "new"
-    Guarded<std::string> mLastReason; // reason of the last refused request
     Guarded<TSignToken> mSign;        // mToken, mSignType, mKeyNo
     int mUserStatus = 0;
     Guarded<std::string> mBalance; // balance text, "0.00" after Reset

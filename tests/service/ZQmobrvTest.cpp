@@ -98,6 +98,35 @@ TEST_F(ZQmobrvTest, TheTableHoldsEveryName)
     EXPECT_FALSE(FindTask("TCPLogin")->postsResult);
 }
 
+// Whether a task may be asked again after its answer is lost: a request that
+// changes something at the service is sent once. A task added to the table
+// must be put in one of these rows, or this test fails.
+TEST(TaskKinds, EveryTaskIsChangingOrReadOnly)
+{
+    const std::set<std::string> changing = {
+        "Recall", "AddFamilyNumber", "ModifyFamilyNumber", "SendBindMobile", "BindMobile", "SendBindEmail",
+        "IdeaBack", "LoginOut", "checkinSignOn", "OpenShowNum", "CloseShowNum", "ChangePassword",
+        "PushReadFeedback", "ErrorLogUpLoad", "UserAction", "SendInstallInfo", "UploadContact",
+    };
+    const std::set<std::string> readOnly = {
+        "Login", "GetCPC", "Balance", "CheckUpdate", "CheckContact", "DownloadContact", "GetTotalCallTime",
+        "GetAtvMnyStatus", "GetSysNotice", "GetStaticConf", "QueryLeftTime", "CheckQQVIP", "QueryShowNum",
+        "TCPLogin", "TCPLink", "CheckFamilyNumber", "Quertinter", "ConfigMoreUI", "GetErrorLogConfig",
+        "GetAdvertConf",
+    };
+    size_t rows = 0;
+    for (const TaskEntry* e = TaskTableBegin(); e != TaskTableEnd(); ++e, ++rows) {
+        const bool inChanging = changing.count(e->name) != 0;
+        ASSERT_NE(inChanging, readOnly.count(e->name) != 0) << e->name << " belongs in exactly one row";
+        EXPECT_EQ(e->kind == TaskKind::kChanging, inChanging) << e->name;
+        EXPECT_EQ(TaskChanges(e->name), inChanging) << e->name;
+        // What a run of the task does with a lost answer follows its row.
+        EXPECT_EQ(TaskRun(nullptr, e->name, {}).mSendOnce, inChanging) << e->name;
+    }
+    EXPECT_EQ(rows, changing.size() + readOnly.size()) << "a row names a task that is not in the table";
+    EXPECT_FALSE(TaskChanges("Unknown"));
+}
+
 TEST_F(ZQmobrvTest, NoOwnerRunsTheTaskAndTellsNobody)
 {
     LoopbackServer server({Reply::Json(R"({"result":0})")});

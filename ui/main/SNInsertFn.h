@@ -52,6 +52,9 @@ protected:
 private:
     void Open(int mode);
     void FillForm();
+    // After an answer lost on the way: the service may hold the change, so
+    // the Family table is read anew from it before the form sends again.
+    void Refresh();
 
     int m_mode = kAdd | kFill; // flags above
     int m_returnPage = 1000;   // scene shown after saving or going back
@@ -62,6 +65,8 @@ private:
     bool m_filled = false;     // the form was filled since the last entry point
     ZQmobrv m_addTask;         // "AddFamilyNumber"
     ZQmobrv m_modifyTask;      // "ModifyFamilyNumber"
+    ZQmobrv m_refreshTask;     // "CheckFamilyNumber" after a lost answer
+    bool m_refreshing = false; // m_refreshTask runs: saving waits for it
     UIButton m_title, m_back, m_save;
     std::array<UIEdit, 5> m_captions; // read-only caption and explanation panels
     UIEdit m_name, m_number;

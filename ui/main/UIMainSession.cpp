@@ -25,6 +25,7 @@
 #include "service/ZQmobrv.h"
 #include "src/sip/ZQDetect.h"
 #include "src/sip/zqphone.h"
+#include "service/TaskResult.h"
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
 #include "store/zqrecordkey.h"
@@ -374,7 +375,7 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "Login") {
         if (result != 0) {
             LoginCancel();
-            std::string reason = gValue.mLastReason.Get();
+            std::string reason = TaskResultReason();
             UIMsgbox::Show(0, reason.empty() ? "服务器连接超时" : reason);
             // The service refused the password ("密码错误"): the user types
             // it again, so the keyboard goes where it is wanted.

@@ -582,8 +582,7 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     ASSERT_TRUE(waitShown(before));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].mode, 0);
-    EXPECT_EQ(boxes[0].text, gValue.mLastReason.Get());
-    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(boxes[0].text, "full");
     EXPECT_TRUE(StoredFamily().empty());
     EXPECT_EQ(m_main->shown.size(), before) << "the form stays";
     boxes.clear();
