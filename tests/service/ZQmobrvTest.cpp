@@ -72,6 +72,24 @@ TEST_F(ZQmobrvTest, ATaskPostsItsNameAndResultOnce)
     EXPECT_EQ(m_window.results[0].second, 0);
 }
 
+// Two tasks that finish close together: both results are posted before the
+// window reads either, and each shows its own refusal's reason.
+TEST_F(ZQmobrvTest, EachResultCarriesItsOwnReason)
+{
+    TaskRun recall(m_window.m_hWnd, "Recall", {});
+    TaskRun family(m_window.m_hWnd, "AddFamilyNumber", {});
+    TaskRun balance(m_window.m_hWnd, "Balance", {});
+    recall.mReason = "callee too short";
+    family.mReason = "full";
+    balance.mReason = "an earlier answer's"; // a success shows no reason
+    recall.PostResult(405);
+    family.PostResult(3);
+    balance.PostResult(0);
+    ASSERT_TRUE(WaitForResults(3));
+    EXPECT_EQ(m_window.reasons, (std::vector<std::string> {"callee too short", "full", ""}));
+    EXPECT_EQ(m_window.lost, (std::vector<bool> {false, false, false}));
+}
+
 TEST_F(ZQmobrvTest, NamesOutsideTheTableStartNothing)
 {
     LoopbackServer server({Reply::Json(R"({"result":0})")});
