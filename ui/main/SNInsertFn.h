@@ -37,6 +37,8 @@ public:
 
     int Mode() const { return m_mode; }
     const TFamily& Record() const { return m_record; }
+    // True while the service's list is read after a lost answer (Save waits).
+    bool Refreshing() const { return m_refreshing; }
     UIEdit& NameEdit() { return m_name; }
     UIEdit& NumberEdit() { return m_number; }
     std::string Title() const;
