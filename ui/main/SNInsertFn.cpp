@@ -171,7 +171,7 @@ void SNInsertFn::Back()
 
 void SNInsertFn::Save()
 {
-    if (m_refreshing) {
+    if (Refreshing()) {
         UIMsgbox::Show(0, "正在从服务器刷新亲情号列表,\r\n请稍候再保存");
         return;
     }

@@ -37,8 +37,10 @@ public:
 
     int Mode() const { return m_mode; }
     const TFamily& Record() const { return m_record; }
-    // True while the service's list is read after a lost answer (Save waits).
-    bool Refreshing() const { return m_refreshing; }
+    // True while the service's list is read after a lost answer (Save
+    // waits). A read whose answer never comes (its session ended) holds
+    // nothing up.
+    bool Refreshing() { return m_refreshing && m_refreshTask.Running(); }
     UIEdit& NameEdit() { return m_name; }
     UIEdit& NumberEdit() { return m_number; }
     std::string Title() const;
