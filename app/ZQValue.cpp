@@ -150,7 +150,6 @@ void ZQValue::Reset(const TVersionBlock& version)
     // session is the same as at its end.
     EndSession();
     mLoginState = "normal";
-    mLastReason.Set({});
     mUserStatus = 0;
     mUpdateInfo.clear();
     mUpdateAddr.clear();

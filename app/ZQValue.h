@@ -6,8 +6,8 @@
 // Threads: a screen reads what a server task wrote only after that task's
 // WM_TASK_RESULT has arrived on the UI thread; that ordering is what keeps the
 // plain members safe. The members that several threads write at once are
-// Guarded (lock, copy-out): the last answer's reason and the signing token
-// (every request's worker thread), the account's uid, mobile, e-mail and
+// Guarded (lock, copy-out): the signing token (every request's worker
+// thread), the account's uid, mobile, e-mail and
 // first-sign-in mark (the sign-in's worker while other workers sign with
 // them), the balance (Login and Balance tasks), the notice and the pushed
 // message (their workers while the UI shows the previous one), the SIP
@@ -197,7 +197,6 @@ public:
     std::string mLoginState;     // "normal", "logining" or "loginOK"
     Guarded<std::string>& mFirstLogin = mSession.mFirstLogin;
     std::string& mOfferUserType = mSession.mOfferUserType;
-    Guarded<std::string> mLastReason; // reason of the last refused request
     Guarded<TSignToken> mSign;        // mToken, mSignType, mKeyNo
     int mUserStatus = 0;
     Guarded<std::string>& mBalance = mSession.mBalance;

@@ -177,11 +177,8 @@ int PraseJsonHead(Json::Value& out, std::string_view answer, std::string* reason
     int code = 0;
     std::string reason;
     if (JsonInt(out, "result", code) || JsonInt(out, "code", code)) {
-        if (code != 0 && JsonString(out, "reason", reason)) {
-            gValue.mLastReason.Set(reason);
-            if (reasonOut)
-                *reasonOut = reason;
-        }
+        if (code != 0 && JsonString(out, "reason", reason) && reasonOut)
+            *reasonOut = reason;
         return code;
     }
     const Json::Value* result = out.find("result", "result" + 6);

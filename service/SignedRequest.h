@@ -37,19 +37,21 @@ void BuildCommonParams(TRequestParams& params);
 std::string BuildSignedUrl(TRequestParams& params, std::string_view path, bool https);
 
 // Builds, signs and sends (each attempt of the retries a new request with a
-// fresh nonce and signature); on a 403 answer takes the new token, algorithm and
+// fresh nonce and signature; a changing task's request is sent once, see
+// TaskRun::Send); on a 403 answer takes the new token, algorithm and
 // key number, signs anew and sends once more over the same transport. The
 // answer is left in run.mRecvBuffer (empty after a transport failure).
 void SignedRequest(TaskRun& run, const char* auth, const std::string& data, const char* path, bool https,
                    bool post = false);
 
-// The answer head: 0 success; the non-zero "result" or "code" (its "reason"
-// becomes mLastReason); 101 when the answer is empty, not JSON, or no object
-// with an integer result or code or a string result. Never throws. The run's
-// form keeps the reason in run.mReason as well, cleared for every answer.
+// The answer head: 0 success; the non-zero "result" or "code"; 101 when the
+// answer is empty, not JSON, or no object with an integer result or code or
+// a string result. Never throws. The run's
+// form keeps a refusal's "reason" in run.mReason (the window shows it with
+// the result), cleared for every answer.
 int PraseJsonHead(Json::Value& out, TaskRun& run);
 int PraseJsonHead(Json::Value& out, std::string_view answer);
-// The same; reasonOut (when given) gets the reason too.
+// The same; reasonOut (when given) gets a refusal's "reason".
 int PraseJsonHead(Json::Value& out, std::string_view answer, std::string* reasonOut);
 
 // Takes "tk" (string), "an" and "kn" (integers) of a 403 answer into the

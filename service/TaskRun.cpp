@@ -6,6 +6,8 @@
 #include "platform/ui/MessageQueue.h"
 #include "service/Redact.h"
 #include "service/ServiceSettings.h"
+#include "service/TaskResult.h"
+#include "service/TaskTable.h"
 #include "service/TaskSession.h"
 #include "service/TaskSession_internal.h"
 #include "service/WinHttp.h"
@@ -14,7 +16,8 @@
 #include <chrono>
 
 TaskRun::TaskRun(HWND owner, std::string name, std::stop_token stop, std::string input, uint64_t session)
-    : m_owner(owner), m_name(std::move(name)), m_input(std::move(input)), m_stop(std::move(stop)), m_session(session)
+    : mSendOnce(TaskChanges(name)), m_owner(owner), m_name(std::move(name)), m_input(std::move(input)),
+      m_stop(std::move(stop)), m_session(session)
 {
 }
 
@@ -51,15 +54,14 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
         return https ? secure.Request(url, post) : plain.Request(mRecvBuffer, post, url, mSendBuffer);
     };
 
+    m_answerLost = false;
     int rc = attempt();
     // A status other than 200 is the service's own answer: it is not asked
     // again. Only an attempt that never left is repeated for a request sent
     // once.
-    auto mayRetry = [&] {
-        if (https ? rc == kHttpsBadStatus : rc == kNetBadStatus)
-            return false;
-        return !mSendOnce || (!https && ZQNet::NothingSent(rc));
-    };
+    auto badStatus = [&] { return https ? rc == kHttpsBadStatus : rc == kNetBadStatus; };
+    auto nothingSent = [&] { return https ? secure.NothingSent() : ZQNet::NothingSent(rc); };
+    auto mayRetry = [&] { return !badStatus() && (!mSendOnce || nothingSent()); };
     for (int retries = 0; rc != 0 && retries < kMaxRetries && !StopRequested() && mayRetry(); ++retries) {
         zqlog_write("ZQmobrv重连:nRet=%d, url=%s\n", rc, mInterface.c_str());
         rc = attempt();
@@ -67,6 +69,7 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
         if (!Pause(pauseMs))
             break;
     }
+    m_answerLost = mSendOnce && rc != 0 && !badStatus() && !nothingSent() && !StopRequested();
     if (https)
         mRecvBuffer = rc == 0 ? secure.Answer() : std::string();
     else if (rc != 0)
@@ -90,9 +93,9 @@ void TaskRun::PostResult(int code)
     // An answer of an ended session is nobody's: no window hears it.
     if (!ClaimSession())
         return;
-    gValue.mLastReason.Set(mReason);
-    // The name goes by value: the window may read it after this run is gone.
-    PostMessage(m_owner, WM_TASK_RESULT, 0, code, task_session::ResultPayload(m_name, m_session));
+    // All of it goes by value: the window may read it after this run is gone.
+    PostMessage(m_owner, WM_TASK_RESULT, 0, code,
+                MakeTaskResultPayload(TTaskOutcome{m_name, code != 0 ? mReason : std::string(), m_answerLost, m_session}));
 }
 
 bool TaskRun::Pause(int ms)

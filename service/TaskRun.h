@@ -25,9 +25,10 @@ public:
     std::string mRecvBuffer; // raw answer of the last request (bytes as the server sent them)
     std::string mInterface;  // request path of the running request, for log lines only
     std::string mReason;     // GBK: the service's "reason" of this run's refused answer; empty when none
-    // True for a request that changes the account at the service (the password
-    // change): an attempt that may have reached the service is not repeated, so
-    // a lost answer is not followed by a second change refused for the first.
+    // True for a task whose request changes something at the service (its
+    // row in TaskTable.h says so): an attempt that may have reached the
+    // service is not repeated, so a lost answer is not followed by the same
+    // change carried out twice, or by a second one refused for the first.
     bool mSendOnce = false;
 
     const std::string& Name() const { return m_name; }
@@ -39,8 +40,9 @@ public:
 
     // One request with retries: up to 11 attempts, a pause after every retry;
     // an answer whose status is not 200 is not asked again (it is the
-    // server's answer). Every attempt goes to the same address: for a
-    // signed request, the form below.
+    // server's answer). A request sent once is repeated only after an
+    // attempt that never left (no connection). Every attempt goes to the
+    // same address: for a signed request, the form below.
     // https chooses the HTTPS transport (the answer is then copied into the
     // receive buffer), else the plain one. 0 when the last attempt succeeded,
     // 100 when none did. A stop ends the retries at once.
@@ -52,11 +54,16 @@ public:
     // again would only be refused as a replay.
     int Send(bool post, const std::function<std::string()>& makeUrl, bool https);
 
-    // Posts WM_TASK_RESULT (wParam the task name, by value; lParam the code)
-    // to the owner; nothing when the owner is 0, the name empty, or the run
-    // was stopped (its task object is gone or going). gValue.mLastReason,
-    // which the window shows for a failure, is set to this run's own reason
-    // first (empty when its answer gave none): never an earlier request's.
+    // True when the last Send of a request sent once failed after the
+    // request may have reached the service (no head, a cut head or body, a
+    // time-out): the service may have carried it out.
+    bool AnswerLost() const { return m_answerLost; }
+
+    // Posts WM_TASK_RESULT (lParam the code) to the owner with this run's
+    // name, reason and AnswerLost by value (TaskResult.h): the window shows
+    // this run's own reason, never another request's. Nothing when the owner
+    // is 0, the name empty, or the run was stopped (its task object is gone
+    // or going).
     void PostResult(int code);
 
     // The session the task belongs to, 0 none.
@@ -88,4 +95,5 @@ private:
     std::mutex m_lock;
     std::condition_variable_any m_cv;
     bool m_finished = false; // guarded by m_lock
+    bool m_answerLost = false; // worker thread only
 };

@@ -71,26 +71,6 @@ std::shared_mutex& ApplyLock()
     return R().apply;
 }
 
-namespace {
-
-class SessionResultPayload final : public platform::ui::MessagePayload {
-public:
-    SessionResultPayload(std::string name, uint64_t session) : m_name(std::move(name)), m_session(session) {}
-    void Bind(WPARAM& wParam, LPARAM&) override { wParam = reinterpret_cast<WPARAM>(m_name.c_str()); }
-    bool Expired() const override { return m_session != 0 && m_session != CurrentTaskSession(); }
-
-private:
-    std::string m_name; // GBK
-    uint64_t m_session;
-};
-
-} // namespace
-
-platform::ui::PayloadPtr ResultPayload(std::string name, uint64_t session)
-{
-    return std::make_unique<SessionResultPayload>(std::move(name), session);
-}
-
 void Enrol(const std::shared_ptr<TaskRun>& run, std::stop_source stop)
 {
     if (run->Session() == 0)

@@ -17,10 +17,5 @@ std::shared_mutex& ApplyLock();
 // A task run of a session and its stop source, so that the end of its
 // session stops its network waits. Forgotten when the run is gone.
 void Enrol(const std::shared_ptr<TaskRun>& run, std::stop_source stop);
-// The task name of a WM_TASK_RESULT (wParam, as MakeTextPayload gives it).
-// A result of a session (session not 0) that has ended by the time the
-// window's turn comes is dropped undelivered: the sign-out overtook it, and
-// what it would show is the signed-out account's.
-platform::ui::PayloadPtr ResultPayload(std::string name, uint64_t session);
 
 } // namespace task_session

@@ -74,11 +74,6 @@ std::string PushReadFeedbackInput(const std::string& pushId)
     return "push_id=" + pushId;
 }
 
-std::string InputPushReadFeedback()
-{
-    return PushReadFeedbackInput(gValue.mPushMsg.Get().pushId);
-}
-
 int TaskPushReadFeedback(TaskRun& run)
 {
     Json::Value answer;

@@ -20,9 +20,6 @@ std::string InputIdeaBack();
 // starts the task with its own message's (ZQmobrv::Start with input): the
 // last pushed message may be another by the time the detail button is used.
 std::string PushReadFeedbackInput(const std::string& pushId);
-// The same for the last pushed message (gValue.mPushMsg), when the task is
-// started without data of its own.
-std::string InputPushReadFeedback();
 
 // "%04d,%03d,%d,%d" of adpid, adid, ctime, usedtime per record, joined by "|".
 std::string UsageValues(const std::vector<TAction>& records);

@@ -74,6 +74,7 @@ int WinHttp::Request(const std::string& url, bool post)
 {
     m_answer.clear();
     m_error.clear();
+    m_nothingSent = true;
     GlobalInit();
 
     // The address must parse as http or https with a host, else 1 at once.
@@ -138,6 +139,13 @@ int WinHttp::Request(const std::string& url, bool post)
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode rc = curl_easy_perform(c);
+    {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        m_nothingSent = rc != CURLE_OK && connected == 0 &&
+                        (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
+                         rc == CURLE_OPERATION_TIMEDOUT);
+    }
     zqlog_write("WinHttp:%s\n", object.c_str());
     if (rc == CURLE_OK && !headEnded)
         rc = CURLE_GOT_NOTHING;

@@ -34,6 +34,10 @@ public:
     const std::string& Answer() const { return m_answer; }
     // The library's error text of the last failure ("Error: ..."), empty when none.
     const std::string& ErrorText() const { return m_error; }
+    // True when the last Request failed before any byte of the request left
+    // (a bad address, a name not resolved, no connection): asking again
+    // cannot repeat what the server has done.
+    bool NothingSent() const { return m_nothingSent; }
 
     // Exactly as sent before the user-agent line.
     static constexpr const char* kPresetHeaders =
@@ -43,4 +47,5 @@ private:
     std::stop_token m_stop;
     std::string m_answer; // answer body of the last Request
     std::string m_error;  // "Error: " + the library's message
+    bool m_nothingSent = false;
 };

@@ -289,6 +289,8 @@ int ZQNet::Request(std::string& answer, bool post, const std::string& url, const
         Close();
         return kNetBadStatus;
     }
+    const long long announced = ContentLength(m_head);
+    long long received = 0;
     char piece[512];
     for (;;) {
         std::memset(piece, 0, sizeof piece);
@@ -299,10 +301,15 @@ int ZQNet::Request(std::string& answer, bool post, const std::string& url, const
             rc = m_cancelled ? kNetCancelled : kNetBodyFailed;
             break;
         }
+        received += n;
         // Answers are text: a zero byte ends what this piece contributes.
         answer.append(piece, strnlen(piece, static_cast<size_t>(n)));
     }
     Close();
+    if (rc == kNetOk && announced >= 0 && received < announced)
+        rc = kNetBodyCut;
+    if (rc != kNetOk)
+        answer.clear();
     return rc;
 }
 
@@ -337,6 +344,24 @@ int ZQNet::StatusCode(const std::string& head)
     if (blank + 4 < head.size() && head[blank + 4] != ' ' && head[blank + 4] != '\r' && head[blank + 4] != '\n')
         return 0;
     return code;
+}
+
+long long ZQNet::ContentLength(const std::string& head)
+{
+    std::string text = HeaderField(head, "CONTENT-LENGTH:");
+    if (text == "unknown")
+        return -1;
+    const size_t from = text.find_first_not_of(" \t");
+    const size_t to = text.find_last_not_of(" \t\r");
+    if (from == std::string::npos || to - from + 1 > 18)
+        return -1;
+    long long n = 0;
+    for (size_t i = from; i <= to; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return -1;
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
 }
 
 bool ZQNet::NothingSent(int result)

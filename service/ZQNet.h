@@ -30,6 +30,7 @@ enum ZQNetResult {
     kNetBodyFailed = 10,    // the body stopped arriving before the server closed (time-out)
     kNetCancelled = 11,     // the stop_token fired
     kNetBadStatus = 12,     // Request: the answer's status is not 200 (its body is not the answer)
+    kNetBodyCut = 13,       // Request: the server closed before the body's Content-Length had come
 };
 
 // The parts of a URL as ZQNet::ParseUrl finds them.
@@ -54,7 +55,10 @@ public:
     // SendRequest, then the body into answer (each received piece up to its
     // first zero byte: answers are text); closes the connection. A status
     // other than 200 is kNetBadStatus, with no answer: a server in trouble
-    // may send any body along, a success text included.
+    // may send any body along, a success text included. A body shorter than
+    // the head's Content-Length is kNetBodyCut, with no answer: the start of
+    // an answer is not an answer. With no Content-Length the body runs until
+    // the server closes.
     int Request(std::string& answer, bool post, const std::string& url, const std::string& body);
 
     // A field of the head read by SendRequest (which upper-cases it): "ALL" the
@@ -91,6 +95,10 @@ public:
     // True for a result that came before any byte of the request left: asking
     // again cannot repeat what the server has done.
     static bool NothingSent(int result);
+
+    // The head's Content-Length as a byte count, -1 when it has none or the
+    // value is not a plain decimal number.
+    static long long ContentLength(const std::string& head);
 
     static constexpr size_t kHeadInitial = 20480;   // bytes first reserved for the head
     static constexpr size_t kHeadGrow = 512;        // bytes added whenever the head fills its room

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A name taken from the rest of the input.
         (void)ZQNet::HeaderField(head, input.substr(used, 16));
         (void)ZQNet::StatusCode(head);
+        (void)ZQNet::ContentLength(head);
     }
     // The status line of a head cut anywhere.
     (void)ZQNet::StatusCode(std::string(input.substr(0, 64)));

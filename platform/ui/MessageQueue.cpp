@@ -24,6 +24,8 @@ namespace {
 
 // The message being handled; only the UI thread touches it.
 const MSG* g_current = nullptr;
+// Its payload, nullptr when it carries none.
+const MessagePayload* g_currentPayload = nullptr;
 
 bool Finished(const PendingCall& call) {
   return call.state == PendingCall::State::kDone || call.state == PendingCall::State::kReleased;
@@ -87,7 +89,7 @@ void RunPendingCall(const std::shared_ptr<PendingCall>& call) {
   if (call->payload) call->payload->Bind(wParam, lParam);
   LRESULT result;
   try {
-    result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam);
+    result = Dispatch(wnd, call->hwnd, call->message, wParam, lParam, call->payload.get());
   } catch (...) {
     // The sender must not wait for an answer that will never come.
     FinishPendingCall(call, true, 0);
@@ -117,7 +119,7 @@ void DeliverPost(PostedMessage& post) {
   WPARAM wParam = post.wParam;
   LPARAM lParam = post.lParam;
   if (post.payload) post.payload->Bind(wParam, lParam);
-  Dispatch(wnd, post.hwnd, post.message, wParam, lParam);
+  Dispatch(wnd, post.hwnd, post.message, wParam, lParam, post.payload.get());
 }
 
 }  // namespace
@@ -127,13 +129,19 @@ CWnd* LookupLocked(UiState& s, HWND hwnd) {
   return it == s.windows.end() ? nullptr : it->second.wnd;
 }
 
-LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                 const MessagePayload* payload) {
   const MSG msg{hwnd, message, wParam, lParam};
   struct Restore {
     const MSG* saved;
-    ~Restore() { g_current = saved; }
-  } restore{g_current};
+    const MessagePayload* savedPayload;
+    ~Restore() {
+      g_current = saved;
+      g_currentPayload = savedPayload;
+    }
+  } restore{g_current, g_currentPayload};
   g_current = &msg;
+  g_currentPayload = payload;
   // Nothing may touch wnd after this call: the handler may have deleted it.
   return wnd->WindowProc(message, wParam, lParam);
 }
@@ -265,7 +273,7 @@ int SendMessageEx(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Payload
     }
     if (wnd == nullptr) return kSendTargetGone;
     if (payload) payload->Bind(wParam, lParam);
-    const LRESULT r = Dispatch(wnd, hwnd, message, wParam, lParam);
+    const LRESULT r = Dispatch(wnd, hwnd, message, wParam, lParam, payload.get());
     if (result) *result = r;
     return kSendHandled;
   }
@@ -285,6 +293,8 @@ int SendMessageEx(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Payload
 }
 
 const MSG* GetCurrentMessage() { return g_current; }
+
+const MessagePayload* GetCurrentPayload() { return g_currentPayload; }
 
 std::size_t PendingPostCount() {
   UiState& s = State();

@@ -76,6 +76,9 @@ bool WaitServingSends(const std::function<bool()>& done, UINT timeoutMs);
 // The message being handled (as MFC's GetCurrentMessage), or nullptr outside
 // a handler. UI thread only.
 const MSG* GetCurrentMessage();
+// The payload of the message being handled, or nullptr (none, or outside a
+// handler). Valid until the handler returns. UI thread only.
+const MessagePayload* GetCurrentPayload();
 
 // Number of posts, and of sends and UI-thread calls, waiting (for tests and diagnostics).
 std::size_t PendingPostCount();

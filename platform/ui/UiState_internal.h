@@ -94,8 +94,10 @@ UiState& State();
 // Wakes the UI thread's main loop (never call with the lock held).
 void Wake();
 
-// Calls the window's procedure as the current message. No lock held.
-LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls the window's procedure as the current message (with its payload,
+// when it carries one). No lock held.
+LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                 const MessagePayload* payload = nullptr);
 
 // The live, not yet unregistered object of a handle. Lock held.
 CWnd* LookupLocked(UiState& s, HWND hwnd);

@@ -77,7 +77,6 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     gValue.mPassword = "secret";
     gValue.mAccountType = "mobile";
     gValue.mLoginState = "loginOK";
-    gValue.mLastReason.Set("refused");
     gValue.mSign.Set(TSignToken {"tk", 3, 7});
     gValue.mBalance.Set("12.50");
     gValue.mBest.Set(TBestServer {"127.0.0.2", 5060});
@@ -101,7 +100,6 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     EXPECT_EQ(gValue.mAccountType, "uid");
     EXPECT_EQ(gValue.mLoginState, "normal");
     EXPECT_EQ(gValue.mOfferUserType, "new");
-    EXPECT_EQ(gValue.mLastReason.Get(), "");
     TSignToken sign = gValue.mSign.Get();
     EXPECT_EQ(sign.mToken, "");
     EXPECT_EQ(sign.mSignType, 1);
@@ -140,7 +138,6 @@ TEST(ValueThreads, GuardedMembersTakeWritesFromManyThreads)
                 m.pushId = std::to_string(i);
                 gValue.mPushMsg.Set(m);
                 gValue.mBest.Set(TBestServer {"127.0.0." + std::to_string(t + 1), 5060 + t});
-                gValue.mLastReason.Set("reason" + std::to_string(t));
                 gValue.mSign.Update([&](TSignToken& s) { s.mKeyNo = t; });
                 gValue.mBalance.Set(std::to_string(i));
             }
@@ -153,7 +150,6 @@ TEST(ValueThreads, GuardedMembersTakeWritesFromManyThreads)
             ASSERT_EQ(b.mBestPort, 5060 + (b.mBestIp.back() - '1')) << "ip and port belong together";
         }
         (void)gValue.mSign.Get();
-        (void)gValue.mLastReason.Get();
     }
     for (auto& th : threads)
         th.join();

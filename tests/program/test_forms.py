@@ -4,7 +4,6 @@ reaches the service, and Tab in the contact editor walks every field in
 order, the multi-line remark included."""
 
 import sqlite3
-import time
 import unittest
 import urllib.parse
 
@@ -81,13 +80,19 @@ class Forms(unittest.TestCase):
             p.click(*FEEDBACK_BOX)
             p.type("again")
 
-            # A refused send is silent and keeps the text: the next submit sends it.
+            # A refused send says it was not sent and keeps the text: the next
+            # submit sends it.
             p.control.post("/knobs", {"api_faults": {"/statistic/feedback": {"mode": "code", "code": 500,
                                                                              "count": 1}}})
             p.click(*FEEDBACK_SUBMIT)
             p.wait_until(lambda: len(p.requests("/statistic/feedback")) == 2, what="the refused request")
-            time.sleep(1.0)
-            self.assertFalse([w for w in p.popups() if tuple(w[3:5]) == MSGBOX_SIZE], "a refusal says nothing")
+            box = message_box(p)
+            text_area = (box[1] + 20, box[2] + 60, 224, 60)
+            p.wait_until(lambda: p.screenshot_root("refused feedback box").dark_pixels(text_area, 120) > 150,
+                         what="the refusal's words")
+            close_box(p)
+            p.move_pointer_away()
+            p.wait_for(lambda s: ink(s) > 40, what="the text kept in the box")
             p.click(*FEEDBACK_SUBMIT)
             close_box(p)
             sent = p.wait_until(lambda: len(p.requests("/statistic/feedback")) == 3 and p.requests("/statistic/feedback"),

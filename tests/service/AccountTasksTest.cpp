@@ -20,6 +20,7 @@ class AccountTasksTest : public servicetest::ServiceTest {
 protected:
     int Run(TaskOperation op, const std::string& answer, const char* name = "t")
     {
+        m_reason.clear();
         m_server = std::make_unique<LoopbackServer>(std::vector<Reply> {Reply::Json(answer)});
         PointAt(m_server->Base());
         // As ZQmobrv::Start does: the task's input is read when it starts.
@@ -28,7 +29,9 @@ protected:
             if (e->op == op && e->input)
                 input = e->input();
         TaskRun run(nullptr, name, {}, input);
-        return op(run);
+        const int code = op(run);
+        m_reason = run.mReason;
+        return code;
     }
     std::string LastTarget()
     {
@@ -36,6 +39,7 @@ protected:
         return r.empty() ? "" : r.back().substr(0, r.back().find(" HTTP/1.0"));
     }
     std::unique_ptr<LoopbackServer> m_server;
+    std::string m_reason; // the last run's reason
 };
 
 TEST_F(AccountTasksTest, LoginFillsOnlyWhatTheAnswerHolds)
@@ -71,7 +75,7 @@ TEST_F(AccountTasksTest, RefusedAnswersChangeNothing)
     gValue.mUid.Set("1001");
     EXPECT_EQ(Run(TaskLogin, R"({"result":1004,"reason":"wrong password","uid":"9"})"), 1004);
     EXPECT_EQ(gValue.mUid.Get(), "1001");
-    EXPECT_EQ(gValue.mLastReason.Get(), "wrong password");
+    EXPECT_EQ(m_reason, "wrong password");
     EXPECT_EQ(Run(TaskBalance, "not json"), 101);
 }
 

@@ -70,6 +70,9 @@ protected:
         EXPECT_EQ(m_window.results.back().first, name);
         return m_window.results.back().second;
     }
+    // What the last result carried.
+    std::string Reason() const { return m_window.reasons.empty() ? "" : m_window.reasons.back(); }
+    bool AnswerLost() const { return !m_window.lost.empty() && m_window.lost.back(); }
     // Signed in with password, changing it to next.
     static void UsePassword(const std::string& password, const std::string& next)
     {
@@ -122,7 +125,7 @@ TEST_F(OperatorE2E, EveryAccountTaskIsAnsweredAndFillsItsValues)
     for (const char* name : {"Balance", "Quertinter", "CheckQQVIP", "GetAtvMnyStatus", "SendBindMobile",
                              "BindMobile", "SendBindEmail", "QueryShowNum", "OpenShowNum", "CloseShowNum",
                              "GetTotalCallTime", "QueryLeftTime", "checkinSignOn", "ChangePassword"})
-        EXPECT_EQ(RunTask(name), 0) << name << " " << gValue.mLastReason.Get();
+        EXPECT_EQ(RunTask(name), 0) << name << " " << Reason();
     EXPECT_EQ(gValue.mCredits.Get(), 320);
     EXPECT_EQ(gValue.mMobile.Get(), "13900000009");
     for (const char* path : {"/user/wallet", "/user/change_pwd", "/check_in"}) {
@@ -226,10 +229,8 @@ TEST_F(OperatorE2E, APasswordChangeWithoutAReadableAnswerIsSentOnceAndCarriesNoO
         SCOPED_TRACE(fault);
         ASSERT_TRUE(m_double.Knobs(std::string(R"({"api_faults": {"/user/change_pwd": )") + fault + "}}"));
         const size_t before = m_double.Requests("/user/change_pwd").size();
-        // The reason of an earlier request must not stand for this one.
-        gValue.mLastReason.Set("nonce reused");
         EXPECT_EQ(RunTask("ChangePassword"), 101);
-        EXPECT_EQ(gValue.mLastReason.Get(), "");
+        EXPECT_EQ(Reason(), "");
         // Sent once: the service carried it out, and asking again would
         // change a password already changed.
         const Json::Value recs = m_double.Requests("/user/change_pwd");
@@ -240,15 +241,13 @@ TEST_F(OperatorE2E, APasswordChangeWithoutAReadableAnswerIsSentOnceAndCarriesNoO
         const std::string old = gValue.mPassword;
         UsePassword("newpass1", old);
         ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {}})"));
-        ASSERT_EQ(RunTask("ChangePassword"), 0) << gValue.mLastReason.Get();
+        ASSERT_EQ(RunTask("ChangePassword"), 0) << Reason();
         UsePassword(old, "newpass1");
     }
     // A refusal shows its own reason.
-    gValue.mLastReason.Set("nonce reused");
     gValue.mPassword = "not the password";
     EXPECT_EQ(RunTask("ChangePassword"), 1004);
-    EXPECT_NE(gValue.mLastReason.Get(), "nonce reused");
-    EXPECT_FALSE(gValue.mLastReason.Get().empty());
+    EXPECT_FALSE(Reason().empty());
 }
 
 TEST_F(OperatorE2E, AHugeAnswerIsLoggedByItsHeadAndTheLogKeepsItsLines)
@@ -319,8 +318,7 @@ TEST_F(OperatorE2E, ASignInAnswerCutMidBodyIsAskedAgainAsANewRequest)
     // retry carries a fresh nonce and signature, and is answered.
     ASSERT_TRUE(m_double.Knobs(
         R"({"api_faults": {"/account/login": {"mode": "cut_body", "count": 1, "scheme": "https"}}})"));
-    gValue.mLastReason.Set("");
-    EXPECT_EQ(RunTask("Login"), 0) << gValue.mLastReason.Get();
+    EXPECT_EQ(RunTask("Login"), 0) << Reason();
     EXPECT_EQ(gValue.mUid.Get(), "1001");
     Json::Value logins = m_double.Requests("/account/login");
     ASSERT_EQ(logins.size(), 2u);
@@ -335,7 +333,7 @@ TEST_F(OperatorE2E, ASignInAnswerCutMidBodyIsAskedAgainAsANewRequest)
     ASSERT_TRUE(m_double.Knobs(R"({"api_faults": {"/account/login": {"mode": "cut_body", "scheme": "https"}}})"));
     gValue.mUid.Set("");
     EXPECT_EQ(RunTask("Login"), 101);
-    EXPECT_EQ(gValue.mLastReason.Get(), "");
+    EXPECT_EQ(Reason(), "");
     logins = m_double.Requests("/account/login");
     ASSERT_EQ(logins.size(), 2u + TaskRun::kMaxRetries + 1);
     for (const Json::Value& rec : logins)

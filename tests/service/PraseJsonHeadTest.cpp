@@ -11,7 +11,7 @@ TEST(PraseJsonHead, HeadsOfAnswers)
     struct Case {
         std::string answer;
         int head;
-        const char* reason; // mLastReason afterwards
+        const char* reason; // the reason given back ("before" when none)
     };
     const Case cases[] = {
         {R"({"result":0})", 0, "before"},
@@ -38,10 +38,10 @@ TEST(PraseJsonHead, HeadsOfAnswers)
         {std::string(5000, '[') + std::string(5000, ']'), 101, "before"},
     };
     for (const Case& c : cases) {
-        gValue.mLastReason.Set("before");
+        std::string reason = "before";
         Json::Value out;
-        EXPECT_EQ(PraseJsonHead(out, c.answer), c.head) << c.answer.substr(0, 40);
-        EXPECT_EQ(gValue.mLastReason.Get(), c.reason) << c.answer.substr(0, 40);
+        EXPECT_EQ(PraseJsonHead(out, c.answer, &reason), c.head) << c.answer.substr(0, 40);
+        EXPECT_EQ(reason, c.reason) << c.answer.substr(0, 40);
     }
 }
 

@@ -1,10 +1,12 @@
-// A window that keeps the task results it receives. The task name is copied
-// while the handler runs: the text lives only that long.
+// A window that keeps the task results it receives: name, code, and what the
+// result carries beside them (TaskResult.h). All is copied while the handler
+// runs: the texts live only that long.
 #pragma once
 
 #include "platform/ui/CWnd.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/Messages.h"
+#include "service/TaskResult.h"
 
 #include <string>
 #include <utility>
@@ -15,10 +17,15 @@ namespace servicetest {
 class ResultWindow : public CWnd {
 public:
     std::vector<std::pair<std::string, LPARAM>> results; // (task name, result code)
+    std::vector<std::string> reasons;                    // the reason of each
+    std::vector<bool> lost;                              // whether its answer was lost
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_TASK_RESULT)
+        if (message == WM_TASK_RESULT) {
             results.emplace_back(platform::ui::MessageText(wParam), lParam);
+            reasons.push_back(TaskResultReason());
+            lost.push_back(TaskResultAnswerLost());
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };

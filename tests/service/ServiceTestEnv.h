@@ -44,7 +44,6 @@ protected:
         gValue.mPassword = "tarvo123";
         gValue.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
         gValue.mSign.Set(TSignToken {});
-        gValue.mLastReason.Set("");
     }
     void TearDown() override
     {

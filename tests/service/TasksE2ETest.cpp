@@ -77,16 +77,24 @@ protected:
         SetErrorReportBase("");
         ServiceTest::TearDown();
     }
-    LPARAM RunTask(const char* name)
+    // input: the request data the task starts with, as a screen hands it
+    // over; nullptr: what the task reads when it starts.
+    LPARAM RunTask(const char* name, const char* input = nullptr)
     {
         const size_t before = m_window.results.size();
         ZQmobrv task;
-        task.Start(m_window.m_hWnd, name);
+        if (input)
+            task.Start(m_window.m_hWnd, name, input);
+        else
+            task.Start(m_window.m_hWnd, name);
         if (!uitest::PumpUntil([&] { return m_window.results.size() > before; }))
             return -999;
         EXPECT_EQ(m_window.results.back().first, name);
         return m_window.results.back().second;
     }
+    // What the last result carried.
+    std::string Reason() const { return m_window.reasons.empty() ? "" : m_window.reasons.back(); }
+    bool AnswerLost() const { return !m_window.lost.empty() && m_window.lost.back(); }
 
 public:
     Json::Value LastRecord(const std::string& path)
@@ -117,6 +125,7 @@ struct Row {
     const char* path;                      // its request path at the double
     std::function<void()> setup;           // what the screen sets before starting it
     std::function<void(TasksE2E&)> check;  // what the answer left behind
+    const char* input = nullptr;           // request data the screen hands over; nullptr: none
 };
 
 TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
@@ -215,20 +224,16 @@ TEST_F(TasksE2E, EveryTaskIsAnsweredAndStoresWhatItsAnswerCarries)
              EXPECT_EQ(UrlDecode(data["content"].asString()), "good & fast");
              EXPECT_EQ(data["productId"].asString(), "minizq");
          }},
-        {"PushReadFeedback", "/statistic/push_notify", [] {
-             TPushMsg m;
-             m.pushId = "p9";
-             gValue.mPushMsg.Set(m);
-         }, [](TasksE2E& t) {
+        {"PushReadFeedback", "/statistic/push_notify", [] {}, [](TasksE2E& t) {
              EXPECT_EQ(t.LastRecord("/statistic/push_notify")["data"]["push_id"].asString(), "p9");
              EXPECT_NE(t.Log().find("push阅读上报结果=ok"), std::string::npos);
-         }},
+         }, "push_id=p9"},
     };
     zqaction_load(m_dir.File("action.dat").c_str());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.setup();
-        ASSERT_EQ(RunTask(row.name), 0) << gValue.mLastReason.Get();
+        ASSERT_EQ(RunTask(row.name, row.input), 0) << Reason();
         const Json::Value rec = LastRecord(row.path);
         EXPECT_TRUE(rec["sign_ok"].asBool());
         EXPECT_EQ(rec["outcome"].asString(), "ok");
@@ -241,15 +246,19 @@ TEST_F(TasksE2E, RefusalsAreTheResultAndChangeNothing)
     // The double's own refusals.
     gValue.mCallee = "1";
     EXPECT_EQ(RunTask("Recall"), 405);
-    EXPECT_EQ(gValue.mLastReason.Get(), "callee too short");
-    // The demo account may hold two family numbers and holds one.
-    gValue.mFamilyNumber = "13900000004";
+    EXPECT_EQ(Reason(), "callee too short");
+    // The demo account may hold three family numbers, as the family-number
+    // form says, and holds one; the service's refusal names the limit.
     gValue.mFamilyNumberList.Set("13900000002");
-    EXPECT_EQ(RunTask("AddFamilyNumber"), 0);
-    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000004");
-    gValue.mFamilyNumber = "13900000005";
+    for (const char* number : {"13900000004", "13900000005"}) {
+        gValue.mFamilyNumber = number;
+        EXPECT_EQ(RunTask("AddFamilyNumber"), 0) << number;
+        EXPECT_EQ(gValue.mFamilyNumberList.Get(), number);
+    }
+    gValue.mFamilyNumber = "13900000006";
     EXPECT_EQ(RunTask("AddFamilyNumber"), 3) << "the account has all its family numbers already";
-    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000004");
+    EXPECT_EQ(Reason(), "每个账号最多可设置 3 个亲情号码");
+    EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000005");
 
     // Refusals and broken answers on every path.
     const std::pair<const char*, const char*> tasks[] = {
@@ -274,6 +283,71 @@ TEST_F(TasksE2E, RefusalsAreTheResultAndChangeNothing)
     EXPECT_EQ(gValue.mSipServers.Get().mSipIp, (std::vector<std::string> {"10.1.1.1"}));
     EXPECT_EQ(gValue.mContactNum, "0");
     EXPECT_EQ(Contacts().size(), contacts);
+}
+
+// The double carries the request out, then closes the connection before its
+// head, or sends half of an answer announced whole. A changing request is
+// not sent again: the service holds it once, and the window hears that the
+// answer was lost. A read-only one is asked again, signed anew, and answered.
+TEST_F(TasksE2E, AChangingRequestWhoseAnswerIsLostIsCarriedOutOnce)
+{
+    struct Row {
+        const char* name;
+        const char* path;
+        std::function<void()> setup;
+    };
+    const Row rows[] = {
+        {"Recall", "/call", [] { gValue.mCallee = "13800000005"; }},
+        {"IdeaBack", "/statistic/feedback", [] { gValue.mFeedbackText = UrlEscape("once"); }},
+        {"AddFamilyNumber", "/fn/add", [] { gValue.mFamilyNumber = "13900000004"; }},
+        {"checkinSignOn", "/check_in", [] {}},
+        {"SendBindMobile", "/user/bind_req", [] { gValue.mBindMobile = "13900000009"; }},
+    };
+    for (const char* fault : {"close_before_head", "cut_body"}) {
+        ASSERT_FALSE(gDouble->Control("POST", "/reset").isNull());
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " " + fault);
+            row.setup();
+            ASSERT_TRUE(gDouble->Knobs(std::string(R"({"api_faults": {")") + row.path + R"(": {"mode": ")" + fault +
+                                       R"(", "count": 1}}})"));
+            EXPECT_EQ(RunTask(row.name), 101);
+            EXPECT_TRUE(AnswerLost());
+            EXPECT_EQ(Reason(), "");
+            const Json::Value recs = gDouble->Requests(row.path);
+            ASSERT_EQ(recs.size(), 1u) << "sent again after its answer was lost";
+            EXPECT_TRUE(recs[0]["sign_ok"].asBool());
+        }
+    }
+    // The same request answered is no lost answer; a refusal is the service's
+    // answer, not a lost one.
+    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {}})"));
+    EXPECT_EQ(RunTask("Recall"), 0);
+    EXPECT_FALSE(AnswerLost());
+    gValue.mCallee = "1";
+    EXPECT_EQ(RunTask("Recall"), 405);
+    EXPECT_FALSE(AnswerLost());
+    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {"/call": {"mode": "status", "status": 500}}})"));
+    EXPECT_EQ(RunTask("Recall"), 101);
+    EXPECT_FALSE(AnswerLost());
+    EXPECT_EQ(gDouble->Requests("/call").size(), 4u);
+
+    // Read-only: asked again after either fault with a fresh nonce, and the
+    // cut start of an answer is not taken for one.
+    for (const char* fault : {"close_before_head", "cut_body"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_FALSE(gDouble->Control("POST", "/reset").isNull());
+        gValue.mContactNum = "0";
+        ASSERT_TRUE(gDouble->Knobs(std::string(R"({"api_faults": {"/contacts/info": {"mode": ")") + fault +
+                                   R"(", "count": 1}}})"));
+        EXPECT_EQ(RunTask("CheckContact"), 0);
+        EXPECT_FALSE(AnswerLost());
+        EXPECT_EQ(gValue.mContactNum, "3");
+        const Json::Value recs = gDouble->Requests("/contacts/info");
+        ASSERT_EQ(recs.size(), 2u);
+        EXPECT_TRUE(recs[1]["sign_ok"].asBool());
+        EXPECT_EQ(recs[1]["outcome"].asString(), "ok");
+        EXPECT_NE(recs[0]["params"]["nonce"].asString(), recs[1]["params"]["nonce"].asString());
+    }
 }
 
 TEST_F(TasksE2E, ErrorReportsFollowTheServiceConfiguration)

@@ -300,7 +300,7 @@ TEST_F(UploadTasksTest, UserActionSendsTakenRecordsAndNothingWhenThereAreNone)
     EXPECT_NE(Log().find("UserAction PraseJsonHead return!"), std::string::npos);
 }
 
-TEST_F(UploadTasksTest, FeedbackAndReadReport)
+TEST_F(UploadTasksTest, FeedbackSendsTheTextTakenAtTheStart)
 {
     gValue.mFeedbackText = UrlEscape("a&b");
     gValue.mEmail.Set("e@t");
@@ -322,24 +322,14 @@ TEST_F(UploadTasksTest, FeedbackAndReadReport)
     EXPECT_EQ(entry->op(run), 0);
     EXPECT_NE(m_server->Requests()[0].find("data=" + UrlEncode("content=first&")), std::string::npos)
         << m_server->Requests()[0];
-
-    TPushMsg msg;
-    msg.pushId = "p77";
-    gValue.mPushMsg.Set(msg);
-    Serve({Reply::Json(R"({"result":"ok"})")});
-    EXPECT_EQ(Run(TaskPushReadFeedback), 0);
-    EXPECT_NE(m_server->Requests()[0].find("data=push%5Fid%3Dp77&"), std::string::npos);
-    EXPECT_NE(Log().find("push阅读上报结果=ok"), std::string::npos);
 }
 
 TEST_F(UploadTasksTest, AHugeReadReportResultIsLoggedByItsHeadAndTheLogKeepsItsLines)
 {
     zqlog_write("an earlier line");
-    TPushMsg msg;
-    msg.pushId = "p78";
-    gValue.mPushMsg.Set(msg);
     Serve({Reply::Json("{\"result\":\"" + std::string(2 * 1024 * 1024, 'r') + "\"}")});
-    EXPECT_EQ(Run(TaskPushReadFeedback), 0);
+    TaskRun run(nullptr, "PushReadFeedback", {}, PushReadFeedbackInput("p78"));
+    EXPECT_EQ(TaskPushReadFeedback(run), 0);
     zqlog_write("a later line");
     const std::string log = Log();
     EXPECT_NE(log.find("an earlier line"), std::string::npos) << "the log was deleted";

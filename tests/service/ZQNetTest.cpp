@@ -136,6 +136,34 @@ TEST_F(ZQNetTest, AnAnswerIsOnlyTheBodyOfA200)
         EXPECT_EQ(ZQNet::StatusCode(h.head), h.status) << h.head;
 }
 
+// An answer announced whole and cut off on the way is not an answer: its
+// start may well parse ("{\"result\":0" is cut, "{\"result\":0}" of a longer
+// body is not).
+TEST_F(ZQNetTest, ABodyShorterThanItsContentLengthIsACutAnswer)
+{
+    const struct {
+        const char* raw;
+        int rc;
+        const char* answer;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 40\r\n\r\n{\"result\":0}", kNetBodyCut, ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 12\r\n\r\n{\"result\":0}", kNetOk, "{\"result\":0}"},
+        {"HTTP/1.0 200 OK\r\ncontent-length:12 \r\n\r\n{\"result\":0}", kNetOk, "{\"result\":0}"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n", kNetBodyCut, ""},
+        // No length said, or one that is no number: the body runs to the close.
+        {"HTTP/1.0 200 OK\r\n\r\n{\"result\":0}", kNetOk, "{\"result\":0}"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: ab\r\n\r\n{\"result\":0}", kNetOk, "{\"result\":0}"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server({Reply::Raw(c.raw)});
+        ZQNet net;
+        std::string answer = "old";
+        EXPECT_EQ(net.Request(answer, false, server.Base(), ""), c.rc) << c.raw;
+        EXPECT_EQ(answer, c.answer) << c.raw;
+    }
+    EXPECT_FALSE(ZQNet::NothingSent(kNetBodyCut));
+}
+
 TEST_F(ZQNetTest, FailuresGiveTheirCodes)
 {
     {

@@ -72,6 +72,24 @@ TEST_F(ZQmobrvTest, ATaskPostsItsNameAndResultOnce)
     EXPECT_EQ(m_window.results[0].second, 0);
 }
 
+// Two tasks that finish close together: both results are posted before the
+// window reads either, and each shows its own refusal's reason.
+TEST_F(ZQmobrvTest, EachResultCarriesItsOwnReason)
+{
+    TaskRun recall(m_window.m_hWnd, "Recall", {});
+    TaskRun family(m_window.m_hWnd, "AddFamilyNumber", {});
+    TaskRun balance(m_window.m_hWnd, "Balance", {});
+    recall.mReason = "callee too short";
+    family.mReason = "full";
+    balance.mReason = "an earlier answer's"; // a success shows no reason
+    recall.PostResult(405);
+    family.PostResult(3);
+    balance.PostResult(0);
+    ASSERT_TRUE(WaitForResults(3));
+    EXPECT_EQ(m_window.reasons, (std::vector<std::string> {"callee too short", "full", ""}));
+    EXPECT_EQ(m_window.lost, (std::vector<bool> {false, false, false}));
+}
+
 TEST_F(ZQmobrvTest, NamesOutsideTheTableStartNothing)
 {
     LoopbackServer server({Reply::Json(R"({"result":0})")});
@@ -96,6 +114,35 @@ TEST_F(ZQmobrvTest, TheTableHoldsEveryName)
         EXPECT_TRUE(FindTask(n)) << n;
     EXPECT_FALSE(FindTask("CheckinSignOn"));
     EXPECT_FALSE(FindTask("TCPLogin")->postsResult);
+}
+
+// Whether a task may be asked again after its answer is lost: a request that
+// changes something at the service is sent once. A task added to the table
+// must be put in one of these rows, or this test fails.
+TEST(TaskKinds, EveryTaskIsChangingOrReadOnly)
+{
+    const std::set<std::string> changing = {
+        "Recall", "AddFamilyNumber", "ModifyFamilyNumber", "SendBindMobile", "BindMobile", "SendBindEmail",
+        "IdeaBack", "LoginOut", "checkinSignOn", "OpenShowNum", "CloseShowNum", "ChangePassword",
+        "PushReadFeedback", "ErrorLogUpLoad", "UserAction", "SendInstallInfo", "UploadContact",
+    };
+    const std::set<std::string> readOnly = {
+        "Login", "GetCPC", "Balance", "CheckUpdate", "CheckContact", "DownloadContact", "GetTotalCallTime",
+        "GetAtvMnyStatus", "GetSysNotice", "GetStaticConf", "QueryLeftTime", "CheckQQVIP", "QueryShowNum",
+        "TCPLogin", "TCPLink", "CheckFamilyNumber", "Quertinter", "ConfigMoreUI", "GetErrorLogConfig",
+        "GetAdvertConf",
+    };
+    size_t rows = 0;
+    for (const TaskEntry* e = TaskTableBegin(); e != TaskTableEnd(); ++e, ++rows) {
+        const bool inChanging = changing.count(e->name) != 0;
+        ASSERT_NE(inChanging, readOnly.count(e->name) != 0) << e->name << " belongs in exactly one row";
+        EXPECT_EQ(e->kind == TaskKind::kChanging, inChanging) << e->name;
+        EXPECT_EQ(TaskChanges(e->name), inChanging) << e->name;
+        // What a run of the task does with a lost answer follows its row.
+        EXPECT_EQ(TaskRun(nullptr, e->name, {}).mSendOnce, inChanging) << e->name;
+    }
+    EXPECT_EQ(rows, changing.size() + readOnly.size()) << "a row names a task that is not in the table";
+    EXPECT_FALSE(TaskChanges("Unknown"));
 }
 
 TEST_F(ZQmobrvTest, NoOwnerRunsTheTaskAndTellsNobody)

@@ -24,7 +24,7 @@ DEMO_ACCOUNT = {
     "credits": 320,
     "first": "0",
     "family_number": "13900000002",
-    "family_max": 2,  # family numbers the account may hold
+    "family_max": 3,  # family numbers the account may hold, as the family-number form says
     "show_num_status": 1,
     "display_fee": 2500000,
 }
@@ -51,7 +51,7 @@ SECOND_ACCOUNT = {
     "credits": 80,
     "first": "0",
     "family_number": "13900000020",
-    "family_max": 2,
+    "family_max": 3,
     "show_num_status": 2,
     "display_fee": 2500000,
     "contacts": [
@@ -429,10 +429,14 @@ def _fn_add(svc, f, params):
     if not number.isdigit():
         return {"result": 2, "reason": "\u53f7\u7801\u683c\u5f0f\u4e0d\u5bf9"}
     with svc.lock:
-        if len(svc.family) >= svc.account.get("family_max", 1):
-            return {"result": 3, "reason": "\u5df2\u6709\u4eb2\u60c5\u53f7"}
-        if number not in svc.family:
-            svc.family.append(number)
+        if number in svc.family:
+            return _ok(number=number)
+        limit = svc.account.get("family_max", 1)
+        if len(svc.family) >= limit:
+            # "Each account may hold at most N family numbers."
+            return {"result": 3, "reason": "\u6bcf\u4e2a\u8d26\u53f7\u6700\u591a\u53ef\u8bbe\u7f6e %d "
+                                           "\u4e2a\u4eb2\u60c5\u53f7\u7801" % limit}
+        svc.family.append(number)
     return _ok(number=number)
 
 

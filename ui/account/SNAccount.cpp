@@ -10,6 +10,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
 #include "service/TaskSession.h"
+#include "service/TaskResult.h"
 #include "store/zqaction.h"
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
@@ -379,11 +380,14 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
                 UIMsgbox::Show(0, "开启显号成功!");
                 m_balanceTask.Start(m_hWnd, "Balance");
             }
+        } else if (TaskResultAnswerLost()) {
+            UIMsgbox::Show(0, "未收到服务器的确认,\r\n显号可能已经开启,\r\n请稍后查看显号状态");
+            m_balanceTask.Start(m_hWnd, "Balance");
         } else if (result == 211) {
             if (UIMsgbox::Show(4, "开启显号失败!\r\n您的余额不足" + gValue.mShowNumFee + "元,是否立即充值?") == IDYES)
                 OpenOperatorPage("/paycenter");
         } else {
-            UIMsgbox::Show(0, gValue.mLastReason.Get());
+            UIMsgbox::Show(0, TaskResultReason());
         }
     } else if (task == "CloseShowNum") {
         if (result == 0) {
@@ -391,8 +395,10 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
                 SetShowNumPicture(false);
                 UIMsgbox::Show(0, "关闭显号成功!");
             }
+        } else if (TaskResultAnswerLost()) {
+            UIMsgbox::Show(0, "未收到服务器的确认,\r\n显号可能已经关闭,\r\n请稍后查看显号状态");
         } else {
-            UIMsgbox::Show(0, gValue.mLastReason.Get());
+            UIMsgbox::Show(0, TaskResultReason());
         }
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
+#include "service/TaskResult.h"
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/popups/UIMsgbox.h"
@@ -118,9 +119,13 @@ LRESULT SNBindEmail::OnTaskResult(WPARAM, LPARAM lParam)
         UIMsgbox::Show(0, "发送绑定邮件成功,\n请到邮箱中激活");
         if (gMainHost)
             gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
+    } else if (TaskResultAnswerLost()) {
+        // The mail may be on its way: asking for a second one would only
+        // bring two.
+        UIMsgbox::Show(0, "未收到服务器的确认,\r\n绑定邮件可能已经发送,\r\n请到邮箱中查看");
     } else {
         gValue.mBindEmail.clear();
-        UIMsgbox::Show(0, gValue.mLastReason.Get());
+        UIMsgbox::Show(0, TaskResultReason());
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
+#include "service/TaskResult.h"
 #include "ui/account/AccountRules.h"
 #include "ui/account/AccountSeams.h"
 #include "ui/account/GiftPictures.h"
@@ -143,9 +144,12 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
     if (task == "SendBindMobile") {
         if (lParam == 0) {
             UIMsgbox::Show(0, "短信已发送, 请耐心等待...");
+        } else if (TaskResultAnswerLost()) {
+            // The code may be on its way: the number stays for the bind.
+            UIMsgbox::Show(0, "未收到服务器的确认,\r\n短信可能已经发送,\r\n请耐心等待...");
         } else {
             gValue.mBindMobile.clear();
-            UIMsgbox::Show(0, gValue.mLastReason.Get());
+            UIMsgbox::Show(0, TaskResultReason());
         }
     } else if (task == "BindMobile") {
         if (lParam == 0) {
@@ -158,9 +162,11 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
             // Whether the account is new and where its gift stands comes
             // with the activity's answer.
             m_giftTask.Start(m_hWnd, "GetAtvMnyStatus");
+        } else if (TaskResultAnswerLost()) {
+            UIMsgbox::Show(0, "未收到服务器的确认,\r\n手机可能已经绑定,\r\n请重新登录后查看");
         } else {
             gValue.mBindCode.clear();
-            UIMsgbox::Show(0, gValue.mLastReason.Get());
+            UIMsgbox::Show(0, TaskResultReason());
         }
     } else if (task == "GetAtvMnyStatus") {
         if (lParam == 0 && gValue.mNewUserToday)

@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
+#include "service/TaskResult.h"
 #include "ui/account/AccountRules.h"
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
@@ -120,7 +121,7 @@ LRESULT SNPassword::OnTaskResult(WPARAM, LPARAM lParam)
         if (gMainHost)
             gMainHost->Logout(true);
     } else {
-        const std::string reason = gValue.mLastReason.Get();
+        const std::string reason = TaskResultReason();
         UIMsgbox::Show(0, reason.empty() ? "修改密码失败,请稍后再试!" : reason);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WindowRegistry.h"
+#include "service/TaskResult.h"
 #include "store/zqaction.h"
 #include "ui/account/PageArt.h"
 #include "ui/framework/ResourcePicture.h"
@@ -248,7 +249,10 @@ void SNSignOn::OnTaskResult(WPARAM wParam, LPARAM lParam)
             gMainHost->OpenPage(SCENE_BINDMOBILE);
         break;
     default:
-        UIMsgbox::Show(0, gValue.mLastReason.Get());
+        if (TaskResultAnswerLost())
+            UIMsgbox::Show(0, "未收到服务器的确认,\r\n可能已经签到,\r\n请稍后查看积分");
+        else
+            UIMsgbox::Show(0, TaskResultReason());
         break;
     }
 }

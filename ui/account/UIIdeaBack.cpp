@@ -5,6 +5,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
+#include "service/TaskResult.h"
 #include "store/zqaction.h"
 #include "ui/account/FeedbackText.h"
 #include "ui/account/PageArt.h"
@@ -96,8 +97,20 @@ void UIIdeaBack::EndSession()
 
 void UIIdeaBack::OnTaskResult(WPARAM wParam, LPARAM lParam)
 {
-    if (std::string(MessageText(wParam)) != "IdeaBack" || lParam != 0)
+    if (std::string(MessageText(wParam)) != "IdeaBack")
         return;
+    if (lParam != 0) {
+        // The text stays in the box either way: the user decides whether to
+        // send it again.
+        m_sentText.clear();
+        if (TaskResultAnswerLost()) {
+            UIMsgbox::Show(0, "未收到服务器的确认,\r\n您的意见可能已经提交,\r\n请勿重复提交");
+            return;
+        }
+        const std::string reason = TaskResultReason();
+        UIMsgbox::Show(0, "您的意见没有发送成功,请稍后再试!" + (reason.empty() ? std::string() : "\r\n" + reason));
+        return;
+    }
     UIMsgbox::Show(0, "您的宝贵意见我们已经成功接收,感谢您对我们的支持!");
     // Only what was sent goes: what the user typed after 提交 stays.
     const std::string now = m_text.GetWindowText();

@@ -7,6 +7,7 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WinStyles.h"
 #include "service/ContactTasks.h"
+#include "service/TaskResult.h"
 #include <utility>
 #include "store/ContactStatements.h"
 #include "store/zqcontact.h"
@@ -17,6 +18,7 @@
 #include "ui/main/ContactHooks.h"
 #include "ui/main/ContactRules.h"
 #include "ui/main/UIMain.h"
+#include "ui/main/UIMainHooks.h"
 
 #include <algorithm>
 #include <vector>
@@ -169,6 +171,10 @@ void SNInsertFn::Back()
 
 void SNInsertFn::Save()
 {
+    if (Refreshing()) {
+        UIMsgbox::Show(0, "正在从服务器刷新亲情号列表,\r\n请稍候再保存");
+        return;
+    }
     for (auto [edit, name] : {std::pair<UIEdit*, const char*>{&m_name, "姓名"}, {&m_number, "亲情号码"}}) {
         if (edit->m_hWnd && !edit->TextFitsCodePage()) {
             UIMsgbox::Show(0, UnstorableTextMessage(name));
@@ -215,13 +221,33 @@ void SNInsertFn::OnTaskResult(WPARAM wParam, LPARAM lParam)
     OnTaskAnswer(platform::ui::MessageText(wParam), static_cast<int>(lParam));
 }
 
+void SNInsertFn::Refresh()
+{
+    m_refreshing = true;
+    m_refreshTask.Start(m_hWnd, "CheckFamilyNumber");
+}
+
 void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
 {
     zqlog_write("SNInsertFn:taskname=%s, result=%d", task.c_str(), result);
+    if (task == "CheckFamilyNumber") {
+        m_refreshing = false;
+        // The family tab shows what the service holds now.
+        if (result == 0 && MainHooks().reloadContacts)
+            MainHooks().reloadContacts();
+        return;
+    }
     // Posted just before a sign-out: the signed-out user's answer stores
     // nothing and shows nothing.
     if (gValue.mLoginState != "loginOK")
         return;
+    if (result != 0 && TaskResultAnswerLost() && (task == "AddFamilyNumber" || task == "ModifyFamilyNumber")) {
+        Refresh();
+        UIMsgbox::Show(0, task == "AddFamilyNumber"
+                              ? "未收到服务器的确认,\r\n亲情号可能已经添加,\r\n请在亲情号列表中查看"
+                              : "未收到服务器的确认,\r\n亲情号可能已经修改,\r\n请在亲情号列表中查看");
+        return;
+    }
     if (task == "AddFamilyNumber") {
         if (result == 0) {
             UIMsgbox::Show(0, "亲情号添加成功");
@@ -234,16 +260,16 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
             if (gUIMain)
                 gUIMain->ShowScene(SCENE_CONTACT);
         } else if (result == 2) {
-            if (UIMsgbox::Show(4, gValue.mLastReason.Get()) == IDYES)
+            if (UIMsgbox::Show(4, TaskResultReason()) == IDYES)
                 OpenOperatorPage("/ucenter/creditsexchgpage.act");
         } else {
-            UIMsgbox::Show(0, gValue.mLastReason.Get());
+            UIMsgbox::Show(0, TaskResultReason());
         }
         return;
     }
     if (task == "ModifyFamilyNumber") {
         if (result != 0) {
-            UIMsgbox::Show(0, gValue.mLastReason.Get());
+            UIMsgbox::Show(0, TaskResultReason());
             return;
         }
         UIMsgbox::Show(0, "亲情号修改成功");

@@ -37,6 +37,10 @@ public:
 
     int Mode() const { return m_mode; }
     const TFamily& Record() const { return m_record; }
+    // True while the service's list is read after a lost answer (Save
+    // waits). A read whose answer never comes (its session ended) holds
+    // nothing up.
+    bool Refreshing() { return m_refreshing && m_refreshTask.Running(); }
     UIEdit& NameEdit() { return m_name; }
     UIEdit& NumberEdit() { return m_number; }
     std::string Title() const;
@@ -52,6 +56,9 @@ protected:
 private:
     void Open(int mode);
     void FillForm();
+    // After an answer lost on the way: the service may hold the change, so
+    // the Family table is read anew from it before the form sends again.
+    void Refresh();
 
     int m_mode = kAdd | kFill; // flags above
     int m_returnPage = 1000;   // scene shown after saving or going back
@@ -62,6 +69,8 @@ private:
     bool m_filled = false;     // the form was filled since the last entry point
     ZQmobrv m_addTask;         // "AddFamilyNumber"
     ZQmobrv m_modifyTask;      // "ModifyFamilyNumber"
+    ZQmobrv m_refreshTask;     // "CheckFamilyNumber" after a lost answer
+    bool m_refreshing = false; // m_refreshTask runs: saving waits for it
     UIButton m_title, m_back, m_save;
     std::array<UIEdit, 5> m_captions; // read-only caption and explanation panels
     UIEdit m_name, m_number;

@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
+#include "service/TaskResult.h"
 #include "src/sip/zqphone.h"
 #include "store/zqaction.h"
 #include "ui/popups/UIMsgbox.h"
@@ -392,9 +393,11 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
     if (name == "SendBindMobile") {
         if (code == 0) {
             Say("短信已发送, 请耐心等待...");
+        } else if (TaskResultAnswerLost()) {
+            Say("未收到服务器的确认,\r\n短信可能已经发送,\r\n请耐心等待...");
         } else {
             gValue.mBindMobile.clear();
-            Say(gValue.mLastReason.Get());
+            Say(TaskResultReason());
         }
     } else if (name == "BindMobile") {
         if (code == 0) {
@@ -409,9 +412,11 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
                 gUIMain->Invalidate(1);
                 gUIMain->UpdateWindow();
             }
+        } else if (TaskResultAnswerLost()) {
+            Say("未收到服务器的确认,\r\n手机可能已经绑定,\r\n请重新登录后查看");
         } else {
             gValue.mBindCode.clear();
-            Say(gValue.mLastReason.Get());
+            Say(TaskResultReason());
         }
     } else if (name == "Recall") {
         if (code == 0) {
@@ -420,12 +425,22 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
             RepaintNote();
             m_success.ShowWindow(SW_SHOW);
             SetTimer(kTimerSuccess, 4000);
+        } else if (TaskResultAnswerLost()) {
+            // The service may have placed the call: asking again could ring
+            // the phone twice and charge twice. The history keeps the
+            // attempt, as for one that was not put through.
+            AddHistory(false);
+            LoadHistory();
+            if (gSNPhone && gSNPhone->GetSafeHwnd())
+                gSNPhone->SendMessage(WM_RELOAD_HISTORY);
+            Say("未收到服务器的确认,\r\n回拨可能正在接通,\r\n请留意来电,不要重复回拨");
+            zqlog_write("回拨结果未知code=%d", code);
         } else {
             AddHistory(false);
             LoadHistory();
             if (gSNPhone && gSNPhone->GetSafeHwnd())
                 gSNPhone->SendMessage(WM_RELOAD_HISTORY);
-            Say(gValue.mLastReason.Get());
+            Say(TaskResultReason());
             zqlog_write("回拨错误code=%d", code);
         }
     }

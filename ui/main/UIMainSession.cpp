@@ -21,6 +21,7 @@
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
 #include "service/SocketOps.h"
+#include "service/TaskResult.h"
 #include "service/TaskSession.h"
 #include "service/ZQmobrv.h"
 #include "src/sip/ZQDetect.h"
@@ -378,7 +379,7 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "Login") {
         if (result != 0) {
             LoginCancel();
-            std::string reason = gValue.mLastReason.Get();
+            std::string reason = TaskResultReason();
             UIMsgbox::Show(0, reason.empty() ? "服务器连接超时" : reason);
             // The service refused the password ("密码错误"): the user types
             // it again, so the keyboard goes where it is wanted.

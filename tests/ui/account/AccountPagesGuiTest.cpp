@@ -404,8 +404,7 @@ TEST_F(AccountPageTest, BindMobileTwoStepsWithAWrongCodeFirst)
     page->CodeEdit().SetWindowText("9999");
     Click(*page, SNBindMobile::kBind);
     ASSERT_TRUE(WaitBoxes(3));
-    EXPECT_EQ(boxes[2].text, gValue.mLastReason.Get());
-    EXPECT_FALSE(boxes[2].text.empty());
+    EXPECT_EQ(boxes[2].text, "验证码错误");
     EXPECT_TRUE(gValue.mBindCode.empty());
     EXPECT_EQ(gValue.mBindMobile, "13800000009");
     EXPECT_TRUE(m_panel.got.empty());
@@ -590,7 +589,6 @@ TEST_F(AccountPageTest, PasswordChangeWithoutAReadableAnswerSaysSoAndSignsOut)
     faults["api_faults"]["/user/change_pwd"]["mode"] = "cut_body";
     faults["api_faults"]["/user/change_pwd"]["count"] = 1;
     ASSERT_FALSE(accttest::gDouble->Control("POST", "/knobs", faults).isNull());
-    gValue.mLastReason.Set("nonce reused"); // an earlier request's
     page->OldEdit().SetWindowText("tarvo123");
     page->NewEdit().SetWindowText("Newpass88");
     page->ConfirmEdit().SetWindowText("Newpass88");
@@ -615,7 +613,6 @@ TEST_F(AccountPageTest, PasswordChangeWithoutAReadableAnswerSaysSoAndSignsOut)
     faults["api_faults"]["/user/change_pwd"]["mode"] = "code";
     faults["api_faults"]["/user/change_pwd"]["code"] = 7;
     ASSERT_FALSE(accttest::gDouble->Control("POST", "/knobs", faults).isNull());
-    gValue.mLastReason.Set("nonce reused");
     page->OldEdit().SetWindowText("tarvo123");
     page->NewEdit().SetWindowText("abcdef");
     page->ConfirmEdit().SetWindowText("abcdef");
@@ -637,3 +634,53 @@ TEST_F(AccountPageTest, PasswordPrefilledOnceAfterAGeneratedPasswordSignIn)
 }
 
 } // namespace
+
+// The service carries the request out and its answer never comes whole: each
+// page says that it may have been done, asks nothing twice, and forgets
+// nothing that the next step needs.
+TEST_F(AccountPageTest, AnswersLostOnTheWayAreToldAsPossiblyDone)
+{
+    ASSERT_TRUE(UseDouble());
+    auto lose = [](const char* path, const char* mode) {
+        Json::Value faults;
+        faults["api_faults"][path]["mode"] = mode;
+        faults["api_faults"][path]["count"] = 1;
+        return !accttest::gDouble->Control("POST", "/knobs", faults).isNull();
+    };
+
+    auto mobile = MakePage<SNBindMobile>();
+    Show(*mobile);
+    ASSERT_TRUE(lose("/user/bind_req", "cut_body"));
+    mobile->NumberEdit().SetWindowText("13800000009");
+    Click(*mobile, SNBindMobile::kRequest);
+    ASSERT_TRUE(WaitBoxes(1));
+    EXPECT_EQ(boxes[0].text, "未收到服务器的确认,\r\n短信可能已经发送,\r\n请耐心等待...");
+    EXPECT_EQ(gValue.mBindMobile, "13800000009") << "the code may come for this number";
+    ASSERT_TRUE(lose("/user/bind_submit", "close_before_head"));
+    mobile->CodeEdit().SetWindowText("1234");
+    Click(*mobile, SNBindMobile::kBind);
+    ASSERT_TRUE(WaitBoxes(2));
+    EXPECT_EQ(boxes[1].text, "未收到服务器的确认,\r\n手机可能已经绑定,\r\n请重新登录后查看");
+    EXPECT_EQ(Requests("/user/bind_req").size(), 1u);
+    EXPECT_EQ(Requests("/user/bind_submit").size(), 1u);
+
+    auto email = MakePage<SNBindEmail>();
+    Show(*email);
+    ASSERT_TRUE(lose("/user/email_bind", "cut_body"));
+    email->AddressEdit().SetWindowText("new@tarvo.test");
+    Click(*email, SNBindEmail::kBind);
+    ASSERT_TRUE(WaitBoxes(3));
+    EXPECT_EQ(boxes[2].text, "未收到服务器的确认,\r\n绑定邮件可能已经发送,\r\n请到邮箱中查看");
+    EXPECT_EQ(Requests("/user/email_bind").size(), 1u);
+
+    gValue.mMobile.Set("13800000001");
+    gValue.mShowNumFee = "0";
+    auto account = MakePage<SNAccount>();
+    const size_t shows = Requests("/user/show_num").size();
+    ASSERT_TRUE(lose("/user/show_num", "close_before_head"));
+    ClickSetting(*account, 0);
+    ASSERT_TRUE(WaitBoxes(5));
+    EXPECT_EQ(boxes[3].text, "每月首次开通来电显示将扣除6元TARVO话费");
+    EXPECT_EQ(boxes[4].text, "未收到服务器的确认,\r\n显号可能已经开启,\r\n请稍后查看显号状态");
+    EXPECT_EQ(Requests("/user/show_num").size(), shows + 1);
+}

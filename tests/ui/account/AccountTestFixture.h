@@ -114,7 +114,6 @@ protected:
         v.mPassword = "tarvo123";
         v.mPasswordMd5 = "2392229b0c17dedaff2fefdc9b4d1a14";
         v.mSign.Set(TSignToken {});
-        v.mLastReason.Set("");
         v.mAgwHttp = "http://127.0.0.1:9/";
         v.mAgwHttps = "http://127.0.0.1:9/";
         v.mOfficialWeb = "http://web.test";

@@ -21,6 +21,9 @@
 #include "ui/framework/UIWeb.h"
 #include "platform/ui/Image.h"
 
+#include "platform/ui/MessageQueue.h"
+#include "service/TaskResult.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -55,9 +58,12 @@ void Command(CWnd& page, UINT id)
     page.SendMessage(WM_COMMAND, id, 0);
 }
 
-void Result(CWnd& page, const char* task, LPARAM code)
+// A task's result as its worker posts it: with the answer's reason, and
+// whether the answer was lost on the way.
+void Result(CWnd& page, const char* task, LPARAM code, std::string reason = {}, bool lost = false)
 {
-    page.SendMessage(WM_TASK_RESULT, reinterpret_cast<WPARAM>(task), code);
+    ::SendMessage(page.m_hWnd, WM_TASK_RESULT, 0, code,
+                  MakeTaskResultPayload(TTaskOutcome {task, std::move(reason), lost}));
 }
 
 } // namespace
@@ -171,7 +177,6 @@ TEST_F(MorePagesTest, SignOnAnswersSetTheDayAndTheBoxes)
 {
     AllSwitches("1");
     gValue.mToday = 20261214;
-    gValue.mLastReason.Set("服务繁忙");
     auto page = Make<SNSignOn>(main);
     int iconUpdates = 0;
     SNSignOn::UpdateSignOnIconHook() = [&] { ++iconUpdates; };
@@ -185,11 +190,15 @@ TEST_F(MorePagesTest, SignOnAnswersSetTheDayAndTheBoxes)
     answer = IDYES;
     Result(*page, "checkinSignOn", 11);
     EXPECT_EQ(Taken(), Trace {"OpenPage 3014"});
-    Result(*page, "checkinSignOn", 500);
-    Result(*page, "Balance", 0);  // not this page's task
+    Result(*page, "checkinSignOn", 500, "服务繁忙");
+    Result(*page, "Balance", 0, "not this page's");  // not this page's task
+    // An answer lost on the way: the sign-on may have been counted.
+    Result(*page, "checkinSignOn", 101, "", true);
     EXPECT_EQ(day(), "");
     EXPECT_FALSE(page->SignedShown());
-    EXPECT_EQ(boxes, (decltype(boxes) {{4, "权限不足,请先绑定手机号码!现在去绑定"}, {0, "服务繁忙"}}));
+    EXPECT_EQ(boxes, (decltype(boxes) {{4, "权限不足,请先绑定手机号码!现在去绑定"},
+                                       {0, "服务繁忙"},
+                                       {0, "未收到服务器的确认,\r\n可能已经签到,\r\n请稍后查看积分"}}));
     boxes.clear();
 
     // Already signed on today, with no day stored: today is recorded all the same.
@@ -468,17 +477,28 @@ TEST_F(MorePagesTest, FeedbackRefusesEmptyTextAndEncodesWhatIsSent)
     EXPECT_EQ(gValue.mFeedbackText, "untouched");
     EXPECT_TRUE(Taken().empty());
 
-    // No service here: the task fails silently and the text stays for another try.
+    // No service here. A refusal says the text was not sent; the text stays
+    // for another try.
     gValue.mAgwHttp = "http://127.0.0.1:9/";
     gValue.mAgwHttps = "https://127.0.0.1:9/";
     page->TextEdit().SetWindowText("a.b/c d");
     Command(*page, 10003);
     EXPECT_EQ(gValue.mFeedbackText, "a.b/c%20d");
     EXPECT_EQ(Taken(), Trace {"record 3049 1"});
-    Result(*page, "IdeaBack", 101);
+    Result(*page, "IdeaBack", 500);
     Result(*page, "Balance", 0);
     EXPECT_EQ(page->TextEdit().GetWindowText(), "a.b/c d");
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes, (decltype(boxes) {{0, "意见不能为空噢!"}, {0, "您的意见没有发送成功,请稍后再试!"}}));
+    Command(*page, 10003);
+    Result(*page, "IdeaBack", 460, "服务繁忙");
+    EXPECT_EQ(boxes.back(), (std::pair<int, std::string> {0, "您的意见没有发送成功,请稍后再试!\r\n服务繁忙"}));
+    // An answer lost on the way: the text may have arrived, and it stays.
+    Command(*page, 10003);
+    Result(*page, "IdeaBack", 101, "", true);
+    EXPECT_EQ(boxes.back(),
+              (std::pair<int, std::string> {0, "未收到服务器的确认,\r\n您的意见可能已经提交,\r\n请勿重复提交"}));
+    EXPECT_EQ(page->TextEdit().GetWindowText(), "a.b/c d");
+    Command(*page, 10003);
     Result(*page, "IdeaBack", 0);
     EXPECT_EQ(page->TextEdit().GetWindowText(), "");
     EXPECT_EQ(boxes.back(), (std::pair<int, std::string> {0, "您的宝贵意见我们已经成功接收,感谢您对我们的支持!"}));

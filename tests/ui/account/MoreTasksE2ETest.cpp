@@ -59,7 +59,6 @@ protected:
         gValue.mPassword = s["account"]["password"].asString();
         gValue.mPasswordMd5 = s["account"]["password_md5"].asString();
         gValue.mSign.Set(TSignToken {});
-        gValue.mLastReason.Set("");
         gValue.mToday = 20261214;
         gValue.pc_sign = "1";
         gValue.pc_share = "0";

@@ -157,7 +157,6 @@ protected:
         gValue.mVipValidTime = "";
         gValue.mSipServers.Set({});
         gValue.mBest.Set({});
-        gValue.mLastReason.Set("");
         gValue.mSign.Set(TSignToken{});
         for (std::string* s : {&gValue.pc_register, &gValue.pc_register_other, &gValue.pc_sign,
                                &gValue.pc_recharge, &gValue.pc_push, &gValue.pc_sys_notice, &gValue.pc_discount,

@@ -582,8 +582,7 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     ASSERT_TRUE(waitShown(before));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].mode, 0);
-    EXPECT_EQ(boxes[0].text, gValue.mLastReason.Get());
-    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(boxes[0].text, "full");
     EXPECT_TRUE(StoredFamily().empty());
     EXPECT_EQ(m_main->shown.size(), before) << "the form stays";
     boxes.clear();
@@ -661,6 +660,49 @@ TEST_F(ContactPagesGui, FamilyNumbersGoToTheOperatorFirst)
     EXPECT_EQ(family[0].nickname, "妈妈");
     EXPECT_EQ(family[1].phonenumber, "13900000009");
     EXPECT_EQ(family[1].nickname, "母亲");
+}
+
+// The service adds the number and its answer breaks off on the way: the form
+// says it may have been added, stores nothing on a guess, and reads the
+// service's list before it sends anything again.
+TEST_F(ContactPagesGui, AFamilyFormWhoseAnswerIsLostReadsTheServiceBeforeItSendsAgain)
+{
+    ASSERT_TRUE(StartDouble()) << "the operator double did not start";
+    SNInsertFn& form = *m_main->insertFn;
+    ASSERT_TRUE(gDouble->Knobs(R"({"api_faults": {"/fn/add": {"mode": "cut_body", "count": 1},
+                                                  "/fn/query": {"mode": "slow", "delay_ms": 1500}}})"));
+    const size_t queries = gDouble->Requests("/fn/query").size();
+    form.AddFamily(TFamily {});
+    form.NameEdit().SetWindowText("妈妈");
+    form.NumberEdit().SetWindowText("13900000004");
+    Press(&form, SNInsertFn::kIdSave);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !boxes.empty(); }, 20000));
+    EXPECT_EQ(boxes[0].text, "未收到服务器的确认,\r\n亲情号可能已经添加,\r\n请在亲情号列表中查看");
+    EXPECT_TRUE(StoredFamily().empty());
+    EXPECT_FALSE(ShownLast(SCENE_CONTACT)) << "the form stays";
+
+    // While the list is on its way, saving sends nothing.
+    Press(&form, SNInsertFn::kIdSave);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "正在从服务器刷新亲情号列表,\r\n请稍候再保存");
+    EXPECT_EQ(gDouble->Requests("/fn/add").size(), 1u);
+    EXPECT_TRUE(form.Refreshing());
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !form.Refreshing(); }, 20000));
+    EXPECT_EQ(gDouble->Requests("/fn/query").size(), queries + 1);
+    ASSERT_FALSE(StoredFamily().empty());
+    EXPECT_EQ(StoredFamily()[0].phonenumber, "13900000002");
+    boxes.clear();
+
+    // Then the form sends again; the service holds the number already.
+    const size_t before = m_main->shown.size();
+    Press(&form, SNInsertFn::kIdSave);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return m_main->shown.size() > before; }, 20000));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "亲情号添加成功");
+    EXPECT_EQ(gDouble->Requests("/fn/add").size(), 2u);
+    auto family = StoredFamily();
+    ASSERT_EQ(family.size(), 2u);
+    EXPECT_EQ(family[1].phonenumber, "13900000004");
 }
 
 TEST_F(ContactPagesGui, AFamilyAnswerStoresWhatItsRequestSent)
