@@ -15,10 +15,24 @@ if(NOT EXISTS ${TARVO_SILK_SDK_DIR}/interface/SKP_Silk_SDK_API.h)
   message(FATAL_ERROR "The SILK SDK is not in ${TARVO_SILK_SDK_DIR}: run scripts/setup-deps "
                       "(it fetches the pinned silk-sdk package), or set TARVO_SILK_SDK_DIR.")
 endif()
-file(GLOB _silk_sources CONFIGURE_DEPENDS ${TARVO_SILK_SDK_DIR}/src/*.c)
+# The build compiles a copy in the build tree, made by scripts/silk-sdk-bounds:
+# it bounds the decoder's pitch lags, which a packet sets, to its buffers (the
+# script says why). The fetched folder stays as it came. Any change to the
+# script or to the fetched files makes the copy anew.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_silk_copy ${CMAKE_BINARY_DIR}/silk-sdk)
+set(_silk_bounds ${CMAKE_SOURCE_DIR}/scripts/silk-sdk-bounds)
+execute_process(COMMAND ${Python3_EXECUTABLE} ${_silk_bounds} ${TARVO_SILK_SDK_DIR} ${_silk_copy}
+                RESULT_VARIABLE _silk_bounds_result)
+if(NOT _silk_bounds_result EQUAL 0)
+  message(FATAL_ERROR "scripts/silk-sdk-bounds could not prepare the SILK SDK's sources in ${_silk_copy}")
+endif()
+file(GLOB _silk_fetched ${TARVO_SILK_SDK_DIR}/src/* ${TARVO_SILK_SDK_DIR}/interface/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_silk_bounds} ${_silk_fetched})
+file(GLOB _silk_sources ${_silk_copy}/src/*.c)
 add_library(silk_sdk STATIC ${_silk_sources})
-target_include_directories(silk_sdk SYSTEM PUBLIC ${TARVO_SILK_SDK_DIR}/interface)
-target_include_directories(silk_sdk PRIVATE ${TARVO_SILK_SDK_DIR}/src)
+target_include_directories(silk_sdk SYSTEM PUBLIC ${_silk_copy}/interface)
+target_include_directories(silk_sdk PRIVATE ${_silk_copy}/src)
 # The SDK's code is not ours to warn about. Its fixed-point arithmetic leans on
 # signed overflow and shifts that UBSan reports, so sanitizer builds give it
 # only the address (or thread) checks: a read past a payload's end still shows.

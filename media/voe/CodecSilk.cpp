@@ -2,7 +2,8 @@
 // 20 ms packets, 16 kbit/s, complexity 0, no FEC and no DTX of its own: the
 // engine's VAD and generic DTX handle silence. The decoder hands out 8 kHz
 // and decodes every frame a packet holds; a lost packet is concealed by the
-// SDK's own loss concealment.
+// SDK's own loss concealment. The SDK is built from a copy whose decoder keeps
+// the pitch lags a packet codes within its buffers (scripts/silk-sdk-bounds).
 #include "media/voe/AudioCodec.h"
 
 #include <SKP_Silk_SDK_API.h>

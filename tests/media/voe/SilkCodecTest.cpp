@@ -187,6 +187,32 @@ TEST(SilkBadInput, RandomCutShortAndOversizedPayloadsAreConcealedOrDropped)
     }
 }
 
+// A 12 kHz voiced frame whose first subframe codes a pitch lag of 223 samples,
+// longer than an encoder ever sends: the decoder's re-whitening of its pitch
+// history would start before the buffer it writes (a sanitizer build stops
+// there). The frame decodes within its buffers, and the decoder goes on.
+TEST(SilkBadInput, APitchLagLongerThanTheHistoryStaysWithinTheDecoder)
+{
+    std::vector<uint8_t> long_lag = {0x52, 0xFF, 0xFF, 0xFE, 0x75};
+    long_lag.resize(57, 0xFF);
+    const auto pcm = Speechlike(8000);
+    Silk s;
+    auto packets = s.EncodeAll(pcm);
+    for (int lost_first : {0, 1}) {
+        SCOPED_TRACE(lost_first ? "after a loss" : "on a fresh decoder");
+        Silk fresh;
+        int16_t gap[160];
+        if (lost_first) fresh.dec->Conceal(gap, std::size(gap));
+        bool intact = false;
+        EXPECT_EQ(160, DecodeGuarded(*fresh.dec, long_lag, 960, intact));
+        EXPECT_TRUE(intact);
+        // The same frame again, its state carried over, then a good packet.
+        EXPECT_EQ(160, DecodeGuarded(*fresh.dec, long_lag, 960, intact));
+        EXPECT_EQ(160, DecodeGuarded(*fresh.dec, packets[5], 960, intact));
+        EXPECT_TRUE(intact);
+    }
+}
+
 TEST(SilkBadInput, APacketLargerThanTheOutputEndsWhereTheOutputEnds)
 {
     const auto pcm = Speechlike(8000);
