@@ -291,6 +291,7 @@ class DoubleWithPeers(unittest.TestCase):
         started = self.ctl.post("/sip/call-client", {"ring_ms": 1000, "caller": "02000"})
         invite = c.receive(timeout=10, want="INVITE")
         self.assertIn("sip:02000@", c.header(invite, "From"))
+        c.reply(invite, "101 Unknown", "ring1", contact=False)
         c.reply(invite, "180 Ringing", "ring1")
         cancel = c.receive(timeout=10, want="CANCEL")
         c.reply(cancel, "200 OK", "ring1", contact=False)
