@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "tests/OperatorDouble.h"
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -38,7 +39,7 @@ struct UiLog {
     bool Wait(int code, int ms = 15000)
     {
         std::unique_lock l(lock);
-        return cv.wait_for(l, std::chrono::milliseconds(ms),
+        return cv.wait_for(l, tarvo_test::Scaled(std::chrono::milliseconds(ms)),
                            [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
     }
     std::string Dump()

@@ -5,6 +5,7 @@
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/TimeScale.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -250,7 +251,7 @@ TEST(Shell, SecondStartHandsItsCommandLineToTheRunningInstance)
             EXPECT_EQ(second.ExitInstance(), 0);
         }
         std::unique_lock<std::mutex> g(lock);
-        cv.wait_for(g, std::chrono::seconds(5), [&] { return got.size() >= 2; });
+        cv.wait_for(g, tarvo_test::Scaled(std::chrono::seconds(5)), [&] { return got.size() >= 2; });
         return 0;
     };
     VIVUvivAzi first(steps);

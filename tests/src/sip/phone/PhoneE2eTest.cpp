@@ -12,6 +12,7 @@
 #include "tests/LoopbackHttp.h"
 #include "tests/OperatorDouble.h"
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -41,7 +42,7 @@ struct UiLog {
     bool Wait(int code, int ms = 10000)
     {
         std::unique_lock<std::mutex> l(lock);
-        bool ok = cv.wait_for(l, std::chrono::milliseconds(ms), [&] {
+        bool ok = cv.wait_for(l, tarvo_test::Scaled(std::chrono::milliseconds(ms)), [&] {
             for (size_t i = taken; i < codes.size(); ++i)
                 if (codes[i] == code)
                     return true;
@@ -388,7 +389,7 @@ TEST(PhoneEndToEnd, DetectionRanksTheDoublesEchoServers)
     detector.Start(nullptr);
     {
         std::unique_lock<std::mutex> l(lock);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return result >= 0; }));
+        ASSERT_TRUE(cv.wait_for(l, tarvo_test::Scaled(std::chrono::seconds(20)), [&] { return result >= 0; }));
     }
     EXPECT_EQ(result, 0);
     auto c = detector.Candidates();

@@ -6,6 +6,7 @@
 
 #include "app/ZQValue.h"
 #include "tests/src/sip/phone/UdpEchoServer.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     bool WaitResult(size_t n = 1)
     {
         std::unique_lock<std::mutex> l(lock);
-        return cv.wait_for(l, std::chrono::seconds(10), [&] { return results.size() >= n; });
+        return cv.wait_for(l, tarvo_test::Scaled(std::chrono::seconds(10)), [&] { return results.size() >= n; });
     }
     ZQDetectTiming timing;
     ZQDetect detector;
