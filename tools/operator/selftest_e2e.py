@@ -291,8 +291,11 @@ class DoubleWithPeers(unittest.TestCase):
         started = self.ctl.post("/sip/call-client", {"ring_ms": 1000, "caller": "02000"})
         invite = c.receive(timeout=10, want="INVITE")
         self.assertIn("sip:02000@", c.header(invite, "From"))
+        # As the phone answers: a 101 before its ringing; kamailio's two
+        # receivers may pass it on after it, as the second one here comes.
         c.reply(invite, "101 Unknown", "ring1", contact=False)
         c.reply(invite, "180 Ringing", "ring1")
+        c.reply(invite, "101 Unknown", "ring1", contact=False)
         cancel = c.receive(timeout=10, want="CANCEL")
         c.reply(cancel, "200 OK", "ring1", contact=False)
         c.reply(invite, "487 Request Terminated", "ring1", contact=False)
