@@ -136,7 +136,7 @@ TEST(Shell, SiblingProgramStartsHiddenWhenPresentAndIsNotWaitedFor)
     VIVUvivAzi app(rec.Steps());
     app.InitInstance(1, kArgv0);
     app.ExitInstance();
-    for (int i = 0; i < 500 && !platform::FileExists(env.app.File("Velmora-ran")); ++i)
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !platform::FileExists(env.app.File("Velmora-ran")); ++i)
         usleep(10 * 1000);
     EXPECT_TRUE(platform::FileExists(env.app.File("Velmora-ran")));
     errno = 0;

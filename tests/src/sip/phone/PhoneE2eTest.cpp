@@ -160,7 +160,7 @@ TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
     EXPECT_EQ(zqphone_state.load(), 2);
     ASSERT_TRUE(g_ui.Wait(PHONE_HANGUP_REMOTE, 15000)) << g_ui.Dump() << FirstLines(d);
     EXPECT_EQ(zqphone_state.load(), 1);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100 * tarvo_test::TimeScale(); ++i) {
         Json::Value calls = ParseJson(d.ControlText("GET", "/sip/calls"));
         if (calls.size() > 0 && !calls[0]["running"].asBool()) {
             EXPECT_EQ(calls[0]["exit"].asInt(), 0) << "the caller saw something unscripted";
@@ -334,7 +334,7 @@ TEST(PhoneEndToEnd, ReinviteWithoutOfferIsAnsweredInTheAck)
             return starts.empty() ? 0 : starts.back().remoteRtpPort;
         };
         bool done = false;
-        for (int i = 0; i < 500 && !done; ++i) {
+        for (int i = 0; i < 500 * tarvo_test::TimeScale() && !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             done = row.restartPort ? lastStartPort() == row.restartPort && engine.GetState() == 4 && saw(kZuvCallUpdated)
                                    : saw(kZuvCallEnded);

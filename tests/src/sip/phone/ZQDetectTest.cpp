@@ -152,7 +152,7 @@ TEST(PhoneProbe, RegistersWithTheFirstServerThatEchoesItsOwnProbe)
     zqphone_set_probe_timing({100, 20});
     ASSERT_EQ(zqphone_register("", "1001", "pw", nullptr), 0);
     TBestServer best;
-    for (int i = 0; i < 200 && best.mBestPort == 0; ++i) {
+    for (int i = 0; i < 200 * tarvo_test::TimeScale() && best.mBestPort == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         best = gValue.mBest.Get();
     }
