@@ -11,6 +11,18 @@ else()
   set(_silk_cache $ENV{HOME}/.cache/tarvo)
 endif()
 set(TARVO_SILK_SDK_DIR ${_silk_cache}/silk-sdk-0.2.2/package CACHE PATH "unpacked silk-sdk 0.2.2 package")
+# The build keeps a copy of the sources it was configured with, so that it
+# still builds when the cache is cleaned or belongs to another HOME; the
+# setup script takes that copy as present and fetches nothing.
+set(_silk_build_copy ${CMAKE_BINARY_DIR}/silk-sdk-0.2.2)
+if(NOT EXISTS ${TARVO_SILK_SDK_DIR}/interface/SKP_Silk_SDK_API.h AND
+   EXISTS ${_silk_build_copy}/package/interface/SKP_Silk_SDK_API.h)
+  set(TARVO_SILK_SDK_DIR ${_silk_build_copy}/package CACHE PATH "unpacked silk-sdk 0.2.2 package" FORCE)
+elseif(EXISTS ${TARVO_SILK_SDK_DIR}/interface/SKP_Silk_SDK_API.h AND
+       NOT TARVO_SILK_SDK_DIR STREQUAL "${_silk_build_copy}/package")
+  get_filename_component(_silk_unpacked ${TARVO_SILK_SDK_DIR} DIRECTORY)
+  file(COPY ${_silk_unpacked}/ DESTINATION ${_silk_build_copy})
+endif()
 if(NOT EXISTS ${TARVO_SILK_SDK_DIR}/interface/SKP_Silk_SDK_API.h)
   message(FATAL_ERROR "The SILK SDK is not in ${TARVO_SILK_SDK_DIR}: run scripts/setup-deps "
                       "(it fetches the pinned silk-sdk package), or set TARVO_SILK_SDK_DIR.")

@@ -150,8 +150,10 @@ function(tarvo_test name)
     # Tests that share a resource of the machine (LOCK name) run one at a time.
     set(extra RESOURCE_LOCK ${ARG_LOCK})
   endif()
+  # The same factor reaches the test's own waits (tests/TimeScale.h).
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ${extra}
+               ENVIRONMENT TARVO_TEST_TIME_SCALE=${TARVO_TEST_TIME_SCALE}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -83,26 +83,41 @@ bool KeyLine(std::string_view line, std::string_view& key, std::string_view& val
     return true;
 }
 
-std::string NoLineBreaks(std::string_view s)
+bool ControlByte(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// What a write may put on a line: no line break (a value from a server must
+// not add keys or sections) and no other control byte, which would make the
+// whole file unreadable to IniTextReadable. TAB stays, as readers take it.
+std::string LineText(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
     for (char c : s)
-        if (c != '\r' && c != '\n')
+        if (!ControlByte(static_cast<unsigned char>(c)))
             out.push_back(c);
     return out;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The text of a file without the marks IniTextReadable allows around it: a
+// leading UTF-8 byte-order mark and one closing end-of-file byte.
+std::string_view Body(std::string_view all)
+{
+    if (all.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+        all.remove_prefix(kUtf8Mark.size());
+    if (!all.empty() && all.back() == '\x1A')
+        all.remove_suffix(1);
+    return all;
 }
 
 } // namespace
 
 bool IniTextReadable(std::string_view bytes)
 {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        bytes.remove_prefix(3);
-    if (!bytes.empty() && bytes.back() == '\x1A')
-        bytes.remove_suffix(1);
+    bytes = Body(bytes);
     for (unsigned char c : bytes) {
-        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+        if (ControlByte(c) && c != '\r' && c != '\n')
             return false;
     }
     for (std::string_view line : SplitLines(bytes)) {
@@ -123,7 +138,7 @@ std::string IniRead(std::string_view gbkFile, std::string_view section, std::str
     std::string all;
     if (!gbkFile.empty() && ReadFile(gbkFile, all)) {
         bool inSection = false;
-        for (std::string_view line : SplitLines(all)) {
+        for (std::string_view line : SplitLines(Body(all))) {
             std::string_view name;
             if (SectionName(line, name)) {
                 if (inSection)
@@ -157,10 +172,14 @@ bool IniWrite(std::string_view gbkFile, std::string_view section, std::string_vi
     std::string all;
     ReadFile(gbkFile, all);
     const char* eol = (all.find('\n') != std::string::npos && all.find("\r\n") == std::string::npos) ? "\n" : "\r\n";
-    std::string cleanKey = NoLineBreaks(key);
-    std::string newLine = cleanKey + "=" + NoLineBreaks(value);
+    std::string cleanSection = LineText(section);
+    std::string cleanKey = LineText(key);
+    std::string newLine = cleanKey + "=" + LineText(value);
 
-    std::vector<std::string_view> lines = SplitLines(all);
+    // A byte-order mark stays where it was; the end-of-file byte would no
+    // longer close the text once a line follows it, so it goes.
+    const bool marked = all.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    std::vector<std::string_view> lines = SplitLines(Body(all));
     std::vector<std::string> out;
     out.reserve(lines.size() + 3);
     bool inSection = false, sectionSeen = false, done = false;
@@ -171,7 +190,7 @@ bool IniWrite(std::string_view gbkFile, std::string_view section, std::string_vi
             if (inSection) {
                 out.insert(out.begin() + static_cast<ptrdiff_t>(insertAt), newLine);
                 done = true;
-            } else if (!sectionSeen && EqualNoCase(name, section)) {
+            } else if (!sectionSeen && EqualNoCase(name, cleanSection)) {
                 inSection = sectionSeen = true;
                 out.emplace_back(line);
                 insertAt = out.size();
@@ -196,11 +215,11 @@ bool IniWrite(std::string_view gbkFile, std::string_view section, std::string_vi
         if (inSection) {
             out.insert(out.begin() + static_cast<ptrdiff_t>(insertAt), newLine);
         } else {
-            out.push_back("[" + NoLineBreaks(section) + "]");
+            out.push_back("[" + cleanSection + "]");
             out.push_back(newLine);
         }
     }
-    std::string text;
+    std::string text(marked ? kUtf8Mark : std::string_view{});
     for (const auto& l : out) {
         text += l;
         text += eol;

@@ -11,8 +11,10 @@
 //   line or adds it at the end of its section, and keeps every other line;
 // - CR LF and LF files both read; a write keeps the file's line ending
 //   (CR LF for a new file).
+// - a leading UTF-8 byte-order mark is skipped by both (a write keeps it).
 // A value written never spans lines: CR and LF in it are dropped, so a value
-// that came from a server cannot add keys or sections.
+// that came from a server cannot add keys or sections. Other control bytes
+// (TAB aside) are dropped too: the file stays one IniTextReadable accepts.
 // Writers in one process are serialised, and whole-file replacement means a
 // reader never sees a half-written file.
 #pragma once

@@ -19,8 +19,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace {
@@ -302,6 +305,18 @@ int Query(const std::string& sql, std::vector<T>& list)
     return 0;
 }
 
+// Contacts and call history are the user's own: only the owner reads the
+// file, one made by an earlier version included. SQLite gives its journal
+// the database file's mode, and a damaged file set aside keeps it.
+void OwnerOnly(const std::string& utf8Path)
+{
+    const int fd = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        fchmod(fd, 0600);
+        close(fd);
+    }
+}
+
 } // namespace
 
 std::recursive_mutex& zqcontact_mutex() { return Store().mu; }
@@ -383,6 +398,7 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
     // A damaged file is kept aside under a name that says so and a new one
     // made in its place, so the calls and contacts from now on are kept.
     for (bool setAside = false;; setAside = true) {
+        OwnerOnly(path);
         int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             zqlog_write("zqcontact: open 'contact.db' error, ret = %d", rc);

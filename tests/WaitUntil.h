@@ -5,14 +5,18 @@
 #include <functional>
 #include <thread>
 
+#include "tests/TimeScale.h"
+
 namespace tarvo_test {
 
-inline constexpr std::chrono::milliseconds kWaitBound{15000}; // longest wait of any step
+// Longest wait of any step, scaled with the build.
+inline const std::chrono::milliseconds kWaitBound = Scaled(std::chrono::milliseconds(15000));
 
-// Polls pred every 5 ms until it holds or the bound passes.
-inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = kWaitBound)
+// Polls pred every 5 ms until it holds or the bound passes (a bound given
+// here is scaled with the build too).
+inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::milliseconds(15000))
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + Scaled(bound);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -77,18 +77,35 @@ void ShowRefusal(GtkWidget* entry) {
   g_object_set_data(G_OBJECT(popover), kRefusalTimerKey, GUINT_TO_POINTER(timer));
 }
 
-// ES_NUMBER: digits only, as the edit refuses other characters, and says so.
+// ES_NUMBER: digits only, as the edit refuses other characters the user
+// types or pastes, and says so.
 void OnInsertText(GtkEditable* e, gchar* text, gint length, gint*, gpointer) {
   for (gint i = 0; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') {
       g_signal_stop_emission_by_name(e, "insert-text");
       gtk_widget_error_bell(GTK_WIDGET(e));
-      // What the user typed or pasted, not a text the program put there.
       if (gtk_widget_has_focus(GTK_WIDGET(e))) ShowRefusal(GTK_WIDGET(e));
       return;
     }
   }
 }
+
+// A text the program puts into a digits-only field shows as it is (a stored
+// number such as "+86 139..." included): the filter is for the user's input.
+class ProgramText {
+ public:
+  explicit ProgramText(GtkWidget* entry) : m_entry(entry) {
+    g_signal_handlers_block_by_func(m_entry, reinterpret_cast<gpointer>(OnInsertText), nullptr);
+  }
+  ~ProgramText() {
+    g_signal_handlers_unblock_by_func(m_entry, reinterpret_cast<gpointer>(OnInsertText), nullptr);
+  }
+  ProgramText(const ProgramText&) = delete;
+  ProgramText& operator=(const ProgramText&) = delete;
+
+ private:
+  GtkWidget* m_entry;
+};
 
 }  // namespace
 
@@ -144,6 +161,7 @@ BOOL CEdit::Create(DWORD style, const RECT& rc, CWnd* parent, UINT id) {
     if (multi) {
       gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)), utf8.c_str(), -1);
     } else {
+      ProgramText own(w);
       gtk_entry_set_text(GTK_ENTRY(w), utf8.c_str());
     }
   };
@@ -203,6 +221,7 @@ void CEdit::ReplaceSel(std::string_view gbk) {
   const std::string utf8 = platform::GbkToUtf8(gbk);
   if (!m_multiline) {
     GtkEditable* e = GTK_EDITABLE(m_widget);
+    ProgramText own(m_widget);
     gtk_editable_delete_selection(e);
     gint pos = gtk_editable_get_position(e);
     gtk_editable_insert_text(e, utf8.c_str(), -1, &pos);

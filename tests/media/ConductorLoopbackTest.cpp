@@ -8,6 +8,7 @@
 
 #include "media/MediaEventQueue.h"
 #include "platform/Paths.h"
+#include "tests/TimeScale.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -394,7 +395,7 @@ TEST(ConductorTeardown, ReleaseDuringDeliveryWaitsForTheCallback)
     ASSERT_EQ(0, engine->StartAudio(&info));
     engine->SetState(4);
     for (int i = 0; i < 5; ++i) rt.Current()->CallbackOnError(0, voe::kVoeReceivePacketSinglepass);
-    for (int i = 0; i < 300 && g_delivered == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 300 * tarvo_test::TimeScale() && g_delivered == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(g_delivered.load(), 0);
     engine.reset(); // the release joins the delivery thread before the Conductor goes
     g_engine = nullptr;

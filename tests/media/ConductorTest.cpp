@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include "tests/WaitUntil.h"
+#include "tests/TimeScale.h"
 
 #include <algorithm>
 #include <chrono>
@@ -544,13 +545,13 @@ TEST_F(RecordingTest, TheMixHoldsUpNeitherTheCallsEndNorTheNextCall)
         released.wait();
     };
     auto ended = std::async(std::launch::async, [&] { engine->StopAudio(); });
-    const bool endReturned = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool endReturned = ended.wait_for(tarvo_test::Scaled(std::chrono::seconds(5))) == std::future_status::ready;
     EXPECT_TRUE(endReturned) << "ending the call waited for the mix";
     auto entry = entered.get_future();
     ASSERT_EQ(entry.wait_for(tarvo_test::kWaitBound), std::future_status::ready);
     if (endReturned) {
         auto next = std::async(std::launch::async, [&] { return Start(); });
-        EXPECT_EQ(next.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the stream lock is held by the mix";
+        EXPECT_EQ(next.wait_for(tarvo_test::Scaled(std::chrono::seconds(5))), std::future_status::ready) << "the stream lock is held by the mix";
         release.set_value();
         EXPECT_EQ(0, next.get());
     } else {
@@ -589,7 +590,7 @@ TEST_F(RecordingTest, ARecordingNeverWaitsForTheLastMix)
         ASSERT_EQ(0, engine->StopRecord());
         ASSERT_EQ(entered.get_future().wait_for(tarvo_test::kWaitBound), std::future_status::ready);
         auto next = std::async(std::launch::async, [&] { return engine->StartRecord(second.c_str(), 0); });
-        const bool returned = next.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const bool returned = next.wait_for(tarvo_test::Scaled(std::chrono::seconds(5))) == std::future_status::ready;
         EXPECT_TRUE(returned) << "the recording's start waited for the last mix";
         release.set_value();
         const int started = next.get();

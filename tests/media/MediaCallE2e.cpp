@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "tests/OperatorDouble.h"
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -38,7 +39,7 @@ struct UiLog {
     bool Wait(int code, int ms = 15000)
     {
         std::unique_lock l(lock);
-        return cv.wait_for(l, std::chrono::milliseconds(ms),
+        return cv.wait_for(l, tarvo_test::Scaled(std::chrono::milliseconds(ms)),
                            [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
     }
     std::string Dump()
@@ -112,7 +113,7 @@ TEST(MediaCallEndToEnd, EarlyMediaEchoIsHeardAndHangUpStopsTheStream)
     ASSERT_EQ(0, zqphone_call("13800000009"));
     ASSERT_TRUE(g_ui.Wait(PHONE_CALL_PROGRESS)) << g_ui.Dump();
     // Early media: the stream runs before the answer.
-    for (int i = 0; i < 300 && engine->GetState() != 3; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 300 * tarvo_test::TimeScale() && engine->GetState() != 3; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(engine->HasChannel());
     EXPECT_EQ(3, engine->GetState());
     ASSERT_TRUE(g_ui.Wait(PHONE_CALL_ANSWERED)) << g_ui.Dump();
@@ -129,7 +130,7 @@ TEST(MediaCallEndToEnd, EarlyMediaEchoIsHeardAndHangUpStopsTheStream)
 
     EXPECT_EQ(0, Zuv_hangup_call());
     ASSERT_TRUE(g_ui.Wait(PHONE_HANGUP_LOCAL)) << g_ui.Dump();
-    for (int i = 0; i < 100 && engine->HasChannel(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 100 * tarvo_test::TimeScale() && engine->HasChannel(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(engine->HasChannel());
     EXPECT_EQ(2, engine->GetState());
 

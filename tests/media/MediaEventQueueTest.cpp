@@ -1,4 +1,5 @@
 #include "media/MediaEventQueue.h"
+#include "tests/TimeScale.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,7 +43,7 @@ struct Recorder {
     bool WaitFor(size_t n)
     {
         std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::seconds(5), [&] { return got.size() >= n; });
+        return cv.wait_for(g, tarvo_test::Scaled(std::chrono::seconds(5)), [&] { return got.size() >= n; });
     }
 };
 Recorder* Recorder::current = nullptr;
@@ -100,7 +101,7 @@ TEST(MediaEventQueue, DeliveryTimerSleepsWhileTheQueueIsEmpty)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return rec.waits.load() == before;
     };
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(5));
     while (!settled() && std::chrono::steady_clock::now() < until) {
     }
     EXPECT_LE(rec.waits.load(), 100) << "at most the one look at start";
@@ -166,7 +167,7 @@ TEST(MediaTimers, RealWaitKeepsCadenceAndStopsAtOnce)
     std::atomic<int> ticks{0};
     int slot = timers.Create([&](int) { ++ticks; });
     timers.Start(slot);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(5));
     while (ticks < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(ticks.load(), 2);
@@ -204,7 +205,7 @@ TEST(MediaEventQueue, ProducersAndTearDownDuringDeliveryAreSafe)
         });
     for (auto& p : producers)
         p.join();
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(5));
     while (delivered.load() == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     EXPECT_GT(delivered.load(), 0);

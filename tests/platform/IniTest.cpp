@@ -92,6 +92,53 @@ TEST(Ini, WrittenValueCannotInjectLines)
     EXPECT_EQ(IniRead(f, "person", "money"), "1.00[system]update=force");
 }
 
+TEST(Ini, WrittenControlBytesNeverMakeTheFileUnreadable)
+{
+    tarvo_test::TempDir dir;
+    std::string f = dir.File("ctl.ini");
+    ASSERT_TRUE(IniWrite(f, "person", "autoupload", "true"));
+    // A balance as a server may send it, and every other control byte.
+    std::string value = "12\b.50";
+    for (int c = 1; c < 0x20; ++c)
+        if (c != '\t')
+            value += static_cast<char>(c);
+    value += "\x7F\t|";
+    ASSERT_TRUE(IniWrite(f, "person", "money", value));
+    ASSERT_TRUE(IniWrite(f, "pers\x01on", "ke\x1By", "v"));
+    const std::string text = Slurp(f);
+    EXPECT_TRUE(platform::IniTextReadable(text)) << text;
+    EXPECT_EQ(IniRead(f, "person", "money"), "12.50\t|");
+    EXPECT_EQ(IniRead(f, "person", "autoupload"), "true");
+    EXPECT_EQ(IniRead(f, "person", "key"), "v");
+}
+
+TEST(Ini, TheMarksAroundAReadableFileAreSkipped)
+{
+    tarvo_test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string after; // the file once [system] update=none is written
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF[system]\r\ninstalltime=20261201\r\n[person]\r\nk=1\r\n",
+         "\xEF\xBB\xBF[system]\r\ninstalltime=20261201\r\nupdate=none\r\n[person]\r\nk=1\r\n"},
+        {"end-of-file byte", "[system]\r\ninstalltime=20261201\r\n[person]\r\nk=1\x1A",
+         "[system]\r\ninstalltime=20261201\r\nupdate=none\r\n[person]\r\nk=1\r\n"},
+        {"both, value on the last line", "\xEF\xBB\xBF[system]\ninstalltime=20261201\x1A",
+         "\xEF\xBB\xBF[system]\ninstalltime=20261201\nupdate=none\n"},
+    };
+    for (const Case& c : cases) {
+        std::string f = dir.File("marks.ini");
+        Write(f, c.text);
+        ASSERT_TRUE(platform::IniTextReadable(c.text)) << c.name;
+        EXPECT_EQ(IniRead(f, "system", "installtime"), "20261201") << c.name;
+        ASSERT_TRUE(IniWrite(f, "system", "update", "none"));
+        EXPECT_EQ(Slurp(f), c.after) << c.name;
+        EXPECT_TRUE(platform::IniTextReadable(Slurp(f))) << c.name;
+        EXPECT_EQ(IniRead(f, "system", "update"), "none") << c.name;
+    }
+}
+
 TEST(Ini, ConcurrentWritersLoseNoUpdate)
 {
     tarvo_test::TempDir dir;

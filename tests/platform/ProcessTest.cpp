@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -13,7 +14,7 @@ TEST(StartProcessHidden, RunsTheProgramWithArgumentsAndLeavesNoChild)
     std::string made = dir.File("made \xD6\xD0"); // a GBK name, converted at the call
     ASSERT_EQ(platform::StartProcessHidden("/usr/bin/touch", {made}), 0);
     // The program runs on its own; give it a bounded while to finish.
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir.Path() + "/made \xE4\xB8\xAD"); ++i)
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !std::filesystem::exists(dir.Path() + "/made \xE4\xB8\xAD"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/made \xE4\xB8\xAD"));
     // The intermediate process was reaped and the program belongs to init:

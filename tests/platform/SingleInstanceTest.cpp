@@ -4,6 +4,7 @@
 // tests/shell.
 #include "platform/SingleInstance.h"
 #include "tests/platform/RuntimeTestEnv.h"
+#include "tests/TimeScale.h"
 
 #include <condition_variable>
 #include <fcntl.h>
@@ -35,7 +36,7 @@ public:
     std::vector<std::string> WaitFor(size_t n)
     {
         std::unique_lock<std::mutex> g(m_lock);
-        m_cv.wait_for(g, std::chrono::seconds(5), [&] { return m_items.size() >= n; });
+        m_cv.wait_for(g, tarvo_test::Scaled(std::chrono::seconds(5)), [&] { return m_items.size() >= n; });
         return m_items;
     }
 

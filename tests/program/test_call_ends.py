@@ -3,7 +3,8 @@ double: an INVITE nobody answers (the relay drops what the phone sends)
 ends with the phone's time-out, the call-state panel leaves 正在呼叫 by
 itself and the attempt is kept as a failed call; a hang-up while the INVITE
 goes unanswered takes one click. An incoming call the program does not take
-(the double's caller rings the account, then cancels) leaves no History row.
+(the double's caller rings the account, then cancels) leaves no History row,
+and the caller gets the phone's answers to its CANCEL.
 
 With TARVO_PROGRAM_SCREENS=DIR the screens are saved there as PNG files."""
 
@@ -22,6 +23,14 @@ STATE_TEXT_RECT = (100, 408, 120, 26)
 
 def codes_since(p, before):
     return [c for _, c in call_events(p)[before:]]
+
+
+def caller_exit(p):
+    """Waits for the double's last caller to end; its exit code (0: it got
+    every answer it waited for, the phone's 200 to its CANCEL and the 487)."""
+    calls = p.wait_until(lambda: (lambda c: c if c and not c[-1]["running"] else None)(p.control.get("/sip/calls")),
+                         timeout=40, what="the caller's end")
+    return calls[-1]["exit"]
 
 
 def balance_queries(p):
@@ -102,6 +111,7 @@ class CallEnds(unittest.TestCase):
             shot = p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) < 200, what="the keypad as it was")
             save(shot, "call-ends-after-incoming")
             self.assertEqual(history(p), rows)
+            self.assertEqual(caller_exit(p), 0, "the caller got the phone's answers")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 """Calls that cross a registration refresh, in the whole program against the
 double: its registrar grants 20 s, so the phone refreshes its registration
 every 18 s, during calls too. A call the far end hangs up 40 s after it
-answered ends on the panel by itself and leaves its talk time in History;
-an incoming call whose caller cancels after a refresh leaves the phone
-ready to dial.
+answered ends on the panel by itself and leaves its talk time in History,
+and the far end gets the phone's 200 (it sends its BYE once); an incoming
+call whose caller cancels after a refresh leaves the phone ready to dial,
+and the caller gets its answers.
 
 With TARVO_PROGRAM_SCREENS=DIR the screens are saved there as PNG files."""
 
@@ -11,7 +12,7 @@ import time
 import unittest
 
 from tarvo_program import Program
-from test_call_ends import codes_since
+from test_call_ends import caller_exit, codes_since
 from test_calls import SoundServer, call_events, history, seconds
 from test_dialpad import CALL_BUTTON, KEYPAD_RECT, open_dial_pad, press, save
 
@@ -30,6 +31,10 @@ def refreshes_since(p, since):
     return [m for m in p.sip(since)["messages"]
             if m["dir"] == "to_client" and m["first_line"].startswith("SIP/2.0 200")
             and "REGISTER" in (m["cseq"] or "")]
+
+
+def byes_to_phone(p, since):
+    return [m for m in p.sip(since)["messages"] if m["dir"] == "to_client" and m["first_line"].startswith("BYE ")]
 
 
 def short_registration(p):
@@ -80,6 +85,7 @@ class CallsAcrossARefresh(unittest.TestCase):
             p.wait_until(lambda: [c for c in codes_since(p, before) if c >= 2600], timeout=RING_MS / 1000 + 15,
                          what="the incoming call's end")
             p.wait_for(lambda s: s.differs(idle, KEYPAD_RECT) < 200, timeout=15, what="the keypad as it was")
+            self.assertEqual(caller_exit(p), 0, "the caller got the phone's answers")
 
             # The phone is ready to dial: the next call goes out and is answered.
             p.control.post("/knobs", {"far_end_hangup_s": 0})
@@ -99,6 +105,13 @@ class CallsAcrossARefresh(unittest.TestCase):
             rows = p.wait_until(lambda: history(p)[len(rows_before):] or None, what="the next call's History row")
             self.assertEqual([r[0] for r in rows], ["8801"])
             self.assertGreaterEqual(seconds(rows[0][1]), TALK_S - 1, rows[0][1])
+
+            # The far end's BYE, half a minute and more ago, was answered: a
+            # far end without the phone's 200 sends it again from 500 ms on.
+            answers = [m for m in p.sip(answered_at)["messages"] if m["dir"] == "from_client"
+                       and m["first_line"].startswith("SIP/2.0 200") and "BYE" in (m["cseq"] or "")]
+            self.assertTrue(answers, "the phone answered the far end's BYE")
+            self.assertEqual(len(byes_to_phone(p, answered_at)), 1, "the far end sent its BYE once")
 
 
 if __name__ == "__main__":

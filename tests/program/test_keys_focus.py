@@ -2,7 +2,7 @@
 pop-up closes on Escape; after the service refuses the password the caret
 waits in the password box, so the password typed next signs in; the about
 box presses its OK on Enter; the contact editor says what it refuses in the
-mobile number.
+mobile number, and takes its digits.
 
 With TARVO_PROGRAM_SCREENS=DIR the screens are saved there as PNG files."""
 
@@ -90,14 +90,11 @@ class KeysAndFocus(unittest.TestCase):
             below = (MOBILE_BOX[0], MOBILE_BOX[1] + MOBILE_BOX[3], MOBILE_BOX[2], 40)
             told = p.wait_for(lambda s: s.differs(empty, below) > 150, timeout=5, what="the refusal of a letter")
             save(told, "contact-mobile-letter")
-            # A number too short for a mobile is refused when saving, with a word.
+            # Digits are taken, however short: the refused letter left none behind.
             p.type("123")
             p.click(*SAVE_CONTACT)
-            box = R.message_box(p)
-            _, bx, by, bw, bh, _ = box
-            save(p.screenshot_root("refused").crop((bx, by, bw, bh)), "contact-mobile-refused")
-            R.answer(p, box, "Return")
-            self.assertIsNone(F.Forms.contact(p, "Short Number"), "the refused contact was kept")
+            row = p.wait_until(lambda: F.Forms.contact(p, "Short Number"), timeout=10, what="the contact saved")
+            self.assertEqual(row[0], "123")
 
 
 if __name__ == "__main__":

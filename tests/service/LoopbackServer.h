@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/TimeScale.h"
 
 namespace servicetest {
 
@@ -115,7 +116,7 @@ private:
     {
         std::string text;
         size_t want = std::string::npos;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(5));
         while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
             if (want != std::string::npos && text.size() >= want)
                 break;

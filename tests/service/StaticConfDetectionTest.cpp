@@ -11,6 +11,7 @@
 #include "tests/service/LoopbackServer.h"
 #include "tests/service/ServiceTestEnv.h"
 #include "tests/src/sip/phone/UdpEchoServer.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_F(StaticConfDetection, DetectionWaitingForTheServersGetsTheirPortsWithThem)
     TaskRun run(nullptr, "GetStaticConf", {});
     ASSERT_EQ(TaskGetStaticConf(run), 0);
     std::unique_lock<std::mutex> l(lock);
-    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return !results.empty(); }))
+    ASSERT_TRUE(cv.wait_for(l, tarvo_test::Scaled(std::chrono::seconds(10)), [&] { return !results.empty(); }))
         << "detection ended without a result";
     EXPECT_EQ(results[0], 0);
     l.unlock();

@@ -2,6 +2,7 @@
 // or one that nobody serves. It says why on stderr and ends as a failure, so
 // that whoever started it (a desktop entry, a script, a service) can tell.
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ ProgramRun RunProgram(const std::vector<std::string>& extra)
         close(err[0]);
         return run;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(30));
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* into[2] = {&run.out, &run.err};
     int open = 2;

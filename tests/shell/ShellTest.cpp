@@ -5,6 +5,7 @@
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/TimeScale.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -135,7 +136,7 @@ TEST(Shell, SiblingProgramStartsHiddenWhenPresentAndIsNotWaitedFor)
     VIVUvivAzi app(rec.Steps());
     app.InitInstance(1, kArgv0);
     app.ExitInstance();
-    for (int i = 0; i < 500 && !platform::FileExists(env.app.File("Velmora-ran")); ++i)
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !platform::FileExists(env.app.File("Velmora-ran")); ++i)
         usleep(10 * 1000);
     EXPECT_TRUE(platform::FileExists(env.app.File("Velmora-ran")));
     errno = 0;
@@ -250,7 +251,7 @@ TEST(Shell, SecondStartHandsItsCommandLineToTheRunningInstance)
             EXPECT_EQ(second.ExitInstance(), 0);
         }
         std::unique_lock<std::mutex> g(lock);
-        cv.wait_for(g, std::chrono::seconds(5), [&] { return got.size() >= 2; });
+        cv.wait_for(g, tarvo_test::Scaled(std::chrono::seconds(5)), [&] { return got.size() >= 2; });
         return 0;
     };
     VIVUvivAzi first(steps);

@@ -83,6 +83,35 @@ TEST_F(ContactStore, CreatesTheThreeTablesWithTheirExactStatements)
                           "nickname TEXT, mobile TEXT, fixphone TEXT, qq TEXT, email TEXT, company TEXT, remark TEXT)");
 }
 
+TEST_F(ContactStore, OnlyTheOwnerReadsTheStoreItsJournalAndADamagedCopy)
+{
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0u;
+    };
+    const mode_t oldMask = umask(022);
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_EQ(mode(m_folder + "contact.db"), 0600u);
+    zqcontact_close();
+
+    // A file an earlier version made readable to all is narrowed when opened.
+    chmod((m_folder + "contact.db").c_str(), 0644);
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_EQ(mode(m_folder + "contact.db"), 0600u);
+    zqcontact_close();
+
+    // A damaged one is set aside as it was narrowed, and the new file is too.
+    {
+        std::ofstream out(m_folder + "contact.db", std::ios::binary | std::ios::trunc);
+        out << std::string(4096, 'x');
+    }
+    chmod((m_folder + "contact.db").c_str(), 0644);
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_EQ(mode(m_folder + "contact.db"), 0600u);
+    EXPECT_EQ(mode(m_folder + "contact.db.damaged"), 0600u);
+    umask(oldMask);
+}
+
 TEST_F(ContactStore, SeedRowsFollowTheSwitchOnlyWhenContactIsNew)
 {
     struct Case {

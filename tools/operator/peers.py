@@ -182,9 +182,14 @@ def start_silk_far_end(folder, far_port, media_port, tool):
 
 def start_caller(folder, caller_port, kamailio_port, callee, caller="02000", ring_ms=3000, seq=0):
     """One call from sipp to a registered user through kamailio, cancelled after ring_ms."""
-    argv = ["sipp", "127.0.0.1:%d" % kamailio_port, "-sf", os.path.join(HERE, "uac.xml"), "-s", callee,
+    with open(os.path.join(HERE, "uac.xml")) as f:
+        text = f.read().replace("@@RING_MS@@", str(max(1, int(ring_ms))))
+    scenario = os.path.join(folder, "uac-%d.xml" % seq)
+    with open(scenario, "w") as f:
+        f.write(text)
+    argv = ["sipp", "127.0.0.1:%d" % kamailio_port, "-sf", scenario, "-s", callee,
             "-key", "caller", caller, "-i", "127.0.0.1", "-p", str(caller_port), "-m", "1", "-l", "1",
-            "-d", str(int(ring_ms)), "-timeout", "%ds" % (int(ring_ms / 1000) + 30), "-timeout_error",
+            "-timeout", "%ds" % (int(ring_ms / 1000) + 30), "-timeout_error",
             "-nostdin", "-mp", str(free_udp_port()),
             "-error_file", os.path.join(folder, "caller-errors.log"),
             "-screen_file", os.path.join(folder, "caller-screen-%d.log" % seq)]

@@ -83,14 +83,16 @@ class FramedSipClient:
         self.send(head + "Content-Length: %d\r\n\r\n%s" % (len(body), body))
         return branch
 
-    def reply(self, request, status, to_tag):
+    def reply(self, request, status, to_tag, contact=True):
+        """contact=False answers as the phone answers a BYE or a CANCEL, and ends an INVITE with 487."""
         keep = [l for l in request.split("\r\n")
                 if l.split(":", 1)[0].strip().lower() in ("via", "from", "call-id", "cseq", "record-route")]
         to = self.header(request, "To")
         if "tag=" not in to:
             to += ";tag=" + to_tag
-        self.send("SIP/2.0 %s\r\n%s\r\nTo: %s\r\nContact: <sip:%s@127.0.0.1:%d>\r\nContent-Length: 0\r\n\r\n"
-                  % (status, "\r\n".join(keep), to, self.uid, self.port))
+        contact_line = "Contact: <sip:%s@127.0.0.1:%d>\r\n" % (self.uid, self.port) if contact else ""
+        self.send("SIP/2.0 %s\r\n%s\r\nTo: %s\r\n%sContent-Length: 0\r\n\r\n"
+                  % (status, "\r\n".join(keep), to, contact_line))
 
     @staticmethod
     def header(text, name):
@@ -246,7 +248,14 @@ class DoubleWithPeers(unittest.TestCase):
         self.assertGreaterEqual(time.monotonic() - answered, 0.9)
         self.assertIn("tag=" + to_tag, c.header(bye, "From"))
         self.assertEqual(c.header(bye, "Call-ID"), c.call_id)
-        c.reply(bye, "200 OK", to_tag)
+        # The phone's 200 carries no Contact; it must still reach the far
+        # end, which would otherwise send its BYE again after 500 ms.
+        c.reply(bye, "200 OK", to_tag, contact=False)
+        try:
+            again = c.receive(timeout=2.5, want="BYE")
+        except AssertionError:
+            again = None
+        self.assertIsNone(again, "the far end sent its BYE again")
         # Without the knob the far end waits for the caller's BYE again.
         self.ctl.post("/knobs", {"far_end_hangup_s": 0})
         self.test_call_reaches_far_end_and_echoes_rtp()
@@ -274,15 +283,22 @@ class DoubleWithPeers(unittest.TestCase):
         self.test_call_reaches_far_end_and_echoes_rtp()
 
     def test_incoming_call_from_the_caller_rings_and_is_cancelled(self):
+        """The caller's hang-up while it rings: it gets the answers the phone
+        gives (no Contact in the 200 to its CANCEL nor in the 487) and ends
+        with exit 0."""
         c = self.client()
         self.assertTrue(self.register(c).startswith("SIP/2.0 200"))
         started = self.ctl.post("/sip/call-client", {"ring_ms": 1000, "caller": "02000"})
         invite = c.receive(timeout=10, want="INVITE")
         self.assertIn("sip:02000@", c.header(invite, "From"))
+        # As the phone answers: a 101 before its ringing; kamailio's two
+        # receivers may pass it on after it, as the second one here comes.
+        c.reply(invite, "101 Unknown", "ring1", contact=False)
         c.reply(invite, "180 Ringing", "ring1")
+        c.reply(invite, "101 Unknown", "ring1", contact=False)
         cancel = c.receive(timeout=10, want="CANCEL")
-        c.reply(cancel, "200 OK", "ring1")
-        c.reply(invite, "487 Request Terminated", "ring1")
+        c.reply(cancel, "200 OK", "ring1", contact=False)
+        c.reply(invite, "487 Request Terminated", "ring1", contact=False)
         c.receive(timeout=10, want="ACK")
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:

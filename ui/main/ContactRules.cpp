@@ -96,9 +96,6 @@ std::string CheckContactForm(TContact& c)
         return "\"手机号\"和\"固定电话\"\r\n不能同时为空!";
     if ((!c.mobile.empty() && !AllDigits(c.mobile)) || (!c.fixphone.empty() && !AllDigits(c.fixphone)))
         return "号码格式错误,应该是数字";
-    // The mobile field holds a mobile number, as the binding form asks it.
-    if (!c.mobile.empty() && GetAccountType(c.mobile) != "mobile")
-        return "不是合法的手机号码类型,请重新填写!";
     if (!c.email.empty() &&
         (c.email.size() < 3 || c.email.find('@') == std::string::npos || c.email.find('.') == std::string::npos))
         return "不合法的邮箱格式,请输入正确的邮箱名";

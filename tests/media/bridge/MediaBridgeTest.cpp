@@ -4,6 +4,7 @@
 #include "../FakeVoiceEngine.h"
 #include "media/Conductor.h"
 #include "src/sip/MediaBridge.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(BridgeFixture, EventsReachCallControlUntilUninit)
     rt.Current()->CallbackOnError(0, voe::kVoeReceivePacketReceived);
     {
         std::unique_lock l(lock);
-        ASSERT_TRUE(cv.wait_for(l, 2s, [&] { return !seen.empty(); }));
+        ASSERT_TRUE(cv.wait_for(l, tarvo_test::Scaled(2s), [&] { return !seen.empty(); }));
         EXPECT_EQ("4/10 Channel[0]RTP recevied!!!\n", seen[0]);
     }
     for (int i = 0; i < 5; ++i) rt.Current()->CallbackOnError(0, voe::kVoeReceivePacketReceived);

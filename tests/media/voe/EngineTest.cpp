@@ -3,6 +3,7 @@
 
 #include "../../TempDir.h"
 #include "media/voe/WavFile.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(EngineStart, ACallWhoseDeviceWillNotOpenRunsOnTheNullDevice)
     ASSERT_EQ(0, engine->Codec().SetSendCodec(ch, Row(0)));
     ASSERT_EQ(0, engine->Base().StartSend(ch));
     voe::CallStatistics stats;
-    for (int i = 0; i < 100 && stats.packets_sent == 0; ++i) {
+    for (int i = 0; i < 100 * tarvo_test::TimeScale() && stats.packets_sent == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         engine->RtpRtcp().GetRTCPStatistics(ch, stats);
     }

@@ -4,6 +4,7 @@
 #include "media/voe/FileMedia_internal.h"
 
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,7 +40,7 @@ TEST(FileRecorder, AStalledFileDoesNotHoldTheFramesBackAndLosesNothing)
         }
         return true;
     });
-    const bool framesWent = frames.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool framesWent = frames.wait_for(tarvo_test::Scaled(std::chrono::seconds(20))) == std::future_status::ready;
     EXPECT_TRUE(framesWent) << "the frames waited for the file";
 
     // The disk catches up: everything queued reaches the file, in order.

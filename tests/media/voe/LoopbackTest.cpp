@@ -1,6 +1,7 @@
 // Two engines in one process on 127.0.0.1, each on a file device that the
 // test pumps: what one captures must come out of the other.
 #include "VoeTestUtil.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST(Rtcp, ReportsARoundTripTime)
     ASSERT_TRUE(link.Start(Row(0)));
     voe::CallStatistics a;
     // RTCP runs on the wall clock: pump at about real time, for at most 5 s.
-    for (int i = 0; i < 500 && !a.rtt_valid; ++i) {
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !a.rtt_valid; ++i) {
         link.Pump(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         link.a.engine->RtpRtcp().GetRTCPStatistics(link.a.channel, a);

@@ -3,6 +3,7 @@
 #include "VoeTestUtil.h"
 
 #include "../../TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ public:
         if (posix_spawnp(&m_pid, "pulseaudio", &actions, nullptr, argv.data(), env.data()) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         // Wait up to 5 s for the socket.
-        for (int i = 0; i < 100 && m_pid > 0 && access(m_socket.c_str(), F_OK) != 0; ++i)
+        for (int i = 0; i < 100 * tarvo_test::TimeScale() && m_pid > 0 && access(m_socket.c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         setenv("PULSE_SERVER", ("unix:" + m_socket).c_str(), 1);
     }
@@ -58,7 +59,7 @@ public:
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             int status = 0;
-            for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            for (int i = 0; i < 100 * tarvo_test::TimeScale() && waitpid(m_pid, &status, WNOHANG) == 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
@@ -93,7 +94,7 @@ TEST(PulseDevice, RunsTheEngineOnTheServersDevices)
     // The playback stream paces the engine: about 50 packets a second, once
     // the null sink has taken its first (long) buffer.
     voe::CallStatistics before, after;
-    for (int i = 0; i < 200 && before.packets_sent < 5; ++i) {
+    for (int i = 0; i < 200 * tarvo_test::TimeScale() && before.packets_sent < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         engine->RtpRtcp().GetRTCPStatistics(ch, before);
     }
@@ -126,7 +127,7 @@ int Streams(const char* kind)
 // its client lets go.
 bool StreamsBecome(int capture, int playback)
 {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40 * tarvo_test::TimeScale(); ++i) {
         if (Streams("source-outputs") == capture && Streams("sink-inputs") == playback) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

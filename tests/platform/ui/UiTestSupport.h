@@ -19,13 +19,15 @@
 #include "platform/ui/Timers.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/WindowRegistry.h"
+#include "tests/TimeScale.h"
 
 namespace uitest {
 
 using Clock = std::chrono::steady_clock;
 
 // Upper bound of any wait in these tests; a hang fails the test instead of CI.
-inline constexpr std::chrono::milliseconds kBound{5000};
+// Scaled with the build, as the test's time-out is.
+inline const std::chrono::milliseconds kBound = tarvo_test::Scaled(std::chrono::milliseconds(5000));
 
 class UiThreadTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "platform/ui/WebHostChannel.h"
 #include "platform/ui/WebHostProtocol.h"
+#include "tests/TimeScale.h"
 
 using namespace platform::ui::webhost;
 
@@ -142,7 +143,7 @@ TEST(WebHostFrames, MalformedAndOversizedFramesAreRefused) {
 
 // Runs the default GLib context until pred holds or the bound passes.
 bool Loop(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(bound);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         g_main_context_iteration(nullptr, FALSE);

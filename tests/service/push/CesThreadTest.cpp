@@ -5,6 +5,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/UiThread.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr auto kBound = std::chrono::seconds(10);
+const auto kBound = tarvo_test::Scaled(std::chrono::seconds(10));
 
 bool PumpUntil(const std::function<bool()>& pred)
 {

@@ -1,5 +1,6 @@
 #include "src/sip/SipUdpTransport.h"
 #include "src/sip/sip_datagram.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ bool ReadWithin(SipUdpTransport& t, std::string* text, int* rc)
 {
     std::string host;
     int port = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200 * tarvo_test::TimeScale(); ++i) {
         *rc = t.Read(text, &host, &port);
         if (*rc != 0)
             return true;

@@ -3,6 +3,7 @@
 
 #include "src/sip/SipOfferAnswer.h"
 #include "src/sip/SipSignalling.h"
+#include "tests/TimeScale.h"
 
 #include <set>
 #include <strings.h>
@@ -82,7 +83,7 @@ struct Recorder : SignallingHandlers {
 // Pumps until `what` was handled; false after about 5 s.
 bool PumpUntil(SipSignalling& sig, Recorder& rec, const std::string& what)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 500 * tarvo_test::TimeScale(); ++i) {
         sig.ProcessEvents();
         if (rec.Saw(what))
             return true;
@@ -229,12 +230,12 @@ TEST(SipSignallingTwoSides, IncomingCallEarlyMediaCancelAndUnusableOffer)
     ASSERT_TRUE(rb.lastOp->haveResult);
     EXPECT_TRUE(SipHasUsableAudio(rb.lastOp->result));
     // The caller's ringing with SDP: early media with our first codec.
-    for (int i = 0; i < 500 && !ra.Saw("ringing") ; ++i) {
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !ra.Saw("ringing") ; ++i) {
         sa.ProcessEvents();
         usleep(10000);
     }
     ASSERT_TRUE(ra.Saw("ringing"));
-    for (int i = 0; i < 500 && !(op->haveResult && SipHasUsableAudio(op->result)); ++i) {
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !(op->haveResult && SipHasUsableAudio(op->result)); ++i) {
         sa.ProcessEvents();
         usleep(10000);
     }
@@ -253,7 +254,7 @@ TEST(SipSignallingTwoSides, IncomingCallEarlyMediaCancelAndUnusableOffer)
     ASSERT_EQ(SdpRead("v=0\r\nc=IN IP4 127.0.0.1\r\nm=audio 15012 RTP/AVP 0\r\n", &md), 0);
     pcmu->local = md;
     ASSERT_EQ(sa.Call(pcmu, "sip:10001@127.0.0.1", bUri), kUaOk);
-    for (int i = 0; i < 500 && !ra.Saw("released"); ++i) {
+    for (int i = 0; i < 500 * tarvo_test::TimeScale() && !ra.Saw("released"); ++i) {
         sb.ProcessEvents();
         sa.ProcessEvents();
         usleep(10000);

@@ -8,6 +8,7 @@
 #include "app/zqsettings.h"
 #include "platform/ui/GtkHost.h"
 #include "platform/ui/MessageQueue.h"
+#include "tests/TimeScale.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/UiThread.h"
 #include "service/ServiceSettings.h"
@@ -37,10 +38,8 @@
 
 namespace spinetest {
 
-// Runs the toolkit's loop until pred holds or boundMs pass; returns pred().
-inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000)
+inline bool PumpUntilDeadline(const std::function<bool()>& pred, std::chrono::steady_clock::time_point deadline)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -50,9 +49,18 @@ inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000)
     return true;
 }
 
+// Runs the toolkit's loop until pred holds or boundMs (scaled with the
+// build) pass; returns pred().
+inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000)
+{
+    return PumpUntilDeadline(pred,
+                             std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::milliseconds(boundMs)));
+}
+
+// Runs the loop for a while.
 inline void PumpFor(int ms)
 {
-    PumpUntil([] { return false; }, ms);
+    PumpUntilDeadline([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
 }
 
 // A main window whose sign-in start is counted; forwarding to the real flow

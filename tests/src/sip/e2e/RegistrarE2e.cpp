@@ -5,6 +5,7 @@
 #include "UaTestSupport.h"
 
 #include "tests/OperatorDouble.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -40,7 +41,7 @@ std::string FirstLines(const OperatorDouble& d)
 // The next registration event (success or failure), skipping others.
 bool NextRegistration(SipUa* ua, UaEvent* out, int timeoutMs = 8000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto end = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::milliseconds(timeoutMs));
     while (std::chrono::steady_clock::now() < end) {
         UaEvent e;
         if (UaEventWait(ua, 50, &e) &&

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "tests/TempDir.h"
 #include "tests/ThreadSleeps.h"
+#include "tests/TimeScale.h"
 
 #include <algorithm>
 #include <atomic>
@@ -181,7 +182,7 @@ TEST_F(PhoneCall, FarEndReinviteRestartsTheStreamConnected)
     server.SendTo(reinvite, std::stoi(ContactOf(invite).substr(ContactOf(invite).rfind(':') + 1)));
     ASSERT_FALSE(server.ReceiveStarting("SIP/2.0 200").empty());
     // The 200 goes out before the stream restarts: wait for the restart to finish.
-    for (int i = 0; i < 100 && (engine->Starts().size() == startsBefore || engine->GetState() != 4); ++i)
+    for (int i = 0; i < 100 * tarvo_test::TimeScale() && (engine->Starts().size() == startsBefore || engine->GetState() != 4); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(engine->Starts().size(), startsBefore);
     EXPECT_EQ(engine->Starts().back().remoteIp, "127.0.0.1");
@@ -433,7 +434,7 @@ TEST_F(PhoneCall, HangupHereWhileFarEndHangsUp)
         Zuv_hangup_call();
         far.join();
         // Either side's end is reported once; the phone is idle and the call is gone.
-        for (int i = 0; i < 100 && Zuv_current_call_state() != -1; ++i)
+        for (int i = 0; i < 100 * tarvo_test::TimeScale() && Zuv_current_call_state() != -1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(Zuv_current_call_state(), -1);
         std::string m;

@@ -12,6 +12,7 @@
 #include "tests/LoopbackHttp.h"
 #include "tests/OperatorDouble.h"
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -41,7 +42,7 @@ struct UiLog {
     bool Wait(int code, int ms = 10000)
     {
         std::unique_lock<std::mutex> l(lock);
-        bool ok = cv.wait_for(l, std::chrono::milliseconds(ms), [&] {
+        bool ok = cv.wait_for(l, tarvo_test::Scaled(std::chrono::milliseconds(ms)), [&] {
             for (size_t i = taken; i < codes.size(); ++i)
                 if (codes[i] == code)
                     return true;
@@ -159,7 +160,7 @@ TEST(PhoneEndToEnd, RegistersCallsHangsUpAndUnregistersThroughRelayAndKamailio)
     EXPECT_EQ(zqphone_state.load(), 2);
     ASSERT_TRUE(g_ui.Wait(PHONE_HANGUP_REMOTE, 15000)) << g_ui.Dump() << FirstLines(d);
     EXPECT_EQ(zqphone_state.load(), 1);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100 * tarvo_test::TimeScale(); ++i) {
         Json::Value calls = ParseJson(d.ControlText("GET", "/sip/calls"));
         if (calls.size() > 0 && !calls[0]["running"].asBool()) {
             EXPECT_EQ(calls[0]["exit"].asInt(), 0) << "the caller saw something unscripted";
@@ -333,7 +334,7 @@ TEST(PhoneEndToEnd, ReinviteWithoutOfferIsAnsweredInTheAck)
             return starts.empty() ? 0 : starts.back().remoteRtpPort;
         };
         bool done = false;
-        for (int i = 0; i < 500 && !done; ++i) {
+        for (int i = 0; i < 500 * tarvo_test::TimeScale() && !done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             done = row.restartPort ? lastStartPort() == row.restartPort && engine.GetState() == 4 && saw(kZuvCallUpdated)
                                    : saw(kZuvCallEnded);
@@ -388,7 +389,7 @@ TEST(PhoneEndToEnd, DetectionRanksTheDoublesEchoServers)
     detector.Start(nullptr);
     {
         std::unique_lock<std::mutex> l(lock);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return result >= 0; }));
+        ASSERT_TRUE(cv.wait_for(l, tarvo_test::Scaled(std::chrono::seconds(20)), [&] { return result >= 0; }));
     }
     EXPECT_EQ(result, 0);
     auto c = detector.Candidates();

@@ -4,6 +4,7 @@
 // queues it; a failure text reaches the log callback split at its colon.
 #include "src/sip/RecordingMediaEngine.h"
 #include "src/sip/Zuv.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ protected:
     static bool WaitFor(size_t count)
     {
         std::unique_lock<std::mutex> l(g_lock);
-        return g_cv.wait_for(l, std::chrono::seconds(10), [&] { return g_seen.size() >= count; });
+        return g_cv.wait_for(l, tarvo_test::Scaled(std::chrono::seconds(10)), [&] { return g_seen.size() >= count; });
     }
     static std::vector<Seen> Taken()
     {

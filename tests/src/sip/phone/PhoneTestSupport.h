@@ -9,6 +9,7 @@
 #include "src/sip/zqphone.h"
 
 #include "app/ZQValue.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ public:
     bool WaitCode(int code, int timeoutMs = 5000, UiEvent* out = nullptr)
     {
         std::unique_lock<std::mutex> l(m_lock);
-        bool ok = m_cv.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] {
+        bool ok = m_cv.wait_for(l, tarvo_test::Scaled(std::chrono::milliseconds(timeoutMs)), [&] {
             for (size_t i = m_taken; i < m_events.size(); ++i)
                 if (m_events[i].code == code)
                     return true;

@@ -6,6 +6,7 @@
 
 #include "app/ZQValue.h"
 #include "tests/src/sip/phone/UdpEchoServer.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     bool WaitResult(size_t n = 1)
     {
         std::unique_lock<std::mutex> l(lock);
-        return cv.wait_for(l, std::chrono::seconds(10), [&] { return results.size() >= n; });
+        return cv.wait_for(l, tarvo_test::Scaled(std::chrono::seconds(10)), [&] { return results.size() >= n; });
     }
     ZQDetectTiming timing;
     ZQDetect detector;
@@ -151,7 +152,7 @@ TEST(PhoneProbe, RegistersWithTheFirstServerThatEchoesItsOwnProbe)
     zqphone_set_probe_timing({100, 20});
     ASSERT_EQ(zqphone_register("", "1001", "pw", nullptr), 0);
     TBestServer best;
-    for (int i = 0; i < 200 && best.mBestPort == 0; ++i) {
+    for (int i = 0; i < 200 * tarvo_test::TimeScale() && best.mBestPort == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         best = gValue.mBest.Get();
     }

@@ -3,6 +3,7 @@
 #include "src/sip/ua/SipUa.h"
 #include "src/sip/ua/SipUa_internal.h"
 #include "tests/src/sip/ua/UaTestSupport.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,11 @@ TEST(UaEventQueue, EventsAreTakenWhileATurnHoldsTheLock)
         });
     };
     auto polled = take(0);
-    bool pollDone = polled.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    bool pollDone = polled.wait_for(tarvo_test::Scaled(std::chrono::seconds(10))) == std::future_status::ready;
     // An owner asleep on the queue is woken by an event queued meanwhile.
     auto waited = take(10000);
     UaPostEvent(ua.get(), Event(UaEventType::RegistrationFailure, 8));
-    bool waitDone = waited.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    bool waitDone = waited.wait_for(tarvo_test::Scaled(std::chrono::seconds(10))) == std::future_status::ready;
     turn.unlock();
     ASSERT_TRUE(pollDone);
     ASSERT_TRUE(waitDone);

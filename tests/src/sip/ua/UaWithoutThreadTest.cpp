@@ -4,6 +4,7 @@
 #include "src/sip/ua/SipUa.h"
 #include "src/sip/ua/SipUa_internal.h"
 #include "tests/src/sip/ua/UaTestSupport.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +161,7 @@ TEST_F(ThreadlessUa, ARequestLeavesAsBuiltAndAnAnswerMadeFromItsTextFindsIt)
     EXPECT_NE(HeaderLine(second, "Via"), HeaderLine(first, "Via")) << "a new transaction, a new branch";
 
     // Unanswered, the REGISTER is sent again after half a second, unchanged.
-    for (int i = 0; i < 40 && sent.size() == 2; ++i) {
+    for (int i = 0; i < 40 * tarvo_test::TimeScale() && sent.size() == 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         UaRunTurn(ua);
     }

@@ -13,6 +13,7 @@
 
 #include "platform/ui/GtkHost.h"
 #include "platform/ui/UiThread.h"
+#include "tests/TimeScale.h"
 #include "ui/framework/zqskin.h"
 
 namespace guitest {
@@ -24,9 +25,8 @@ inline const int kSharedDirSet = (setenv("TARVO_SHARED_DIR", TARVO_SOURCE_ROOT "
 inline const char* U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // Runs the toolkit's loop (and with it the window messages) until pred holds
-// or 5 s pass; returns pred().
-inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+// or the deadline passes; returns pred().
+inline bool PumpUntilDeadline(const std::function<bool()>& pred, std::chrono::steady_clock::time_point deadline) {
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (!gtk_main_iteration_do(FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -34,9 +34,15 @@ inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000) {
   return true;
 }
 
+// Runs the loop until pred holds or the bound (5 s, scaled with the build)
+// passes; returns pred().
+inline bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000) {
+  return PumpUntilDeadline(pred, std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::milliseconds(boundMs)));
+}
+
 // Runs the loop for a while (for drawing to reach the X server).
 inline void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
+  PumpUntilDeadline([] { return false; }, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
 }
 
 class GuiTest : public ::testing::Test {

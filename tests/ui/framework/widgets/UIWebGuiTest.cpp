@@ -23,6 +23,7 @@
 #include "tests/ui/framework/gui/OwnXServer.h"
 #include "tests/ui/framework/widgets/PageServer.h"
 #include "ui/framework/UIWeb.h"
+#include "tests/TimeScale.h"
 
 // X11's headers last: their macros (None, Bool, Status) clash with C++ names.
 #include <X11/extensions/XTest.h>
@@ -140,7 +141,7 @@ protected:
 
     // Runs GTK's loop and the window queue until pred holds or the bound passes.
     bool Pump(const std::function<bool()>& pred, std::chrono::milliseconds bound = kWebBound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(bound);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             while (g_main_context_iteration(nullptr, FALSE)) {

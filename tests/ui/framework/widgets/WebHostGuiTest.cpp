@@ -19,6 +19,7 @@
 
 #include "platform/ui/WebHostProtocol.h"
 #include "tests/ui/framework/widgets/PageServer.h"
+#include "tests/TimeScale.h"
 
 extern char** environ;
 
@@ -31,7 +32,7 @@ using platform::ui::webhost::FrameType;
 
 // The next frame from fd, within bound; false when none came.
 bool ReadFrame(int fd, FrameReader& reader, Frame& frame, std::chrono::seconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(bound);
     for (;;) {
         const FrameReader::Result r = reader.Next(frame);
         if (r == FrameReader::Result::kFrame) return true;
@@ -91,7 +92,7 @@ pid_t StartHost(int& fd) {
 
 // True when pid ended within bound (status then holds its status); else it is killed.
 bool EndsWithin(pid_t pid, std::chrono::seconds bound, int& status) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(bound);
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid, &status, WNOHANG) == pid) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -134,7 +135,7 @@ TEST(WebHost, ShowsAViewAndEndsWhenTheProgramsEndCloses) {
     // Nor do the engine's processes stay behind.
     for (pid_t pid : engine) {
         const std::string entry = "/proc/" + std::to_string(pid);
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto bound = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(10));
         while (access(entry.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < bound)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NE(access(entry.c_str(), F_OK), 0) << "engine process " << pid << " outlived the host";

@@ -19,6 +19,7 @@
 
 #include "platform/ui/WebView.h"
 #include "tests/ui/framework/widgets/PageServer.h"
+#include "tests/TimeScale.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ public:
 // A web process that starts on a busy machine may take most of a minute.
 bool Pump(const std::function<bool()>& pred, std::chrono::seconds bound = std::chrono::seconds(60))
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(bound);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

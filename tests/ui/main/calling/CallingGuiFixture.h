@@ -14,6 +14,7 @@
 #include "src/sip/zqphone.h"
 #include "store/zqcontact.h"
 #include "tests/TempDir.h"
+#include "tests/TimeScale.h"
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/framework/zqskin.h"
@@ -161,10 +162,10 @@ protected:
     // Pages the test made; destroyed before the host.
     virtual void DestroyPages() {}
 
-    // Runs the loop until pred holds or 5 s pass.
+    // Runs the loop until pred holds or 5 s (scaled with the build) pass.
     static bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::milliseconds(boundMs));
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;

@@ -487,6 +487,55 @@ TEST_F(ContactPagesGui, TheEditorRefusesBadFormsAndStoresGoodOnes)
     EXPECT_EQ(Stored(SqlFormat(contact_sql::kContactById, system.id))[0].nickname, system.nickname);
 }
 
+TEST_F(ContactPagesGui, TheEditorShowsStoredNumbersAsTheyAreAndANameChangeKeepsThem)
+{
+    struct Case {
+        const char* name;
+        const char* mobile;
+        const char* fix;
+        const char* qq;
+        const char* refusal; // "" when the name change is stored
+    } cases[] = {
+        {"PlusMobile", "+8613912345678", "01088880000", "", "号码格式错误,应该是数字"},
+        {"PlusFix", "", "+861088880000", "10011", "号码格式错误,应该是数字"},
+        {"Lucky", "18888888888", "", "", ""},
+        {"CountryCode", "8613800138000", "", "", ""},
+        {"Abroad", "008613800138000", "", "", ""},
+        {"Short", "51234567", "", "", ""},
+    };
+    SNInsert& form = *m_main->insert;
+    for (const Case& c : cases) {
+        TContact row;
+        row.nickname = c.name;
+        row.mobile = c.mobile;
+        row.fixphone = c.fix;
+        row.qq = c.qq;
+        ASSERT_EQ(zqcontact_insert(row), 0);
+        row = Stored(contact_sql::kNewestContact).at(0);
+
+        form.EditContact(row);
+        EXPECT_EQ(form.Edit(SNInsert::kMobile).GetWindowText(), c.mobile) << c.name;
+        EXPECT_EQ(form.Edit(SNInsert::kFixphone).GetWindowText(), c.fix) << c.name;
+        EXPECT_EQ(form.Edit(SNInsert::kQQ).GetWindowText(), c.qq) << c.name;
+        form.Edit(SNInsert::kName).SetWindowText(std::string(c.name) + "X");
+        const size_t boxesBefore = boxes.size();
+        Press(&form, SNInsert::kIdSave);
+
+        const TContact stored = Stored(SqlFormat(contact_sql::kContactById, row.id)).at(0);
+        EXPECT_EQ(stored.mobile, c.mobile) << c.name;
+        EXPECT_EQ(stored.fixphone, c.fix) << c.name;
+        EXPECT_EQ(stored.qq, c.qq) << c.name;
+        if (*c.refusal) {
+            ASSERT_EQ(boxes.size(), boxesBefore + 1) << c.name;
+            EXPECT_EQ(boxes.back().text, c.refusal) << c.name;
+            EXPECT_EQ(stored.nickname, c.name);
+        } else {
+            EXPECT_EQ(boxes.size(), boxesBefore) << c.name << ": " << (boxes.empty() ? "" : boxes.back().text);
+            EXPECT_EQ(stored.nickname, std::string(c.name) + "X");
+        }
+    }
+}
+
 TEST_F(ContactPagesGui, AContactAddedFromHistoryTakesOverTheEarlierCallsOfItsNumber)
 {
     for (const char* number : {"13812345678", "13812345678", "13812345678", "0105551234"}) {

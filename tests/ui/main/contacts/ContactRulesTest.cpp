@@ -151,11 +151,14 @@ TEST(ContactForm, ChecksInOrderAndTrimsWhatItKeeps)
         {contact("A", "13800000011", "", ".@b"), ""},  // three characters, any order
         {contact("A", "13800000011", "", "a@b.c"), ""},
         {contact("A", "", "8801", "", "system"), "不能修改特殊联系人!"},
-        // The mobile field takes a mobile number only.
-        {contact("A", "123", ""), "不是合法的手机号码类型,请重新填写!"},
-        {contact("A", "1380000001", "075512345678"), "不是合法的手机号码类型,请重新填写!"},
-        {contact("A", "12800000011", ""), "不是合法的手机号码类型,请重新填写!"},
-        {contact("A", "013800000011", ""), ""},
+        // Any digits are a mobile number: with a country code, abroad, short.
+        {contact("A", "18888888888", ""), ""},
+        {contact("A", "8613800138000", ""), ""},
+        {contact("A", "008613800138000", ""), ""},
+        {contact("A", "51234567", ""), ""},
+        {contact("A", "013800000011", "075512345678"), ""},
+        {contact("A", "+8613912345678", ""), "号码格式错误,应该是数字"},
+        {contact("A", "139 8765 4321", ""), "号码格式错误,应该是数字"},
         {contact("A", "", "123"), ""},
         {contact(" 张三 ", " 13800000011 ", ""), ""},
     };

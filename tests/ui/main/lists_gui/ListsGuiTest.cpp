@@ -28,6 +28,7 @@
 
 #include "platform/ui/GtkHost.h"
 #include "platform/ui/UiThread.h"
+#include "tests/TimeScale.h"
 
 using namespace platform::ui;
 using namespace liststest;
@@ -36,7 +37,7 @@ namespace {
 
 bool PumpUntil(const std::function<bool()>& pred, int boundMs = 5000)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    const auto deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::milliseconds(boundMs));
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -12,6 +12,7 @@
 #include "tests/WaitUntil.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
 #include "ui/popups/UIUpdate.h"
+#include "tests/TimeScale.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ public:
     std::function<bool()> ready;
     HWND dialog = nullptr;
     bool timedOut = false;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(20));
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_TIMER && dialog) {
@@ -88,7 +89,7 @@ protected:
     {
         m_watcher.ready = std::move(ready);
         m_watcher.timedOut = false;
-        m_watcher.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        m_watcher.deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(20));
         m_watcher.SetTimer(1, 20);
         platform::ui::PostUiCall([this, &dialog] { m_watcher.dialog = dialog.m_hWnd; });
         return dialog.DoModal();
