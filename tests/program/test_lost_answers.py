@@ -54,10 +54,13 @@ class LostAnswers(unittest.TestCase):
                        what="the callback page")
             p.click(*KEYPAD_BUTTON)
             p.move_pointer_away()
-            p.type("13800000002")
-            p.wait_for(lambda s: s.dark_pixels(NUMBER_BOX, 110) > 60, what="the number typed")
             for mode in ("close_before_head", "cut_body"):
                 with self.subTest(mode=mode):
+                    # The page reloads its list after an unanswered callback,
+                    # which empties the box: the number is typed each time.
+                    p.wait_for(lambda s: s.dark_pixels(NUMBER_BOX, 110) <= 60, what="the number box empty")
+                    p.type("13800000002")
+                    p.wait_for(lambda s: s.dark_pixels(NUMBER_BOX, 110) > 60, what="the number typed")
                     calls = len(p.requests("/call"))
                     p.control.post("/knobs", {"api_faults": {"/call": lost(mode)}})
                     p.click(*CALL_BUTTON)
