@@ -32,7 +32,7 @@ struct TSessionValues {
 
     // --- what the service told about the account ---
     Guarded<std::string> mBalance {std::string("0.00")}; // balance text
-    std::string mVipValidTime;
+    Guarded<std::string> mVipValidTime; // "Balance" writes it on its worker while the pages may show it
     uint8_t mIsQQVip = 0;          // flag
     Guarded<int> mCredits;         // "Quertinter" writes it on its worker while the pages may show it
     std::string mContactNum = "0";

@@ -13,7 +13,7 @@
 // message (their workers while the UI shows the previous one), the SIP
 // servers (the "GetStaticConf" worker while detection waits for them) and the
 // best SIP server (detection thread), the advertisement lists, the family
-// number the service holds and the credits (their tasks' workers, started at
+// number the service holds, the VIP validity and the credits (their tasks' workers, started at
 // sign-in, while the pages may already show them).
 //
 // What belongs to the signed-in session lives in mSession (SessionValues.h),
@@ -200,7 +200,7 @@ public:
     Guarded<TSignToken> mSign;        // mToken, mSignType, mKeyNo
     int mUserStatus = 0;
     Guarded<std::string>& mBalance = mSession.mBalance;
-    std::string& mVipValidTime = mSession.mVipValidTime;
+    Guarded<std::string>& mVipValidTime = mSession.mVipValidTime;
     uint8_t& mIsQQVip = mSession.mIsQQVip;
     Guarded<int>& mCredits = mSession.mCredits;
     std::string& mContactNum = mSession.mContactNum;

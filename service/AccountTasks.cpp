@@ -180,7 +180,7 @@ int TaskBalance(TaskRun& run)
     if (JsonString(answer, "basicbalance", text))
         gValue.mBalance.Set(text);
     if (JsonString(answer, "vip_validtime", text))
-        gValue.mVipValidTime = text;
+        gValue.mVipValidTime.Set(text);
     // Written always, the old balance too when the answer had none.
     zqperson_write("money", gValue.mBalance.Get().c_str());
     return 0;

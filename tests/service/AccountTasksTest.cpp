@@ -84,7 +84,7 @@ TEST_F(AccountTasksTest, BalanceWritesMoneyAlways)
     gValue.mBalance.Set("3.00");
     ASSERT_EQ(Run(TaskBalance, R"({"result":0,"vip_validtime":"2027-01-01"})"), 0);
     EXPECT_EQ(PersonMoney(), "3.00");
-    EXPECT_EQ(gValue.mVipValidTime, "2027-01-01");
+    EXPECT_EQ(gValue.mVipValidTime.Get(), "2027-01-01");
     ASSERT_EQ(Run(TaskBalance, R"({"result":0,"basicbalance":"4.50"})"), 0);
     EXPECT_EQ(gValue.mBalance.Get(), "4.50");
     EXPECT_EQ(PersonMoney(), "4.50");

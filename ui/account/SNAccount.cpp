@@ -163,7 +163,7 @@ void SNAccount::UpdateAccountInfo()
     }
     m_bindMobile.Invalidate(1);
     m_creditsLink.Invalidate(1);
-    m_vip.SetWindowText(account::HasVip(gValue.mVipValidTime) ? "VIP" : "非VIP");
+    m_vip.SetWindowText(account::HasVip(gValue.mVipValidTime.Get()) ? "VIP" : "非VIP");
     m_vip.Invalidate(1);
     UpdateQQVIP();
 

@@ -209,9 +209,10 @@ LRESULT SNMain::OnTaskResult(WPARAM wParam, LPARAM)
 
 void SNMain::UpdateVip()
 {
-    if (gValue.mVipValidTime.empty())
+    const std::string vipValidTime = gValue.mVipValidTime.Get();
+    if (vipValidTime.empty())
         return;
-    if (gValue.mVipValidTime == "您还不是VIP用户")
+    if (vipValidTime == "您还不是VIP用户")
         SetIcon(m_vip, kSkin_snmain_vip, false, "了解升级为VIP");
     else
         SetIcon(m_vip, kSkin_snmain_vip, true, "恭喜您是尊贵的VIP用户");

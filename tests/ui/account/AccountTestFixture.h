@@ -127,7 +127,7 @@ protected:
         v.mShowNumFee = "0.00";
         v.mBalance.Set("0.00");
         v.mCredits.Set(0);
-        v.mVipValidTime.clear();
+        v.mVipValidTime.Set({});
         v.mIsQQVip = 0;
         v.mBindMobile.clear();
         v.mBindCode.clear();

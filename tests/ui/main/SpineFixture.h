@@ -162,7 +162,7 @@ protected:
         gValue.mPassword = gValue.mPasswordMd5 = gValue.mSessionKey = "";
         gValue.mFirstLogin.Set("");
         gValue.mBalance.Set("0.00");
-        gValue.mVipValidTime = "";
+        gValue.mVipValidTime.Set("");
         gValue.mSipServers.Set({});
         gValue.mBest.Set({});
         gValue.mSign.Set(TSignToken{});

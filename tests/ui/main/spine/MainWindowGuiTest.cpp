@@ -423,10 +423,10 @@ TEST_F(MainWindowGui, ThePanelShowsBalanceMembershipAndBrandSwitches)
     const auto created = gSNMain->m_vip.m_imgNormal;
     gSNMain->UpdateVip();
     EXPECT_EQ(gSNMain->m_vip.m_imgNormal, created);
-    gValue.mVipValidTime = "您还不是VIP用户";
+    gValue.mVipValidTime.Set("您还不是VIP用户");
     gSNMain->UpdateVip();
     EXPECT_EQ(gSNMain->m_vip.m_imgNormal, gSkin[kSkin_snmain_vip].bgImage);
-    gValue.mVipValidTime = "2027-01-01";
+    gValue.mVipValidTime.Set("2027-01-01");
     gSNMain->UpdateVip();
     EXPECT_EQ(gSNMain->m_vip.m_imgNormal, gSkin[kSkin_snmain_vip].bgImage2);
 }

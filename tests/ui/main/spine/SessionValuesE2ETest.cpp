@@ -147,13 +147,13 @@ TEST_F(SessionValuesE2E, TheNextAccountSeesWhatAFreshStartOfItShows)
          [] { return gValue.mShowNumStatus + "|" + gValue.mShowNumFee; }},
         {"membership and gift",
          [] {
-             gValue.mVipValidTime = "2099-01-01";
+             gValue.mVipValidTime.Set("2099-01-01");
              gValue.mIsQQVip = 1;
              gValue.mGiftState = 3;
              gValue.mNewUserToday = 1;
          },
          [] {
-             return gValue.mVipValidTime + "|" + std::to_string(gValue.mIsQQVip) + "|" +
+             return gValue.mVipValidTime.Get() + "|" + std::to_string(gValue.mIsQQVip) + "|" +
                     std::to_string(gValue.mGiftState) + "|" + std::to_string(gValue.mNewUserToday);
          }},
         {"callback text",
