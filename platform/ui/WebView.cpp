@@ -379,4 +379,14 @@ int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended) {
     return platform::StartProcessHidden(kDesktopOpener, {address});
 }
 
+int OpenFolderOnDesktop(const std::string& folder, DesktopOpenEnded ended) {
+    // Absolute: the opener would take a name starting with '-' for an option.
+    if (folder.empty() || folder[0] != '/') return EINVAL;
+    for (unsigned char c : folder) {
+        if (c < 0x20 || c == 0x7F) return EINVAL;
+    }
+    if (ended) return StartWatchedOpener(folder, std::move(ended));
+    return platform::StartProcessHidden(kDesktopOpener, {folder});
+}
+
 }  // namespace platform::ui
