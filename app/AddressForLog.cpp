@@ -101,13 +101,14 @@ std::string AddressForLog(std::string_view address)
     // "=" or an escaped character in the path: nothing after it is kept.
     if (mark != '?' && mark != '&' && mark != ';')
         return out;
-    // The fields as written, '&' or ';' between them (a query the program
-    // or a page forgot to start with '?' too): their names only.
+    // The fields as written (a query the program or a page forgot to start
+    // with '?' too): their names only. Only '&' parts them: a ';' may stand
+    // inside a value (a password), and what follows it is no name.
     out += mark;
     rest.remove_prefix(cut + 1);
     bool first = true;
     while (true) {
-        const size_t end = rest.find_first_of("&;");
+        const size_t end = rest.find('&');
         const std::string_view field = rest.substr(0, end);
         const size_t eq = field.find('=');
         if (eq != std::string_view::npos && IsFieldName(field.substr(0, eq))) {

@@ -18,9 +18,9 @@
 //    with control bytes written as "%XX" so that an address cannot start a
 //    line of its own;
 //  - when the fields start with '?', '&' or ';' (an address whose query
-//    lacks its '?' too), that character and the names of the fields joined
-//    by '&': only fields written "name=value" count, and only names of at
-//    most 32 letters, digits, '_', '-' or '.'; no value, ever;
+//    lacks its '?' too), that character and the names of the fields (parted
+//    by '&') joined by '&': only fields written "name=value" count, and only
+//    names of at most 32 letters, digits, '_', '-' or '.'; no value, ever;
 //  - no fragment (it may carry tokens, and whatever follows a '#' inside a
 //    value would otherwise come out as field names).
 // Example: "http://u:pw@h/ok?param1=me&param2=pw#t=1" -> "http://h/ok?param1&param2".

@@ -12,11 +12,11 @@
 
 namespace {
 
-// True when name stands in the query as a field's name: after '?', '&' or
-// ';', before '='.
+// True when name stands in the query as a field's name: after '?' or '&',
+// before '='.
 bool IsFieldNameOf(const std::string& query, const std::string& name) {
   for (size_t p = query.find(name + "="); p != std::string::npos; p = query.find(name + "=", p + 1))
-    if (p == 0 || query[p - 1] == '&' || query[p - 1] == ';') return true;
+    if (p == 0 || query[p - 1] == '&') return true;
   return false;
 }
 

@@ -32,12 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string address(reinterpret_cast<const char*>(data), size);
     const std::string logged = AddressForLog(address);
     CheckLine(logged);
-    // Each value written after an '=': its letters and digits changed, the
-    // line stays the same.
+    // Each value written after an '=', up to the next '&' (an '@' may end
+    // user information, and the host after it is no value): its letters and
+    // digits changed, the line stays the same.
     for (size_t eq = address.find('='); eq != std::string::npos; eq = address.find('=', eq + 1)) {
         std::string other = address;
         bool changed = false;
-        for (size_t i = eq + 1; i < other.size() && IsAlnum(other[i]); ++i) {
+        for (size_t i = eq + 1; i < other.size() && other[i] != '&' && other[i] != '@'; ++i) {
+            if (!IsAlnum(other[i]))
+                continue;
             other[i] = other[i] == 'x' ? 'y' : 'x';
             changed = true;
         }

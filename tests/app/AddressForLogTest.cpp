@@ -47,7 +47,9 @@ TEST(AddressForLog, KeepsWhereTheAddressGoesAndNoValueOfItsQuery)
          "http://127.0.0.1/notice&account&accountType&sessionkey&sessionKeyType&rand"},
         {"http://h/p&pwd=1?x=2", "http://h/p&pwd"},
         {"http://h/p;jsessionid=S3CR3T", "http://h/p;jsessionid"},
-        {"http://h/p?a=1;sessionkey=S3CR3T&b=2", "http://h/p?a&sessionkey&b"},
+        // A ';' inside a value parts nothing: what follows it is value too.
+        {"http://h/p?a=1;sessionkey=S3CR3T&b=2", "http://h/p?a&b"},
+        {"http://h/p;a=1;b=2&c=3", "http://h/p;a&c"},
         {"http://h/p/key=S3CR3T/more", "http://h/p/key"},
         {"javascript:x='S3CR3T'", "javascript:x"},
         // A separator written escaped may be read back as one.
