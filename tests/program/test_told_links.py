@@ -16,6 +16,7 @@ from unittest import mock
 
 from tarvo_program import TABS, TIP_BAR_RECT, Program
 from test_stores import answer_message_box, message_boxes
+from test_told_faults import ACCOUNT_CENTRE_LINK
 
 SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
 NO_BROWSER = {"BROWSER": "/nonexistent/browser"}  # whatever the desktop would otherwise find
@@ -68,7 +69,7 @@ class ToldLinks(unittest.TestCase):
 
             # The browser took the page and ended badly later: only logged.
             open(os.path.join(folder, "late"), "w").close()
-            p.click(*IDLE_PANEL_LINKS[0][1])
+            p.click(*ACCOUNT_CENTRE_LINK)
             p.move_pointer_away()
             p.wait_until(lambda: "打开过的" in p.log_text(), timeout=60, what="the browser's late end logged")
             self.assertEqual(message_boxes(p), [], "a late end of the browser is not told")
