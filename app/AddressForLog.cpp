@@ -20,6 +20,11 @@ bool IsFieldName(std::string_view name)
     return true;
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -68,14 +73,26 @@ void AppendEscaped(std::string& out, std::string_view text)
     }
 }
 
+// The length of the scheme that starts the address ("http"), 0 for none:
+// a "://" further on belongs to a path or a value.
+size_t SchemeLength(std::string_view address)
+{
+    size_t i = 0;
+    while (i < address.size() && (IsAsciiLetter(address[i]) ||
+                                  (i > 0 && ((address[i] >= '0' && address[i] <= '9') || address[i] == '+' ||
+                                             address[i] == '-' || address[i] == '.'))))
+        ++i;
+    return i > 0 && address.substr(i, 3) == "://" ? i : 0;
+}
+
 // The address without the user information before its host ("user:pw@").
 // The authority ends where a browser ends it: at '/', '\', '?' or '#', so
 // an '@' inside a value is never taken for the end of user information.
 std::string WithoutUserInformation(std::string_view address)
 {
     std::string out(address);
-    const size_t scheme = out.find("://");
-    if (scheme == std::string::npos)
+    const size_t scheme = SchemeLength(out);
+    if (scheme == 0)
         return out;
     const size_t start = scheme + 3;
     const size_t end = out.find_first_of("/\\?#", start);

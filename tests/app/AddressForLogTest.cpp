@@ -61,6 +61,10 @@ TEST(AddressForLog, KeepsWhereTheAddressGoesAndNoValueOfItsQuery)
         {"http://h?next=a@b/c", "http://h?next"},
         {"http://u:p&w=1@h/x", "http://h/x"},
         {"http://u:pw@h\\x?k=1", "http://h\\x?k"},
+        // A "://" after the scheme's place is no scheme: an '@' in a value
+        // takes no fields away as user information.
+        {"h/p?a=1&b=http://q&c=2@z/", "h/p?a&b&c"},
+        {"http://h/p?a=1&b=http://q&c=2@z/", "http://h/p?a&b&c"},
         {"about:blank", "about:blank"},
         {"", ""},
         {"javascript:alert(document.cookie)", "javascript:alert(document.cookie)"},
