@@ -20,22 +20,49 @@ bool IsFieldName(std::string_view name)
     return true;
 }
 
-// Scheme, authority and path with the user information left out and control
-// bytes escaped.
-std::string HeadForLog(std::string_view address)
+bool IsAsciiLetter(char c)
 {
-    std::string head(address);
-    const size_t scheme = head.find("://");
-    if (scheme != std::string::npos) {
-        const size_t start = scheme + 3;
-        const size_t at = head.substr(start, head.find('/', start) - start).rfind('@');
-        if (at != std::string::npos)
-            head.erase(start, at + 1);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A character that starts or ends a value, whatever the address's form:
+// the query's '?', the fields' '&' and ';', the '=' before a value, the
+// fragment's '#'.
+bool StartsValues(char c)
+{
+    return c == '?' || c == '&' || c == ';' || c == '=' || c == '#';
+}
+
+// Where the part that may hold values starts: the first such character, or
+// one written escaped ("%3D"), which a page or server may read back as it.
+size_t ValuesStart(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (StartsValues(text[i]))
+            return i;
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0 &&
+            StartsValues(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]))))
+            return i;
     }
+    return std::string_view::npos;
+}
+
+// Control bytes as "%XX", so that an address cannot start a log line of its own.
+void AppendEscaped(std::string& out, std::string_view text)
+{
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(head.size());
-    for (unsigned char c : head) {
+    for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F) {
             out += '%';
             out += kHex[c >> 4];
@@ -44,6 +71,34 @@ std::string HeadForLog(std::string_view address)
             out += static_cast<char>(c);
         }
     }
+}
+
+// The length of the scheme that starts the address ("http"), 0 for none:
+// a "://" further on belongs to a path or a value.
+size_t SchemeLength(std::string_view address)
+{
+    size_t i = 0;
+    while (i < address.size() && (IsAsciiLetter(address[i]) ||
+                                  (i > 0 && ((address[i] >= '0' && address[i] <= '9') || address[i] == '+' ||
+                                             address[i] == '-' || address[i] == '.'))))
+        ++i;
+    return i > 0 && address.substr(i, 3) == "://" ? i : 0;
+}
+
+// The address without the user information before its host ("user:pw@").
+// The authority ends where a browser ends it: at '/', '\', '?' or '#', so
+// an '@' inside a value is never taken for the end of user information.
+std::string WithoutUserInformation(std::string_view address)
+{
+    std::string out(address);
+    const size_t scheme = SchemeLength(out);
+    if (scheme == 0)
+        return out;
+    const size_t start = scheme + 3;
+    const size_t end = out.find_first_of("/\\?#", start);
+    const size_t at = out.substr(start, end == std::string::npos ? std::string::npos : end - start).rfind('@');
+    if (at != std::string::npos)
+        out.erase(start, at + 1);
     return out;
 }
 
@@ -51,17 +106,27 @@ std::string HeadForLog(std::string_view address)
 
 std::string AddressForLog(std::string_view address)
 {
-    const size_t cut = address.find_first_of("?#");
-    std::string out = HeadForLog(address.substr(0, cut));
-    if (cut == std::string_view::npos || address[cut] != '?')
+    const std::string whole = WithoutUserInformation(address);
+    std::string_view rest(whole);
+    rest = rest.substr(0, rest.find('#')); // a fragment may carry tokens
+    const size_t cut = ValuesStart(rest);
+    std::string out;
+    AppendEscaped(out, rest.substr(0, cut));
+    if (cut == std::string_view::npos)
         return out;
-    std::string_view query = address.substr(cut + 1);
-    query = query.substr(0, query.find('#'));
-    out += '?';
+    const char mark = rest[cut];
+    // "=" or an escaped character in the path: nothing after it is kept.
+    if (mark != '?' && mark != '&' && mark != ';')
+        return out;
+    // The fields as written (a query the program or a page forgot to start
+    // with '?' too): their names only. Only '&' parts them: a ';' may stand
+    // inside a value (a password), and what follows it is no name.
+    out += mark;
+    rest.remove_prefix(cut + 1);
     bool first = true;
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        const std::string_view field = query.substr(0, amp);
+    while (true) {
+        const size_t end = rest.find('&');
+        const std::string_view field = rest.substr(0, end);
         const size_t eq = field.find('=');
         if (eq != std::string_view::npos && IsFieldName(field.substr(0, eq))) {
             if (!first)
@@ -69,9 +134,9 @@ std::string AddressForLog(std::string_view address)
             out.append(field.substr(0, eq));
             first = false;
         }
-        if (amp == std::string_view::npos)
+        if (end == std::string_view::npos)
             break;
-        query.remove_prefix(amp + 1);
+        rest.remove_prefix(end + 1);
     }
     return out;
 }

@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
-// The address as a log line may hold it:
+// The address as a log line may hold it, however it is written:
 //  - scheme, host (without any "user:password@" before it), port and path,
-//    as they stand, with control bytes written as "%XX" so that an address
-//    cannot start a line of its own;
-//  - when there is a query, "?" and the names of its fields joined by '&':
-//    only fields written "name=value" count, and only names of at most 32
-//    letters, digits, '_', '-' or '.'; no value, ever;
+//    up to the first '?', '&', ';' or '=' (or one of them written "%XX"),
+//    with control bytes written as "%XX" so that an address cannot start a
+//    line of its own;
+//  - when the fields start with '?', '&' or ';' (an address whose query
+//    lacks its '?' too), that character and the names of the fields (parted
+//    by '&') joined by '&': only fields written "name=value" count, and only
+//    names of at most 32 letters, digits, '_', '-' or '.'; no value, ever;
 //  - no fragment (it may carry tokens, and whatever follows a '#' inside a
 //    value would otherwise come out as field names).
 // Example: "http://u:pw@h/ok?param1=me&param2=pw#t=1" -> "http://h/ok?param1&param2".

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -82,6 +83,19 @@ bool OpenDisplay() {
   StartOnlyEnv noBridge("NO_AT_BRIDGE", !sessionBus);
   return gtk_init_check(nullptr, nullptr);
 }
+
+// The program's words are Chinese; the toolkit's own (a file chooser's
+// "Recent", "Home", "Name") are asked for in the same language, whatever the
+// desktop's. The message catalogues take LANGUAGE only under a messages
+// locale other than plain "C", and every machine has "C.UTF-8". LANGUAGE
+// stays set, for the web view host's toolkit too.
+void ToolkitInProgramLanguage() {
+  const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+  const std::string current = messages != nullptr ? messages : "";
+  if (current.rfind("zh_CN", 0) == 0) return;
+  if (current == "C" || current == "POSIX") std::setlocale(LC_MESSAGES, "C.UTF-8");
+  setenv("LANGUAGE", "zh_CN", 1);
+}
 }  // namespace
 
 int GtkInit() {
@@ -92,6 +106,7 @@ int GtkInit() {
     g_result = -1;
     return g_result;
   }
+  ToolkitInProgramLanguage();
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kCss, -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),

@@ -35,6 +35,7 @@ enum class FrameType : uint8_t {
     kDownloadComplete = 25,
     kUriChanged = 26,     // texts[0]: the address now shown
     kNewWindow = 27,      // numbers[0]: the request's number; texts[0]: the address (empty: none)
+    kEscape = 28,         // Escape was pressed inside the page
 };
 
 struct Frame {

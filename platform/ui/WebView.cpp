@@ -239,6 +239,9 @@ public:
             case FrameType::kDownloadComplete:
                 m_events.OnDownloadComplete();
                 break;
+            case FrameType::kEscape:
+                EscapeInWindow();
+                break;
             case FrameType::kNewWindow: {
                 // The handler may destroy this view: the answer goes through the host.
                 const std::shared_ptr<Host> host = m_host;
@@ -253,6 +256,24 @@ public:
     }
 
 private:
+    // Escape pressed inside the page is Escape in the window that shows it,
+    // as anywhere else in that window (a dialog closes on it).
+    void EscapeInWindow() {
+        GtkWidget* top = gtk_widget_get_toplevel(m_widget);
+        GdkWindow* window = gtk_widget_is_toplevel(top) ? gtk_widget_get_window(top) : nullptr;
+        if (window == nullptr) return;
+        GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = GDK_KEY_Escape;
+        event->key.hardware_keycode = 9;
+        if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window)))
+            gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+        gtk_widget_event(top, event);
+        gdk_event_free(event);
+    }
+
     // The plug goes into the socket once the socket has a window of its own.
     void Embed(Window plug) {
         m_plug = plug;
@@ -356,6 +377,16 @@ int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended) {
     }
     if (ended) return StartWatchedOpener(address, std::move(ended));
     return platform::StartProcessHidden(kDesktopOpener, {address});
+}
+
+int OpenFolderOnDesktop(const std::string& folder, DesktopOpenEnded ended) {
+    // Absolute: the opener would take a name starting with '-' for an option.
+    if (folder.empty() || folder[0] != '/') return EINVAL;
+    for (unsigned char c : folder) {
+        if (c < 0x20 || c == 0x7F) return EINVAL;
+    }
+    if (ended) return StartWatchedOpener(folder, std::move(ended));
+    return platform::StartProcessHidden(kDesktopOpener, {folder});
 }
 
 }  // namespace platform::ui

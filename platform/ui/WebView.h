@@ -91,4 +91,9 @@ using DesktopOpenEnded = std::function<void(int status)>;
 // the browser it started is heard when the browser closes).
 int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended = {});
 
+// Opens a folder (an absolute path, GBK) in the desktop's file manager, the
+// same way: 0 when started; EINVAL for a relative path or one with a control
+// character (nothing started); else the error of the process start.
+int OpenFolderOnDesktop(const std::string& folder, DesktopOpenEnded ended = {});
+
 }  // namespace platform::ui

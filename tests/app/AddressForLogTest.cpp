@@ -1,6 +1,8 @@
 // What of a web address reaches a log: scheme, host and path, and the names
-// of the query's fields, never a value.
+// of the query's fields, never a value; and how the program adds its own
+// fields to an address.
 #include "app/AddressForLog.h"
+#include "app/AddressQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,31 @@ TEST(AddressForLog, KeepsWhereTheAddressGoesAndNoValueOfItsQuery)
         {std::string("http://h/p\x7f\x01", 12) + "?a=1", "http://h/p%7F%01?a"},
         // GBK text in the path stays as it is; '%' escapes too.
         {"http://h/\xD6\xD0\xCE\xC4/100%25.html", "http://h/\xD6\xD0\xCE\xC4/100%25.html"},
+        // However the fields are written, no value: no '?' at all (the
+        // operator's notice address with the program's fields after '&'),
+        // '&' or ';' first, ';' between fields, a value in the path.
+        {"http://127.0.0.1/notice&account=2002&accountType=uid&sessionkey=6f7a3ded&sessionKeyType=pwd&rand=1",
+         "http://127.0.0.1/notice&account&accountType&sessionkey&sessionKeyType&rand"},
+        {"http://h/p&pwd=1?x=2", "http://h/p&pwd"},
+        {"http://h/p;jsessionid=S3CR3T", "http://h/p;jsessionid"},
+        // A ';' inside a value parts nothing: what follows it is value too.
+        {"http://h/p?a=1;sessionkey=S3CR3T&b=2", "http://h/p?a&b"},
+        {"http://h/p;a=1;b=2&c=3", "http://h/p;a&c"},
+        {"http://h/p/key=S3CR3T/more", "http://h/p/key"},
+        {"javascript:x='S3CR3T'", "javascript:x"},
+        // A separator written escaped may be read back as one.
+        {"http://h/notice%26sessionkey%3DS3CR3T", "http://h/notice"},
+        {"http://h/p%3fpwd%3dS3CR3T", "http://h/p"},
+        {"http://h/p%23pwd%3dS3CR3T", "http://h/p"},
+        // The authority ends where a browser ends it: an '@' in a value is
+        // no end of user information; user information may hold '&' and '='.
+        {"http://h?next=a@b/c", "http://h?next"},
+        {"http://u:p&w=1@h/x", "http://h/x"},
+        {"http://u:pw@h\\x?k=1", "http://h\\x?k"},
+        // A "://" after the scheme's place is no scheme: an '@' in a value
+        // takes no fields away as user information.
+        {"h/p?a=1&b=http://q&c=2@z/", "h/p?a&b&c"},
+        {"http://h/p?a=1&b=http://q&c=2@z/", "http://h/p?a&b&c"},
         {"about:blank", "about:blank"},
         {"", ""},
         {"javascript:alert(document.cookie)", "javascript:alert(document.cookie)"},
@@ -46,8 +73,30 @@ TEST(AddressForLog, KeepsWhereTheAddressGoesAndNoValueOfItsQuery)
         SCOPED_TRACE(c.address);
         const std::string logged = AddressForLog(c.address);
         EXPECT_EQ(logged, c.logged);
-        const size_t q = logged.find('?');
-        if (q != std::string::npos) EXPECT_EQ(logged.find('=', q), std::string::npos);
+        EXPECT_EQ(logged.find('='), std::string::npos);
+        EXPECT_EQ(logged.find("S3CR3T"), std::string::npos);
+    }
+}
+
+TEST(WithQueryFields, StartsTheQueryWithQuestionMarkOnlyWhenThereIsNone)
+{
+    struct Case {
+        std::string address, fields, joined;
+    } cases[] = {
+        {"http://h/notice", "account=1&rand=2", "http://h/notice?account=1&rand=2"},
+        {"http://h/notice?id=9", "account=1", "http://h/notice?id=9&account=1"},
+        {"http://h/notice?", "account=1", "http://h/notice?account=1"},
+        {"http://h/notice?id=9&", "account=1", "http://h/notice?id=9&account=1"},
+        {"http://h/notice#top", "account=1", "http://h/notice?account=1#top"},
+        {"http://h/notice?id=9#top", "account=1", "http://h/notice?id=9&account=1#top"},
+        {"http://h/notice#a?b", "account=1", "http://h/notice?account=1#a?b"},
+        {"http://h/notice", "", "http://h/notice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(WithQueryFields(c.address, c.fields), c.joined);
+        // The fields' values never reach a log line of the result.
+        EXPECT_EQ(AddressForLog(WithQueryFields(c.address, "sessionkey=S3CR3T")).find("S3CR3T"), std::string::npos);
     }
 }
 

@@ -1,6 +1,7 @@
-"""The record-folder picker of the settings page opens over the main window,
-whole on the screen, at the folder in use, and its 确定 keeps that folder;
-closing it leaves no toolkit complaint (tarvo_program.py)."""
+"""The record-folder picker of the settings page opens from the row's text as
+from its "›", over the main window, whole on the screen, at the folder in
+use, and its 确定 keeps that folder; closing it leaves no toolkit complaint
+(tarvo_program.py)."""
 
 import glob
 import os
@@ -12,6 +13,7 @@ from test_pages import account_centre, drawn, page
 from test_windows import WindowChecks
 
 RECORD_FOLDER_ROW_ICON = (290, 533)  # the settings page's "录音文件路径" row, its arrow
+RECORD_FOLDER_ROW_TEXT = (60, 533)   # the same row, its words
 PICKER_OK_FROM_RIGHT = (40, 24)      # the folder picker's 确定, from its bottom-right corner
 
 
@@ -28,6 +30,16 @@ class FolderPicker(WindowChecks, unittest.TestCase):
             p.wait_for(lambda s: not account_centre(s) and drawn(s, page(0, 40, 320, 300)), what="the settings page")
             folder = self.record_path(p)
             self.assertTrue(folder)
+            # The row's words open it too; Escape closes it without a choice.
+            before = {w[0] for w in p.windows()}
+            p.click(*RECORD_FOLDER_ROW_TEXT)
+            picker = p.wait_until(lambda: next((w for w in p.popups() if w[0] not in before and w[4] > 200 and
+                                                w[5] == "请选择文件夹"), None), what="the folder picker from the words")
+            p.wait_keyboard(picker[0], what="the folder picker")
+            p.key("Escape")
+            p.wait_until(lambda: picker[0] not in {w[0] for w in p.windows()}, what="the picker closed by Escape")
+            self.assertEqual(os.path.normpath(self.record_path(p)), os.path.normpath(folder))
+
             before = {w[0] for w in p.windows()}
             p.click(*RECORD_FOLDER_ROW_ICON)
             # Told by its title: a bubble of the sign-in may come up meanwhile.

@@ -7,6 +7,7 @@
 #include "platform/ui/WebView.h"
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
@@ -39,7 +40,13 @@ bool HasControlCharacter(std::string_view text)
     return false;
 }
 
-enum class Target { kBrowser, kChatHandler };
+enum class Target { kBrowser, kChatHandler, kFileManager };
+
+// How long the opener has to fail before the page counts as started. An
+// opener that hands over and returns (a desktop's own) ends within it; in its
+// generic mode it waits for the browser or file manager it started and ends
+// with that program's status, which then says nothing about the start.
+constexpr std::chrono::seconds kStartWindow{10};
 
 // Why the opener could not open it, for the log: its start error, or how it ended.
 std::string OpenerTrouble(bool started, int code)
@@ -58,17 +65,44 @@ std::string OpenerTrouble(bool started, int code)
     }
 }
 
-void TellOpenFailed(const std::string& address, bool started, int code)
+void TellOpenFailed(const std::string& address, Target target, bool started, int code)
 {
-    zqlog_write("打不开网页:%s, %s", AddressForLog(address).c_str(), OpenerTrouble(started, code).c_str());
+    const bool folder = target == Target::kFileManager;
+    if (folder)
+        zqlog_write("打不开文件夹:%s, %s", address.c_str(), OpenerTrouble(started, code).c_str());
+    else
+        zqlog_write("打不开网页:%s, %s", AddressForLog(address).c_str(), OpenerTrouble(started, code).c_str());
     std::function<void(const std::string&)> listener;
     {
         std::lock_guard<std::mutex> guard(g_openLock);
         listener = g_failureListener;
     }
-    if (listener)
-        listener(code == 3 || !started ? "无法打开网页:\r\n这台电脑上没有可用的浏览器。"
-                                       : "无法打开网页:\r\n浏览器没有打开它。");
+    if (!listener)
+        return;
+    const bool nothingToOpenIt = code == 3 || !started;
+    if (folder)
+        listener(nothingToOpenIt ? "无法打开文件夹:\r\n这台电脑上没有可用的文件管理器。"
+                                 : "无法打开文件夹:\r\n文件管理器没有打开它。");
+    else
+        listener(nothingToOpenIt ? "无法打开网页:\r\n这台电脑上没有可用的浏览器。"
+                                 : "无法打开网页:\r\n浏览器没有打开它。");
+}
+
+// Hears the watched opener's end: a failure within the start window is told,
+// a later end (the program it started closing) only logged.
+platform::ui::DesktopOpenEnded HearOpenerEnd(const std::string& address, Target target)
+{
+    const auto started = std::chrono::steady_clock::now();
+    return [address, target, started](int status) {
+        if (status == 0)
+            return;
+        if (std::chrono::steady_clock::now() - started < kStartWindow) {
+            TellOpenFailed(address, target, true, status);
+            return;
+        }
+        const std::string shown = target == Target::kFileManager ? address : AddressForLog(address);
+        zqlog_write("打开过的%s结束, %s", shown.c_str(), OpenerTrouble(true, status).c_str());
+    };
 }
 
 int HandOver(const std::string& address, Target target)
@@ -82,12 +116,11 @@ int HandOver(const std::string& address, Target target)
         return open(address);
     if (target == Target::kChatHandler)
         return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
-    const int rc = platform::ui::OpenInDesktopBrowser(address, [address](int status) {
-        if (status != 0)
-            TellOpenFailed(address, true, status);
-    });
+    const int rc = target == Target::kFileManager
+                       ? platform::ui::OpenFolderOnDesktop(address, HearOpenerEnd(address, target))
+                       : platform::ui::OpenInDesktopBrowser(address, HearOpenerEnd(address, target));
     if (rc != 0)
-        TellOpenFailed(address, false, rc);
+        TellOpenFailed(address, target, false, rc);
     return rc;
 }
 
@@ -125,6 +158,15 @@ int OpenChatLink(const std::string& address)
         return EINVAL;
     }
     return HandOver(address, Target::kChatHandler);
+}
+
+int OpenFolder(const std::string& folderGbk)
+{
+    if (folderGbk.empty() || folderGbk[0] != '/' || HasControlCharacter(folderGbk)) {
+        zqlog_write("不能打开的文件夹:%s", AddressForLog(folderGbk).c_str());
+        return EINVAL;
+    }
+    return HandOver(folderGbk, Target::kFileManager);
 }
 
 void ListenForDesktopOpenFailure(std::function<void(const std::string& textGbk)> listener)

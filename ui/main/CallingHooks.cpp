@@ -1,10 +1,9 @@
 #include "ui/main/CallingHooks.h"
 
-#include "platform/Process.h"
-#include "platform/ui/WebView.h"
 #include "src/sip/CallStates.h"
 #include "src/sip/Zuv.h"
 #include "src/sip/zqphone.h"
+#include "ui/host/DesktopOpen.h"
 #include "ui/main/UIMain.h"
 
 namespace {
@@ -26,11 +25,11 @@ CallingHooks Defaults()
         PhoneMediaEngine* engine = zqphone_engine();
         return engine != nullptr && !engine->HasSoundDevice();
     };
-    h.openAddress = [](const std::string& address) { platform::ui::OpenInDesktopBrowser(address); };
-    // A folder goes to the desktop's file manager as an argument, never through a shell.
+    // Both through the watched opener, which tells the user when it could not.
+    h.openAddress = [](const std::string& address) { OpenInBrowser(address); };
     h.openFolder = [](const std::string& folder) {
         if (!folder.empty())
-            platform::StartProcessHidden("/usr/bin/xdg-open", {folder});
+            OpenFolder(folder);
     };
     h.mainPanel = []() -> HWND { return gUIMain ? gUIMain->GetSafeHwnd() : nullptr; };
     return h;

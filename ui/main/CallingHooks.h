@@ -38,8 +38,8 @@ struct CallingHooks {
     std::function<void(int resource)> playTone;
     std::function<void()> stopTone;
 
-    // --- the desktop (defaults: the browser for http(s) addresses, xdg-open
-    // for folders) ---
+    // --- the desktop (defaults: OpenInBrowser and OpenFolder of
+    // ui/host/DesktopOpen.h, which tell the user when the desktop could not) ---
     std::function<void(const std::string& address)> openAddress;
     std::function<void(const std::string& folder)> openFolder;
 

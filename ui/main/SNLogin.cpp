@@ -170,6 +170,10 @@ void SNLogin::OnCommand(WPARAM wParam, LPARAM lParam)
         LoadSavedLogins(m_account.GetCurSel());
         return;
     }
+    if (id == kIdLoginAccount && code == CBN_EDITCHANGE && from == m_account.m_hWnd) {
+        OnAccountEdited();
+        return;
+    }
     if (code != BN_CLICKED || from == m_account.m_hWnd || from == m_password.m_hWnd)
         return;
     if (id >= kIdLoginButton && id <= kIdLoginPresent)
@@ -208,8 +212,19 @@ void SNLogin::OnCancel()
         gUIMain->LoginCancel();
 }
 
+void SNLogin::OnAccountEdited()
+{
+    // A saved password belongs to its account: typed for another, it would
+    // be sent for that one.
+    if (m_passwordOf.empty() || Trim(m_account.GetWindowText()) == m_passwordOf)
+        return;
+    m_passwordOf.clear();
+    m_password.SetWindowText("");
+}
+
 void SNLogin::LoadSavedLogins(int index)
 {
+    m_passwordOf.clear();
     m_account.ResetContent();
     m_account.SetWindowText("");
     m_password.SetWindowText("");
@@ -226,8 +241,10 @@ void SNLogin::LoadSavedLogins(int index)
     m_account.SetCurSel(index);
     m_account.SetWindowText(rows[index].account);
     const TLoginInfo& row = rows[index];
-    if (row.rememberPW == "true")
+    if (row.rememberPW == "true") {
         m_password.SetWindowText(row.password);
+        m_passwordOf = Trim(row.account);
+    }
     m_remember.SetCheck(row.rememberPW == "true");
     m_autoLogin.SetCheck(row.autologin == "true");
     m_remember.Invalidate(1);
@@ -237,8 +254,10 @@ void SNLogin::LoadSavedLogins(int index)
 void SNLogin::SetLoginForm(const std::string& account, const std::string& password, bool remember, bool autoLogin,
                            bool signInNow)
 {
+    m_passwordOf.clear();
     m_account.SetWindowText(account);
     m_password.SetWindowText(password);
+    m_passwordOf = password.empty() ? std::string() : Trim(account);
     m_remember.SetCheck(remember);
     m_autoLogin.SetCheck(autoLogin);
     m_remember.Invalidate(1);

@@ -81,12 +81,18 @@ private:
     void OnShow(WPARAM show, LPARAM);
     void OnLButtonDown(WPARAM, LPARAM);
     void OnCommand(WPARAM wParam, LPARAM lParam);
+    // The account box's text changed by typing: a password the form filled
+    // in for another account goes.
+    void OnAccountEdited();
     LRESULT OnAutoLogin();
     void OnButtonClicked(UINT id);
     void OpenWebLogin(int provider);
 
     std::shared_ptr<platform::Image> m_busyBackground; // second picture of login/login
     int m_panelMode = 0;
+    // The account whose password the form filled in (a saved login, a web
+    // sign-in); empty when the password box holds what the user typed.
+    std::string m_passwordOf;
     DECLARE_MESSAGE_MAP()
 };
 

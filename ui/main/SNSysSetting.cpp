@@ -169,15 +169,17 @@ void SNSysSetting::OnLButtonDown(WPARAM wParam, LPARAM lParam)
     if (wParam != kIdList || k < 0 || k >= kOptionRowCount)
         return;
     const TListItem& row = m_rows[static_cast<size_t>(k)];
+    // The record folder's row is one link: its text opens the chooser as its "›" does.
+    if (row.id == kOptionRecordPath) {
+        ChooseRecordFolder();
+        return;
+    }
     if (!row.icon)
         return;
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     if (x < kIconX || x >= kIconX + row.icon->Width() || y < kIconY || y >= kIconY + row.icon->Height())
         return;
-    if (row.id == kOptionRecordPath)
-        ChooseRecordFolder();
-    else
-        ToggleOption(row.id);
+    ToggleOption(row.id);
 }
 
 void SNSysSetting::ToggleOption(int row)

@@ -113,6 +113,7 @@ UIMain::~UIMain()
     if (m_hWnd != nullptr) {
         ListenForStoreTrouble(nullptr);
         ListenForDesktopOpenFailure(nullptr);
+        UIWeb::SetShellOpen(nullptr);
     }
     m_detect.reset();
     m_tasks.clear();
@@ -144,6 +145,8 @@ BOOL UIMain::OnInitDialog()
     ListenForDesktopOpenFailure([mainWindow](const std::string& text) {
         ::PostMessage(mainWindow, kMsgStoreTrouble, 0, 0, platform::ui::MakeTextPayload(text));
     });
+    // A web page's link for a new window goes the same way, told when it fails.
+    UIWeb::SetShellOpen([](const std::string& address) { return OpenInBrowser(address); });
     CreateSkinButton(m_close, this, gSkin[kSkin_uimain_uiclose], kIdMainClose, 1);
     CreateSkinButton(m_mini, this, gSkin[kSkin_uimain_uimini], kIdMainMini, 1);
     CreateSkinButton(m_menu, this, gSkin[kSkin_uimain_menu], kIdMainMenu, 1);

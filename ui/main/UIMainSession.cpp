@@ -12,6 +12,7 @@
 
 #include "ui/main/UIMain.h"
 
+#include "app/AddressQuery.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "app/zqsettings.h"
@@ -500,10 +501,10 @@ void UIMain::OnSysNotice()
     m_timers->StartSysNoticeTimer();
     if (notice.kind == 2 && m_adStrip) {
         char tail[1024];
-        std::snprintf(tail, sizeof tail, "%s&account=%s&accountType=%s&cversion=%s&sessionkey=%s&rand=%d",
-                      notice.target.c_str(), gValue.GetAccount().c_str(), gValue.mAccountType.c_str(),
-                      gValue.mVersion.c_str(), gValue.mSessionKey.c_str(), ZQValue::WebLinkRand());
-        std::string address = tail;
+        std::snprintf(tail, sizeof tail, "account=%s&accountType=%s&cversion=%s&sessionkey=%s&rand=%d",
+                      gValue.GetAccount().c_str(), gValue.mAccountType.c_str(), gValue.mVersion.c_str(),
+                      gValue.mSessionKey.c_str(), ZQValue::WebLinkRand());
+        std::string address = WithQueryFields(notice.target, tail);
         for (size_t at = address.find("xyh"); at != std::string::npos; at = address.find("xyh", at + 10))
             address.replace(at, 3, "xingyonghu");
         m_adStrip->Navigate(address);

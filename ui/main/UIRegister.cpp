@@ -10,8 +10,10 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WinStyles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include "ui/framework/UIWeb.h"
 #include "ui/popups/PopupCommon.h"
@@ -120,7 +122,12 @@ LRESULT UIRegister::OnWebNavigate(WPARAM wParam, LPARAM)
     if (verdict.resizeWidth != 0) {
         RECT rc;
         GetWindowRect(&rc);
-        MoveWindow(rc.left, rc.top, verdict.resizeWidth, kProviderHeight);
+        // It grows to the right and down from where it stands, and stays
+        // inside the work area (its close button with it) when that edge is near.
+        const RECT work = platform::ui::WorkArea();
+        const int left = std::max(work.left, std::min(rc.left, work.right - verdict.resizeWidth));
+        const int top = std::max(work.top, std::min(rc.top, work.bottom - kProviderHeight));
+        MoveWindow(left, top, verdict.resizeWidth, kProviderHeight);
         m_close.MoveWindow(572, 2, 21, 21);
         if (m_web)
             m_web->MoveWindow(RECT{2, 23, 602, 402});

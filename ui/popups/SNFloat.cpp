@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "app/AddressQuery.h"
 #include "app/ZQValue.h"
 #include "app/zqsettings.h"
 #include "platform/ui/DC.h"
@@ -212,8 +213,10 @@ void SNFloat::ActOnContactTip() {
 void SNFloat::ActOnWebTip() {
   static std::minstd_rand random{std::random_device{}()};
   const int rand = static_cast<int>(random() % 32768);
-  std::string address = gValue.mSysNotice.Get().target;
-  address += "&account=" + gValue.GetAccount() + "&accountType=" + gValue.mAccountType +
-             "&cversion=" + gValue.mVersion + "&sessionkey=" + gValue.mSessionKey + "&rand=" + std::to_string(rand);
+  // The operator's notice address may come with or without a query of its own.
+  const std::string address =
+      WithQueryFields(gValue.mSysNotice.Get().target, "account=" + gValue.GetAccount() + "&accountType=" +
+                                                    gValue.mAccountType + "&cversion=" + gValue.mVersion +
+                                                    "&sessionkey=" + gValue.mSessionKey + "&rand=" + std::to_string(rand));
   OpenInBrowser(address);
 }

@@ -1,6 +1,7 @@
 // The prompt that offers to sync new phone contacts, with a check box that
 // makes the sync automatic from then on. Run modally: IDOK after the sync
-// button (the caller then starts the contact download), else IDCANCEL.
+// button or Enter (the caller then starts the contact download), else
+// IDCANCEL.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override { OnButton(10000); }  // Enter syncs, as the sync button does
     void OnCancel() override { EndDialog(IDCANCEL); }
     void OnButton(UINT id);
     void OnPaint();

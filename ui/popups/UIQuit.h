@@ -1,6 +1,7 @@
 // The quit confirmation: a picture with three texts, a quit and a stay
 // button, and one list row "下次退出不再提醒" whose box the user ticks.
-// Run modally: 101 (IDQUIT) to quit, IDCANCEL to stay. The box is kept in
+// Run modally: 101 (IDQUIT) to quit (the quit button or Enter), IDCANCEL to
+// stay. The box is kept in
 // person.ini "showtip" ("true" ticked); every opening starts it unticked.
 #pragma once
 
@@ -49,6 +50,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override { EndDialog(101); }  // Enter quits, as the quit button does
     void OnCancel() override { EndDialog(IDCANCEL); }
     void OnButton(UINT id);
     void OnPaint();

@@ -282,6 +282,16 @@ void UIUpdate::OnCloseButtons()
     SendMessage(WM_CLOSE);
 }
 
+// Enter presses the button the state shows: "下载", else "确定" or "取消",
+// which both close.
+void UIUpdate::OnOK()
+{
+    if (ButtonShown(kDownloadId))
+        OnDownload();
+    else
+        SendMessage(WM_CLOSE);
+}
+
 void UIUpdate::OnCancel()
 {
     SendMessage(WM_CLOSE);

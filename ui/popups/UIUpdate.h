@@ -62,6 +62,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override;
     void OnCancel() override;
     void OnPaint();
     LRESULT OnTaskResult(WPARAM, LPARAM);

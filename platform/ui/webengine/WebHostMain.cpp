@@ -147,6 +147,13 @@ HostedView::HostedView(Host& host, uint32_t id) : m_host(host), m_id(id) {
     m_view.reset(MakeView(*this));
     gtk_container_add(GTK_CONTAINER(m_plug), m_view->Widget());
     g_signal_connect(m_view->Widget(), "notify::uri", G_CALLBACK(&HostedView::OnUriChanged), this);
+    // The keyboard inside the page is the plug's: the program's window never
+    // hears of Escape there unless it is told. The page still gets the key.
+    g_signal_connect(m_plug, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer selfPtr) -> gboolean {
+                         if (e->keyval == GDK_KEY_Escape) static_cast<HostedView*>(selfPtr)->Send(FrameType::kEscape, nullptr);
+                         return FALSE;
+                     }),
+                     this);
     gtk_widget_show_all(m_plug);
     m_host.Send(Frame{FrameType::kPlugId, m_id, {static_cast<int64_t>(gtk_plug_get_id(GTK_PLUG(m_plug)))}, {}});
 }

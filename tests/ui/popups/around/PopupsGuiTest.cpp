@@ -210,4 +210,33 @@ TEST_F(Popups, TheRegistrationDialogResizesForSinaAndHandsOverAProviderSignIn)
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
+TEST_F(Popups, TheRegistrationDialogGrowsForSinaInsideTheWorkArea)
+{
+    tarvo_test::TempDir dir;
+    zqlog_init((dir.Path() + "/").c_str());
+    UIRegister dialog;
+    dialog.SetUrl("about:blank");
+    ASSERT_TRUE(dialog.Create(kDialogPopupTemplate, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    // At the work area's bottom-right corner, where a main window at the
+    // screen's edge puts it.
+    const RECT work = platform::ui::WorkArea();
+    dialog.MoveWindow(work.right - UIRegister::kDefaultWidth, work.bottom - UIRegister::kDefaultHeight,
+                      UIRegister::kDefaultWidth, UIRegister::kDefaultHeight);
+    dialog.SendMessage(WM_UI_WEBNAVIGATE, reinterpret_cast<WPARAM>("http://127.0.0.1:9/sinawblogin.html?x=1"), 0);
+    RECT rc;
+    dialog.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 606);
+    EXPECT_EQ(rc.Height(), 404);
+    EXPECT_GE(rc.left, work.left);
+    EXPECT_GE(rc.top, work.top);
+    EXPECT_LE(rc.right, work.right);
+    EXPECT_LE(rc.bottom, work.bottom);
+    RECT close;
+    dialog.CloseButton().GetWindowRect(&close);
+    EXPECT_LE(close.right, work.right) << "the close button stays on the screen";
+    zqlog_uninit();
+}
+
 } // namespace
+
