@@ -882,6 +882,20 @@ class Program:
         self.key("Return", settle=0.5)
         self.wait_until(lambda: menu[0] not in {w[0] for w in self.windows()}, what="the menu closed")
 
+    def open_contact_sync_prompt(self):
+        """Once the contact count has come, the contacts page's tip bar offers
+        the download: clicks it and gives the prompt that asks whether to sync
+        (window id, x, y, width, height)."""
+        self.wait_until(lambda: self.requests("/contacts/info"), timeout=30, what="the contact count asked for")
+        self.click(*TABS["contacts"])
+        self.move_pointer_away()
+        self.wait_for(lambda s: s.dark_pixels(TIP_BAR_RECT, 120) > 50, timeout=30, what="the tip bar's text")
+        before = {w[0] for w in self.windows()}
+        self.click(TIP_BAR_RECT[0] + 100, TIP_BAR_RECT[1] + TIP_BAR_RECT[3] // 2)
+        return self.wait_until(lambda: next((w for w in self.windows() if w[0] not in before and
+                                             200 < w[3] < 320 and 150 < w[4] < 260), None),
+                               timeout=20, what="the contact-sync prompt")
+
     def quit(self, timeout=30):
         """Closes the program with the title bar's close button and, when the
         quit box asks, its quit button; then checks that every process of the

@@ -10,7 +10,7 @@ import os
 import sqlite3
 import unittest
 
-from tarvo_program import PAGE_RECT, TABS, TIP_BAR_RECT, Program
+from tarvo_program import PAGE_RECT, TABS, Program
 from test_forms import close_box
 from test_pages import at, drawn, page
 from test_stores import message_boxes
@@ -48,15 +48,7 @@ class ContactNumbers(unittest.TestCase):
 
     def download(self, p):
         """Downloads the double's contacts through the tip bar and its prompt."""
-        p.wait_until(lambda: p.requests("/contacts/info"), timeout=30, what="the contact count asked for")
-        p.click(*TABS["contacts"])
-        p.move_pointer_away()
-        p.wait_for(lambda s: s.dark_pixels(TIP_BAR_RECT, 120) > 50, timeout=30, what="the tip bar's text")
-        before = {w[0] for w in p.windows()}
-        p.click(TIP_BAR_RECT[0] + 100, TIP_BAR_RECT[1] + TIP_BAR_RECT[3] // 2)
-        prompt = p.wait_until(lambda: next((w for w in p.windows() if w[0] not in before and
-                                            200 < w[3] < 320 and 150 < w[4] < 260), None),
-                              timeout=20, what="the contact-sync prompt")
+        prompt = p.open_contact_sync_prompt()
         p.click_screen(prompt[1] + SYNC_BUTTON[0], prompt[2] + SYNC_BUTTON[1])
         return p.wait_until(lambda: contact_rows(p).get(PLUS["nickname"]), timeout=30,
                             what="the downloaded contact in contact.db")

@@ -6,7 +6,7 @@ on Escape wherever the focus is inside them, their page too
 
 import unittest
 
-from tarvo_program import QUIT_BOX_SIZE, TABS, TIP_BAR_RECT, TITLE_BUTTONS, Program
+from tarvo_program import QUIT_BOX_SIZE, TITLE_BUTTONS, Program
 from test_keys_focus import PAGE_TOP, QQ_BUTTON, WEB_SIGN_IN_SIZE, gone, new_window
 
 REGISTER_BUTTON = (160, PAGE_TOP + 398)  # the sign-in page's "注册新账号"
@@ -50,16 +50,7 @@ class KeysInBoxes(unittest.TestCase):
             p.sign_in()
             # The contact-sync prompt from the tip bar: Enter syncs. The bar
             # offers it on the contacts page once the count has come.
-            p.wait_until(lambda: "UIMain:taskname=CheckContact" in p.log_text(), timeout=30,
-                         what="the contact count")
-            p.click(*TABS["contacts"])
-            p.move_pointer_away()
-            p.wait_for(lambda s: s.dark_pixels(TIP_BAR_RECT, 120) > 50, timeout=30, what="the tip bar's text")
-            before = {w[0] for w in p.windows()}
-            p.click(TIP_BAR_RECT[0] + 100, TIP_BAR_RECT[1] + TIP_BAR_RECT[3] // 2)
-            prompt = p.wait_until(lambda: next((w for w in p.windows() if w[0] not in before and
-                                                200 < w[3] < 320 and 150 < w[4] < 260), None),
-                                  timeout=20, what="the contact-sync prompt")
+            prompt = p.open_contact_sync_prompt()
             p.wait_keyboard(prompt[0], what="the contact-sync prompt")
             p.key("Return")
             gone(p, prompt, "the prompt closed by Enter")

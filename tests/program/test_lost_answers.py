@@ -14,8 +14,9 @@ import unittest
 from tarvo_program import PAGE_RECT, TABS, Program
 from test_family import ADD_FAMILY, FAMILY_TAB, FORM_NAME, FORM_NUMBER, FORM_SAVE, family_numbers, rows_drawn
 from test_first_sign_in import CALL_BUTTON, KEYPAD_BUTTON, NUMBER_BOX, PAGE_Y
+import test_forms
 from test_forms import FEEDBACK_BOX, FEEDBACK_SUBMIT, close_box, ink, message_box
-from test_pages import account_centre, at, drawn, page
+from test_pages import drawn, page
 
 SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
 MSGBOX_TEXT = (20, 60, 224, 60)  # the message box's text, in the box
@@ -74,19 +75,10 @@ class LostAnswers(unittest.TestCase):
                     self.assertEqual(sent[-1]["outcome"], "ok")
             p.quit()
 
-    def open_feedback(self, p):
-        p.click(*TABS["mine"])
-        p.move_pointer_away()
-        centre = p.wait_for(account_centre, what="the account centre")
-        p.click(*at(160, 44 * 4 + 22))  # "意见反馈"
-        p.move_pointer_away()
-        p.wait_for(lambda s: s.differs(centre, PAGE_RECT) > 2000 and not account_centre(s),
-                   what="the feedback page")
-
     def test_a_feedback_whose_answer_is_lost_is_stored_once_and_keeps_its_text(self):
         with Program("lost-feedback", corner_popups=False) as p:
             p.sign_in()
-            self.open_feedback(p)
+            test_forms.Forms.open_feedback(self, p)
             p.click(*FEEDBACK_BOX)
             p.wait_keyboard(what="the main window with the feedback box")
             p.type("once only")

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from tarvo_program import TABS, TIP_BAR_RECT, Program, pointer_to, xdo
+from tarvo_program import TABS, Program, pointer_to, xdo
 from test_pages import drawn, page
 
 STRIP_RECT = (0, 631, 320, 45)       # the advertisement strip at the foot of the main window
@@ -56,16 +56,7 @@ class Screens(unittest.TestCase):
             p.sign_in()
             # The tip bar tells of the new contacts; a click on it asks
             # whether to download them, and the prompt's sync button does.
-            p.wait_until(lambda: any(r["path"] == "/contacts/info" for r in p.requests()), timeout=30,
-                         what="the contact count asked for")
-            p.click(*TABS["contacts"])
-            p.move_pointer_away()
-            p.wait_for(lambda s: s.dark_pixels(TIP_BAR_RECT, 120) > 50, timeout=30, what="the tip bar's text")
-            before = {w[0] for w in p.windows()}
-            p.click(TIP_BAR_RECT[0] + 100, TIP_BAR_RECT[1] + TIP_BAR_RECT[3] // 2)
-            prompt = p.wait_until(lambda: next((w for w in p.windows() if w[0] not in before and
-                                                200 < w[3] < 320 and 150 < w[4] < 260), None),
-                                  timeout=20, what="the contact-sync prompt")
+            prompt = p.open_contact_sync_prompt()
             p.click_screen(prompt[1] + SYNC_BUTTON[0], prompt[2] + SYNC_BUTTON[1])
             p.wait_until(lambda: p.requests("/contacts/down"), timeout=30, what="the contacts downloaded")
             self.assertTrue(p.requests("/contacts/down"), "the contacts were downloaded")
