@@ -18,7 +18,7 @@
 #include "ui/popups/UIMsgbox.h"
 #include "ui/popups/UIUpdate.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/window/UIMain.h"
 
 #include <cstdio>
 

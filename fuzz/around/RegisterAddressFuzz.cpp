@@ -2,7 +2,7 @@
 // hand-over only with both long enough, and the log line holds no value of
 // the address's query.
 #include "app/AddressForLog.h"
-#include "ui/main/RegisterAddress.h"
+#include "ui/main/signin/RegisterAddress.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "ui/account/AccountSeams.h"
 #include "ui/popups/UIMsgbox.h"
 #include "ui/host/DesktopOpen.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/window/UIMain.h"
 
 #include <fstream>
 #include <memory>

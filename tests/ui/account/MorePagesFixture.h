@@ -12,7 +12,7 @@
 #include "ui/popups/UIMsgbox.h"
 #include "ui/account/WebPopupHook.h"
 #include "ui/framework/UIDialog.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/window/UIMain.h"
 
 #include <string>
 #include <utility>

@@ -17,7 +17,7 @@
 #include "ui/popups/UIBubbleTemplate.h"
 #include "ui/popups/UIMsgbox.h"
 #include "ui/host/DesktopOpen.h"
-#include "ui/main/UIMainWiring.h"
+#include "ui/main/window/UIMainWiring.h"
 #include "ui/framework/UIWeb.h"
 #include "platform/ui/Image.h"
 

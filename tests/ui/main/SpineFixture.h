@@ -20,9 +20,9 @@
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"
-#include "ui/main/SNLogin.h"
-#include "ui/main/SNMain.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/signin/SNLogin.h"
+#include "ui/main/window/SNMain.h"
+#include "ui/main/window/UIMain.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,5 +1,5 @@
 // The main window finds what it registered, owns it, and is what gUIMain names.
-#include "ui/main/UIMain.h"
+#include "ui/main/window/UIMain.h"
 
 #include <gtest/gtest.h>
 

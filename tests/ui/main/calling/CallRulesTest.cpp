@@ -2,7 +2,7 @@
 // rows they write into a real contact store.
 #include "store/zqcontact.h"
 #include "tests/TempDir.h"
-#include "ui/main/CallRules.h"
+#include "ui/main/calling/CallRules.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/CallingHooks.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/calling/CallingHooks.h"
+#include "ui/main/window/UIMain.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

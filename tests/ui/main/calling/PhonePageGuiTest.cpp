@@ -5,8 +5,8 @@
 #include "CallingGuiFixture.h"
 
 #include "platform/Paths.h"
-#include "ui/main/SNPhone.h"
-#include "ui/main/SNRecall.h"
+#include "ui/main/calling/SNPhone.h"
+#include "ui/main/calling/SNRecall.h"
 
 namespace {
 

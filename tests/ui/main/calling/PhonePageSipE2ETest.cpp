@@ -8,7 +8,7 @@
 #include "src/sip/Zuv.h"
 #include "tests/LoopbackHttp.h"
 #include "tests/OperatorDouble.h"
-#include "ui/main/SNPhone.h"
+#include "ui/main/calling/SNPhone.h"
 
 #include <fstream>
 #include <sstream>

@@ -5,7 +5,7 @@
 
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Screen.h"
-#include "ui/main/SNPhone.h"
+#include "ui/main/calling/SNPhone.h"
 
 namespace {
 

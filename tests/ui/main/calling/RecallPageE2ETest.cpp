@@ -4,8 +4,8 @@
 
 #include "store/request_sign.h"
 #include "tests/OperatorDouble.h"
-#include "ui/main/SNPhone.h"
-#include "ui/main/SNRecall.h"
+#include "ui/main/calling/SNPhone.h"
+#include "ui/main/calling/SNRecall.h"
 
 #include <functional>
 

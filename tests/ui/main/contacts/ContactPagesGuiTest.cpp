@@ -16,12 +16,12 @@
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/zqskin.h"
 #include "ui/host/DesktopOpen.h"
-#include "ui/main/ContactHooks.h"
-#include "ui/main/ContactRules.h"
-#include "ui/main/SNContact.h"
-#include "ui/main/SNInsert.h"
-#include "ui/main/SNInsertFn.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/contacts/ContactHooks.h"
+#include "ui/main/contacts/ContactRules.h"
+#include "ui/main/contacts/SNContact.h"
+#include "ui/main/contacts/SNInsert.h"
+#include "ui/main/contacts/SNInsertFn.h"
+#include "ui/main/window/UIMain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The contacts page's decisions without a window: what a search text lists
 // from a small address book, what a saved form must hold, which number a
 // contact is called on, where a row click lands, where the letters sit.
-#include "ui/main/ContactRules.h"
+#include "ui/main/contacts/ContactRules.h"
 
 #include "platform/ui/Messages.h"
 #include "store/ContactStatements.h"

@@ -1,7 +1,7 @@
 // The history page's records (search, grouping by kind, deletion) and the
 // dial pad's lists as digits and letters are typed, over a real contact.db.
 #include "lists/CallStoreFixture.h"
-#include "ui/main/CallRecords.h"
+#include "ui/main/calling/CallRecords.h"
 
 #include <algorithm>
 

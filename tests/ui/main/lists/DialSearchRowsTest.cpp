@@ -3,7 +3,7 @@
 // connection, every text through iconv), field by field and in the same
 // order, for every kind of typed text.
 #include "lists/CallStoreFixture.h"
-#include "ui/main/CallRecords.h"
+#include "ui/main/calling/CallRecords.h"
 
 #include <iconv.h>
 #include <sqlite3.h>

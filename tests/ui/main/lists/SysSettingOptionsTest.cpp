@@ -9,7 +9,7 @@
 #include "platform/Paths.h"
 #include "store/zqaction.h"
 #include "store/zqlogininfo.h"
-#include "ui/main/SysSettingOptions.h"
+#include "ui/main/settings/SysSettingOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 #include "platform/ui/PopupMenu.h"
 #include "ui/framework/UIDialog.h"
 #include "ui/framework/zqskin.h"
-#include "ui/main/ListHooks.h"
-#include "ui/main/SNHistory.h"
-#include "ui/main/SNPhoneLists.h"
-#include "ui/main/SNSysSetting.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/contacts/ListHooks.h"
+#include "ui/main/contacts/SNHistory.h"
+#include "ui/main/calling/SNPhoneLists.h"
+#include "ui/main/settings/SNSysSetting.h"
+#include "ui/main/window/UIMain.h"
 
 #include <gtk/gtk.h>
 

@@ -15,8 +15,8 @@
 #include "ui/popups/UIAdvert.h"
 #include "ui/popups/UIGetBalanceOne.h"
 #include "ui/host/DesktopOpen.h"
-#include "ui/main/UIMain.h"
-#include "ui/main/UIRegister.h"
+#include "ui/main/window/UIMain.h"
+#include "ui/main/signin/UIRegister.h"
 
 #include <gtest/gtest.h>
 

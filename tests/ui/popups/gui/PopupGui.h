@@ -13,7 +13,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/Timers.h"
 #include "platform/ui/UiThread.h"
-#include "ui/main/UIMain.h"
+#include "ui/main/window/UIMain.h"
 
 namespace popupgui {
 

@@ -1,0 +1,22 @@
+#include "ui/main/contacts/ListHooks.h"
+
+#include "app/ZQValue.h"
+#include "ui/main/window/UIMain.h"
+
+ListHooks& gListHooks()
+{
+    static ListHooks hooks;
+    return hooks;
+}
+
+void StartCallbackTo(const std::string& number)
+{
+    gValue.mCallee = number;
+    ListHooks& hooks = gListHooks();
+    if (hooks.hideRecallKeypad)
+        hooks.hideRecallKeypad();
+    if (gUIMain)
+        gUIMain->ShowScene(SCENE_RECALL);
+    if (hooks.recallNumber)
+        hooks.recallNumber(number);
+}
