@@ -174,6 +174,7 @@ private:
         case kMediaEventFirstRtp:
             e.type = kZuvCallProgress;
             e.code = 180;
+            e.fromMedia = true;
             break;
         case kMediaEventFailureText:
             e.type = kZuvMediaFailure;

@@ -108,6 +108,11 @@ ZuvSinkAction ZuvSinkStep(const ZuvEvent& e, int* sinkState)
     case kZuvCallProgress:
         if (*sinkState == 4)
             break;
+        // The engine tells a call's first packets on its own queue, which can
+        // deliver the notice after the call's end: it is then no progress of
+        // any call, and taking it for one would leave the phone "calling".
+        if (e.fromMedia && !CallIsUp(*sinkState))
+            break;
         if (e.code == 200) {
             call(4);
             *sinkState = 4;

@@ -29,6 +29,7 @@ struct ZuvEvent {
     int type = 0;
     int code = 0;
     std::string text;  // at most kZuvEventTextMax bytes
+    bool fromMedia = false; // the media engine's notice of a call's first packets, not the SIP stack's
 };
 
 // The event a status text with its code gives; false when it gives none.

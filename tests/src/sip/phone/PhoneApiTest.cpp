@@ -186,6 +186,41 @@ TEST(ZuvSink, RegistrationRefreshLeavesTheCallUp)
     }
 }
 
+// The engine's notice of a call's first packets comes on its own queue and
+// may arrive after the call's end: it then leaves the phone idle. During a
+// call being placed it is that call's progress, as before.
+TEST(ZuvSink, FirstPacketsToldAfterTheCallsEndAreNoCall)
+{
+    ZuvEvent firstPackets;
+    firstPackets.type = kZuvCallProgress;
+    firstPackets.code = 180;
+    firstPackets.fromMedia = true;
+    for (int type : {kZuvCallPlaced, kZuvIncoming}) {
+        SCOPED_TRACE(type);
+        int state = 1;
+        ZuvEvent e;
+        e.type = type;
+        ZuvSinkStep(e, &state);
+        e.type = kZuvCallProgress;
+        e.code = 200;
+        ZuvSinkStep(e, &state);
+        e.type = kZuvCallEnded;
+        e.code = 1;
+        ZuvSinkStep(e, &state);
+        ASSERT_EQ(state, 1);
+        EXPECT_FALSE(ZuvSinkStep(firstPackets, &state).callState);
+        EXPECT_EQ(state, 1);
+    }
+    int state = 1;
+    ZuvEvent placed;
+    placed.type = kZuvCallPlaced;
+    ZuvSinkStep(placed, &state);
+    const ZuvSinkAction a = ZuvSinkStep(firstPackets, &state);
+    EXPECT_TRUE(a.callState);
+    EXPECT_EQ(a.subState, 3);
+    EXPECT_EQ(state, 3);
+}
+
 TEST(PhoneEventCode, MapsEventAndCodePairs)
 {
     EXPECT_EQ(PhoneEventCodeFor(1, 200), PHONE_REG_OK);
