@@ -107,7 +107,9 @@ TEST_F(PhoneMediaEvents, EachCategoryBecomesItsEventAndCodeNineRestartsTheAudioF
         {2, 5, "Channel[0]RTP singlepass", "state 9/5", false},
         {1, 6, "uplink singlepass:maybe network problem\n", "state 8/6", false},
         {3, 2, "uplink_Lostrate=9 dnlink_Lostrate=20 rttMs=80", "state 7/2", false},
-        {4, 10, "Channel[0]RTP recevied!!!\n", "state 3/180", false},
+        // First packets with no call up (none is placed here) are no call's
+        // progress: they reach nobody (the sink's own test has them in a call).
+        {4, 10, "Channel[0]RTP recevied!!!\n", "", false},
         {6, 13, "start play out fail:failed to start playout", "log start play out fail|failed to start playout|4", false},
         {6, 13, "audio device fail:audio device initialization fail",
          "log audio device fail|audio device initialization fail|4", false},
