@@ -49,8 +49,19 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
     WinHttp secure(m_stop);
     ZQNet plain(m_stop);
     std::string url;
+    // What signs a request (uid, password hash, session key) belongs to the
+    // session, and the sign-out replaces it: the address is made under the
+    // session's claim, so that the end of the session comes wholly before or
+    // after it, and a request of a session that has ended is not made.
+    bool sessionEnded = false;
     auto attempt = [&] {
+        if (!ClaimSession()) {
+            ReleaseSession();
+            sessionEnded = true;
+            return -1;
+        }
         url = makeUrl();
+        ReleaseSession();
         return https ? secure.Request(url, post) : plain.Request(mRecvBuffer, post, url, mSendBuffer);
     };
 
@@ -61,7 +72,7 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
     // once.
     auto badStatus = [&] { return https ? rc == kHttpsBadStatus : rc == kNetBadStatus; };
     auto nothingSent = [&] { return https ? secure.NothingSent() : ZQNet::NothingSent(rc); };
-    auto mayRetry = [&] { return !badStatus() && (!mSendOnce || nothingSent()); };
+    auto mayRetry = [&] { return !sessionEnded && !badStatus() && (!mSendOnce || nothingSent()); };
     for (int retries = 0; rc != 0 && retries < kMaxRetries && !StopRequested() && mayRetry(); ++retries) {
         zqlog_write("ZQmobrv重连:nRet=%d, url=%s\n", rc, mInterface.c_str());
         rc = attempt();
@@ -69,7 +80,7 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
         if (!Pause(pauseMs))
             break;
     }
-    m_answerLost = mSendOnce && rc != 0 && !badStatus() && !nothingSent() && !StopRequested();
+    m_answerLost = !sessionEnded && mSendOnce && rc != 0 && !badStatus() && !nothingSent() && !StopRequested();
     if (https)
         mRecvBuffer = rc == 0 ? secure.Answer() : std::string();
     else if (rc != 0)
