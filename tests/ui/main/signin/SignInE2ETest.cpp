@@ -2,13 +2,11 @@
 // loopback: a sign-in that fills the main panel and registers the phone, a
 // wrong password, a cancel while the service is slow to answer, and a sign-out
 // before the phone is registered.
-#include "tests/ui/main/SpineFixture.h"
+#include "tests/ui/main/DoubleSpineFixture.h"
 
 #include "platform/ui/NativeWindow.h"
 #include "service/ZQNet.h"
 #include "src/sip/zqphone.h"
-#include "tests/OperatorDouble.h"
-#include "tests/ui/main/PointAtDouble.h"
 
 #include <gtk/gtk.h>
 #include <json/json.h>
@@ -20,66 +18,17 @@
 
 namespace {
 
-using spinetest::LeaveDouble;
-using spinetest::PointAtDouble;
 using spinetest::PumpFor;
 using spinetest::PumpUntil;
 
-// One double (with kamailio and the sipp far end) for the whole program.
-class SignInE2E : public spinetest::SpineTest {
+class SignInE2E : public spinetest::DoubleSpineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SpineTest::SetUpTestSuite();
-        if (!s_display)
-            return;
-        s_double = std::make_unique<tarvo_test::OperatorDouble>(
-            tarvo_test::OperatorDoubleOptions{.ttlSeconds = 170, .sipPeers = true});
-        s_double->Start();
-    }
-    static void TearDownTestSuite() { s_double.reset(); }
-
-    void SetUp() override
-    {
-        SpineTest::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
-        Control("/reset", Json::Value(Json::objectValue));
-        PointAtDouble(*s_double);
-        char version[64] = {};
-        ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
-        m_phoneUp = true;
-    }
-    void TearDown() override
-    {
-        if (main && gValue.mLoginState == "loginOK")
-            main->Logout(false);
-        // The phone's event thread calls into the main window: it stops
-        // before the window and its hooks go.
-        if (m_phoneUp) {
-            zqphone_unregister();
-            zqphone_uninit();
-            m_phoneUp = false;
-        }
-        SpineTest::TearDown();
-        LeaveDouble();
-    }
-
-    Json::Value Control(const std::string& path, const Json::Value& body, bool post = true)
-    {
-        return s_double->Control(post ? "POST" : "GET", path, body);
-    }
-
     void SignIn(const std::string& account, const std::string& password)
     {
         gSNLogin->m_account.SetWindowText(account);
         gSNLogin->m_password.SetWindowText(password);
         Click(gSNLogin->m_login);
     }
-
-    static inline std::unique_ptr<tarvo_test::OperatorDouble> s_double;
-    bool m_phoneUp = false;
 };
 
 TEST_F(SignInE2E, AWrongPasswordShowsTheServicesReason)

@@ -2,12 +2,10 @@
 // first account's session held, the second account, once signed in, sees
 // what a fresh start of it shows. One row per kind of value the session may
 // hold; a value added later is one more row.
-#include "tests/ui/main/SpineFixture.h"
+#include "tests/ui/main/DoubleSpineFixture.h"
 
 #include "service/TaskSession.h"
 #include "src/sip/zqphone.h"
-#include "tests/OperatorDouble.h"
-#include "tests/ui/main/PointAtDouble.h"
 #include "ui/account/MenuRows.h"
 #include "ui/account/UIIdeaBack.h"
 #include "ui/host/SceneId.h"
@@ -24,50 +22,12 @@
 
 namespace {
 
-using spinetest::LeaveDouble;
-using spinetest::PointAtDouble;
 using spinetest::PumpFor;
 using spinetest::PumpUntil;
 using spinetest::RecordingMain;
 
-class SessionValuesE2E : public spinetest::SpineTest {
+class SessionValuesE2E : public spinetest::DoubleSpineTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        SpineTest::SetUpTestSuite();
-        if (!s_display)
-            return;
-        s_double = std::make_unique<tarvo_test::OperatorDouble>(
-            tarvo_test::OperatorDoubleOptions{.ttlSeconds = 170, .sipPeers = true});
-        s_double->Start();
-    }
-    static void TearDownTestSuite() { s_double.reset(); }
-
-    void SetUp() override
-    {
-        SpineTest::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
-        s_double->Control("POST", "/reset", Json::Value(Json::objectValue));
-        PointAtDouble(*s_double);
-        char version[64] = {};
-        ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
-        m_phoneUp = true;
-    }
-    void TearDown() override
-    {
-        if (main && gValue.mLoginState == "loginOK")
-            main->Logout(false);
-        if (m_phoneUp) {
-            zqphone_unregister();
-            zqphone_uninit();
-            m_phoneUp = false;
-        }
-        SpineTest::TearDown();
-        LeaveDouble();
-    }
-
     // Signs in and waits for the sign-in's answers that fill the values.
     void SignIn(const std::string& uid, const std::string& password, const std::string& balance)
     {
@@ -82,9 +42,6 @@ protected:
         // The rest of the sign-in's tasks land meanwhile.
         PumpFor(1500);
     }
-
-    static inline std::unique_ptr<tarvo_test::OperatorDouble> s_double;
-    bool m_phoneUp = false;
 };
 
 TEST_F(SessionValuesE2E, TheNextAccountSeesWhatAFreshStartOfItShows)
