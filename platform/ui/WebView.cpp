@@ -189,6 +189,7 @@ public:
         // The host's plug went (the host ended): the socket stays, an empty area.
         g_signal_connect(m_widget, "plug-removed", G_CALLBACK(+[](GtkSocket*, gpointer) -> gboolean { return TRUE; }),
                          nullptr);
+        g_signal_connect(m_widget, "key-press-event", G_CALLBACK(&Bridge::KeepEscapeFromPlug), nullptr);
         m_id = m_host->Add(*this);
     }
 
@@ -270,9 +271,19 @@ private:
         event->key.hardware_keycode = 9;
         if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window)))
             gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+        // The window hands a key it does not take to the widget holding its
+        // focus: when that is this view's socket, the socket would pass the
+        // Escape back into the page, whose plug reports it again, without end.
+        s_escapeFromPage = true;
         gtk_widget_event(top, event);
+        s_escapeFromPage = false;  // this view may be gone by now
         gdk_event_free(event);
     }
+    static gboolean KeepEscapeFromPlug(GtkWidget* socket, GdkEventKey*, gpointer) {
+        if (s_escapeFromPage) g_signal_stop_emission_by_name(socket, "key-press-event");
+        return FALSE;
+    }
+    static inline bool s_escapeFromPage = false;  // the window is being told of a page's Escape
 
     // The plug goes into the socket once the socket has a window of its own.
     void Embed(Window plug) {

@@ -148,8 +148,10 @@ HostedView::HostedView(Host& host, uint32_t id) : m_host(host), m_id(id) {
     gtk_container_add(GTK_CONTAINER(m_plug), m_view->Widget());
     g_signal_connect(m_view->Widget(), "notify::uri", G_CALLBACK(&HostedView::OnUriChanged), this);
     // The keyboard inside the page is the plug's: the program's window never
-    // hears of Escape there unless it is told. The page still gets the key.
-    g_signal_connect(m_plug, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer selfPtr) -> gboolean {
+    // hears of Escape there unless it is told. The page gets the key first;
+    // the engine hands a key the page left alone to the plug once more, and
+    // only then (after the plug's own handling) is the window told, once.
+    g_signal_connect_after(m_plug, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer selfPtr) -> gboolean {
                          if (e->keyval == GDK_KEY_Escape) static_cast<HostedView*>(selfPtr)->Send(FrameType::kEscape, nullptr);
                          return FALSE;
                      }),

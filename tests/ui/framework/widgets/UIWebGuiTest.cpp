@@ -370,6 +370,49 @@ TEST_F(UIWebGuiTest, PagesGetNoScrollBarsNoContextMenuAndNoScriptErrorPrompt) {
     EXPECT_TRUE(Reports("encodeURIComponent(document.title)", "still%20running"));
 }
 
+// Escape pressed in a page while the view holds its window's focus reaches the
+// window once: a window that does not take the key hands it to the widget with
+// the focus, the view, and from there it must not go back into the page.
+TEST_F(UIWebGuiTest, EscapeInAPageReachesItsWindowOnce) {
+    int escapes = 0;
+    g_signal_connect(top, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer n) -> gboolean {
+                         if (e->keyval == GDK_KEY_Escape && e->send_event) ++*static_cast<int*>(n);
+                         return FALSE;
+                     }),
+                     &escapes);
+    const std::string page = server.Url("/a.html");
+    web->Navigate(page);
+    ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, page) == 1; }));
+    Pump([] { return false; }, std::chrono::milliseconds(300));
+    Click(20, 20);
+    GtkWidget* socket = web->Browser()->Widget();
+    ASSERT_TRUE(Pump([&] { return gtk_window_get_focus(GTK_WINDOW(top)) == socket; }));
+
+    Display* d = XDisplay();
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
+    XFlush(d);
+    ASSERT_TRUE(Pump([&] { return escapes > 0; }));
+    Pump([&] { return escapes > 1; }, std::chrono::seconds(1));
+    EXPECT_EQ(escapes, 1);
+
+    // A page that takes Escape itself keeps it: the window hears nothing.
+    server.Page("/keeps.html",
+                "<html><body><script>document.onkeydown = function (e) {"
+                "if (e.key === 'Escape') { e.preventDefault(); document.title = 'kept'; } };</script></body></html>");
+    const std::string keeps = server.Url("/keeps.html");
+    web->Navigate(keeps);
+    ASSERT_TRUE(Pump([&] { return Count(WM_UI_WEBCOMPLETE, keeps) == 1; }));
+    Click(20, 20);
+    ASSERT_TRUE(Pump([&] { return gtk_window_get_focus(GTK_WINDOW(top)) == socket; }));
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), True, CurrentTime);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Escape), False, CurrentTime);
+    XFlush(d);
+    EXPECT_TRUE(Reports("document.title", "kept"));
+    Pump([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(escapes, 1);
+}
+
 // Keys and clicks reach the page through the program's window, as a user
 // gives them: a click in a form field, typing, and the field holds the text.
 TEST_F(UIWebGuiTest, TheKeyboardAndThePointerReachThePage) {
