@@ -1,5 +1,7 @@
 #include "app/AddressForLog.h"
 
+#include "app/HexDigit.h"
+
 namespace {
 
 constexpr size_t kLongestName = 32; // characters: a longer "name" is no field name
@@ -25,17 +27,6 @@ bool IsAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A character that starts or ends a value, whatever the address's form:
 // the query's '?', the fields' '&' and ';', the '=' before a value, the
 // fragment's '#'.
@@ -51,8 +42,8 @@ size_t ValuesStart(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         if (StartsValues(text[i]))
             return i;
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0 &&
-            StartsValues(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]))))
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0 &&
+            StartsValues(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]))))
             return i;
     }
     return std::string_view::npos;

@@ -110,8 +110,6 @@ std::string UrlEncode(std::string_view text);
 std::string UrlEscape(std::string_view text);
 // "%XX" becomes the byte (no '+' rule); the result is read as UTF-8 and given as GBK.
 std::string UrlDecode(std::string_view text);
-// The value of one hexadecimal digit (either case), or -1.
-int HexDigitValue(char c);
 // The IPv4 text of a URL's host ("http://host:port/path" or a bare host),
 // resolved when it is a name; empty when it does not resolve.
 std::string UrlToIp(std::string_view url);

@@ -4,6 +4,7 @@
 // are never mistaken for letters or blanks.
 #include "app/zqutil.h"
 
+#include "app/HexDigit.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -141,13 +142,3 @@ std::string UrlDecode(std::string_view text)
     return Utf8ToAnsiThread(std::string_view(bytes));
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}

@@ -1,5 +1,6 @@
 #include "service/Redact.h"
 
+#include "app/HexDigit.h"
 #include "app/zqutil.h"
 
 #include <array>

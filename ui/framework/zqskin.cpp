@@ -11,6 +11,7 @@
 
 #include "ui/framework/zqskin.h"
 
+#include "app/HexDigit.h"
 #include "app/zqutil.h"
 
 #include "platform/Paths.h"

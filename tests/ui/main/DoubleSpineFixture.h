@@ -1,7 +1,8 @@
-// The main window against one operator double (with kamailio and the sipp far
-// end) for the whole test program: each test starts from the double's reset,
-// with the whole program pointed at it and the phone up; at its end a signed-in
-// user is signed out and the phone goes down before the window and its hooks.
+// The main window against one operator double for the whole test program: each
+// test starts from the double's reset, with the whole program pointed at it; at
+// its end a signed-in user is signed out. With the phone (the default), the
+// double has its SIP peers (kamailio and the sipp far end), the phone is up for
+// each test and goes down before the window and its hooks.
 #pragma once
 
 #include "tests/OperatorDouble.h"
@@ -17,7 +18,8 @@
 
 namespace spinetest {
 
-class DoubleSpineTest : public SpineTest {
+template <bool kWithPhone>
+class DoubleSpineBase : public SpineTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -25,7 +27,7 @@ protected:
         if (!s_display)
             return;
         s_double = std::make_unique<tarvo_test::OperatorDouble>(
-            tarvo_test::OperatorDoubleOptions{.ttlSeconds = 170, .sipPeers = true});
+            tarvo_test::OperatorDoubleOptions{.ttlSeconds = 170, .sipPeers = kWithPhone});
         s_double->Start();
     }
     static void TearDownTestSuite() { s_double.reset(); }
@@ -38,9 +40,11 @@ protected:
         ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
         Control("/reset", Json::Value(Json::objectValue));
         PointAtDouble(*s_double);
-        char version[64] = {};
-        ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
-        m_phoneUp = true;
+        if constexpr (kWithPhone) {
+            char version[64] = {};
+            ASSERT_EQ(zqphone_init("tarvo", "1.0.0", version), 0);
+            m_phoneUp = true;
+        }
     }
     void TearDown() override
     {
@@ -48,10 +52,12 @@ protected:
             main->Logout(false);
         // The phone's event thread calls into the main window: it stops
         // before the window and its hooks go.
-        if (m_phoneUp) {
-            zqphone_unregister();
-            zqphone_uninit();
-            m_phoneUp = false;
+        if constexpr (kWithPhone) {
+            if (m_phoneUp) {
+                zqphone_unregister();
+                zqphone_uninit();
+                m_phoneUp = false;
+            }
         }
         SpineTest::TearDown();
         LeaveDouble();
@@ -66,5 +72,7 @@ protected:
     static inline std::unique_ptr<tarvo_test::OperatorDouble> s_double;
     bool m_phoneUp = false;
 };
+
+using DoubleSpineTest = DoubleSpineBase<true>;
 
 } // namespace spinetest

@@ -4,14 +4,12 @@
 // sign-in to the sign-in page, which signs in; a binding tells the main
 // panel and opens the new-user gift pop-up; a daily sign-on lights the
 // panel's sign-on icon; a notice of kind 2 points the advertisement strip.
-#include "tests/ui/main/SpineFixture.h"
+#include "tests/ui/main/DoubleSpineFixture.h"
 
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
 #include "service/ZQNet.h"
-#include "tests/OperatorDouble.h"
-#include "tests/ui/main/PointAtDouble.h"
 #include "ui/account/SNBindMobile.h"
 #include "ui/account/SNSignOn.h"
 #include "ui/framework/UIWeb.h"
@@ -27,31 +25,16 @@
 
 namespace {
 
-using spinetest::LeaveDouble;
-using spinetest::PointAtDouble;
 using spinetest::PumpFor;
 using spinetest::PumpUntil;
 
-class MainWiringE2E : public spinetest::SpineTest {
+class MainWiringE2E : public spinetest::DoubleSpineBase<false> {
 protected:
-    static void SetUpTestSuite()
-    {
-        SpineTest::SetUpTestSuite();
-        if (!s_display)
-            return;
-        s_double = std::make_unique<tarvo_test::OperatorDouble>(tarvo_test::OperatorDoubleOptions{.ttlSeconds = 170});
-        s_double->Start();
-    }
-    static void TearDownTestSuite() { s_double.reset(); }
-
     void SetUp() override
     {
-        SpineTest::SetUp();
-        if (IsSkipped())
+        DoubleSpineBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(s_double && s_double->ok()) << "the operator double did not start";
-        Control("/reset", Json::Value(Json::objectValue));
-        PointAtDouble(*s_double);
         gValue.mToday = 20261215;
         gValue.mNewUserToday = 0;
         gValue.mGiftState = 0;
@@ -59,18 +42,6 @@ protected:
                                &gValue.mBindMobile, &gValue.mBindCode})
             s->clear();
         UIMain::WireScreensAtStart() = true;
-    }
-    void TearDown() override
-    {
-        if (main && gValue.mLoginState == "loginOK")
-            main->Logout(false);
-        SpineTest::TearDown();
-        LeaveDouble();
-    }
-
-    Json::Value Control(const std::string& path, const Json::Value& body, bool post = true)
-    {
-        return s_double->Control(post ? "POST" : "GET", path, body);
     }
     void Answer(const std::string& path, const char* json)
     {
@@ -94,8 +65,6 @@ protected:
         PumpFor(100);
         boxes.clear();
     }
-
-    static inline std::unique_ptr<tarvo_test::OperatorDouble> s_double;
 };
 
 TEST_F(MainWiringE2E, TheRegistrationDialogHandsAProviderSignInToTheSignInPage)
