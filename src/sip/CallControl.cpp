@@ -126,6 +126,7 @@ int CallCore::Init(const SipClientInfo& client)
     options.userAgent = SipUserAgentText(client);
     options.autoAuthLimit = 0;  // challenges come to AuthRequested, which counts them
     options.clockMs = m_config.clockMs;
+    options.retryAfterFailureMs = m_config.registerRetryMs > 0 ? m_config.registerRetryMs : 1200 * 1000;
     options.hooks = m_changes.get();
     if (UaCreate(std::move(transport), options, &m_ua) != kUaOk) {
         sip_log("Could not start %s transport on port %i, maybe this port is already used.\n", "udp", port);

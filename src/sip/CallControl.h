@@ -34,6 +34,7 @@ struct CallCoreConfig {
     bool framed = true;      // the operator's datagram framing (false: plain SIP)
     bool loopbackOnly = false;  // bind the SIP socket to 127.0.0.1 only (tests)
     int audioPortBase = 15004;  // first RTP port; calls take every second port up to base + 98
+    int64_t registerRetryMs = 1200 * 1000;  // ms from a REGISTER that did not succeed to its retry (> 0)
     std::function<int64_t()> clockMs;  // monotonic ms; empty: steady clock
 };
 

@@ -54,6 +54,8 @@ public:
         config.framed = net.framed;
         config.loopbackOnly = net.loopbackOnly;
         config.audioPortBase = net.audioPortBase;
+        if (net.registerRetryS > 0)
+            config.registerRetryMs = static_cast<int64_t>(net.registerRetryS) * 1000;
         m_core = std::make_unique<CallCore>(engine, this, config);
     }
 
