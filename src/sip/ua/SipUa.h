@@ -128,6 +128,12 @@ int UaRegisterUpdate(SipUa* ua, int rid, int expires);
 int UaRegisterRetryAuth(SipUa* ua, int rid);
 // Forgets a registration (no message is sent).
 int UaRegisterRemove(SipUa* ua, int rid);
+// Ends a registration: nothing of it is sent again by itself (no refresh, no
+// retry). When its binding may stand (bound, or a REGISTER of it is still
+// unanswered, such as the retry after a refusal), an un-REGISTER goes out
+// first and the registration stays for its answer until UaRegisterRemove;
+// otherwise it is forgotten at once.
+int UaRegisterEnd(SipUa* ua, int rid, bool bound);
 
 // ---- calls ----
 struct UaInviteParams {

@@ -5,6 +5,7 @@
 //   IN FLIGHT --423--> IN FLIGHT (larger period)      IN FLIGHT --other/timeout--> FAILED
 //   FAILED --retryAfterFailureMs (1200 s) after the last REGISTER--> IN FLIGHT
 //   any --UaRegisterUpdate(0)--> IN FLIGHT --2xx--> UNREGISTERED (no refresh)
+//   any --UaRegisterEnd--> IN FLIGHT (Expires 0) when bound or in flight, else forgotten
 #include "src/sip/ua/SipUa_internal.h"
 
 #include <strings.h>
@@ -251,5 +252,30 @@ int UaRegisterRemove(SipUa* ua, int rid)
     UaApiLock g(ua);
     if (ua->registrations.erase(rid) == 0)
         return kUaErrNotFound;
+    return kUaOk;
+}
+
+int UaRegisterEnd(SipUa* ua, int rid, bool bound)
+{
+    if (!ua)
+        return kUaErrArgument;
+    UaApiLock g(ua);
+    if (!Find(ua, rid))
+        return kUaErrNotFound;
+    // Decided on the UA's thread: whether a REGISTER is out is known there only.
+    UaPost(ua, [ua, rid, bound] {
+        UaRegistration* r = Find(ua, rid);
+        if (!r)
+            return;
+        if (!bound && !r->inFlight) {
+            ua->registrations.erase(rid);
+            return;
+        }
+        // Expires 0 stays: neither a 423 nor a refresh asks for a period again.
+        r->expires = 0;
+        r->retries423 = 0;
+        r->auth.autoTries = 0;
+        UaRegSend(ua, r);
+    });
     return kUaOk;
 }
