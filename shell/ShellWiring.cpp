@@ -3,7 +3,9 @@
 #include "app/ZQValue.h"
 #include "app/zqutil.h"
 #include "service/SocketOps.h"
+#include "app/zqsettings.h"
 #include "src/sip/MediaBridge.h"
+#include "src/sip/Zuv.h"
 #include "src/sip/zqphone.h"
 #include "store/zqaction.h"
 #include "store/zqerrlog.h"
@@ -21,6 +23,7 @@
 #include "ui/main/window/UIMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -108,6 +111,14 @@ ShellSteps WiredShellSteps()
         // Calls carry voice through the media engine; tests of the phone
         // layer keep their recording fake.
         zqphone_set_engine_factory([] { return MakeMediaBridgeEngine(); });
+        // A REGISTER that did not succeed is sent again after this many
+        // seconds (1200 without the setting; tests shorten it).
+        ZuvNetwork network;
+        std::string retry;
+        zqappcfg_read("pc_sip_register_retry_s", retry);
+        if (const int seconds = std::atoi(retry.c_str()); seconds > 0)
+            network.registerRetryS = seconds;
+        Zuv_set_network(network);
         char text[64] = {};
         int ret = zqphone_init(brand.c_str(), version.c_str(), text);
         sipVersion = text;

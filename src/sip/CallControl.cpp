@@ -5,8 +5,12 @@
 //   NONE(10) -> FAILED(12)       [Iterate: REGISTER could not be sent]
 //   IN_PROGRESS/FAILED -> REGISTERED(11) [RegisterSuccess, expires > 0]
 //   IN_PROGRESS -> FAILED(12)    [RegisterFailure; auth failure after the retries]
-//   any -> CLEARED(14)           [RegisterSuccess or RegisterFailure of an unREGISTER]
-// A REGISTER the server refused is not cleared at sign-out: no binding.
+//   any -> removed               [SetupRegistration (replaced), UnregisterAll (sign-out)]
+// A removed registration changes nothing any more: its answers are ignored,
+// and it is freed 5 s later. The sign-out ends each in the UA: a REGISTER the
+// server refused holds no binding and is forgotten there at once (its retry
+// and, with the last ended registration, the account's credentials go with
+// it); any other gets its un-REGISTER.
 // A failure while REGISTERED raises no text: the UA's next refresh tries again.
 #include "src/sip/CallControl_internal.h"
 
@@ -126,6 +130,7 @@ int CallCore::Init(const SipClientInfo& client)
     options.userAgent = SipUserAgentText(client);
     options.autoAuthLimit = 0;  // challenges come to AuthRequested, which counts them
     options.clockMs = m_config.clockMs;
+    options.retryAfterFailureMs = m_config.registerRetryMs > 0 ? m_config.registerRetryMs : 1200 * 1000;
     options.hooks = m_changes.get();
     if (UaCreate(std::move(transport), options, &m_ua) != kUaOk) {
         sip_log("Could not start %s transport on port %i, maybe this port is already used.\n", "udp", port);
@@ -191,6 +196,19 @@ void CallCore::Iterate()
             ++it;
         }
     }
+    ForgetAccountWhenDone();
+}
+
+void CallCore::ForgetAccountWhenDone()
+{
+    // Signed out, and the last un-REGISTER that may have needed them for a
+    // challenge has had its time: nothing holds the account's credentials.
+    if (!m_proxies.empty() || !m_removed.empty() || m_registeredUid.empty())
+        return;
+    m_auth.clear();
+    m_sal->ForgetCredentials();
+    m_registeredUid.clear();
+    sip_log("account credentials forgotten\n");
 }
 
 int CallCore::NextStepMs() const
@@ -315,19 +333,30 @@ int CallCore::UnregisterAll()
     if (!m_sal)
         return 0;
     m_globalState = 3;
+    // Every registration of the account ends here, refused ones included;
+    // what the phone does next follows only the next account's.
+    int64_t now = Now();
     for (auto& proxy : m_proxies) {
         proxy->commit = false;  // a REGISTER not yet sent is not sent any more
-        // A server that answered with a refusal holds no binding to clear; one
-        // that never answered may have taken the REGISTER.
-        const bool refused = proxy->state == kProxyFailed && proxy->errorReason != 1;
-        if (proxy->sendRegister && proxy->op && proxy->state != kProxyNone && proxy->state != kProxyCleared &&
-            !refused) {
-            proxy->clearing = true;
-            m_sal->Unregister(proxy->op);
+        if (proxy->op) {
+            // A server that answered with a refusal holds no binding to clear; one
+            // that never answered may have taken the REGISTER. The UA clears one
+            // whose REGISTER is out as well (the retry after a refusal).
+            const bool refused = proxy->state == kProxyFailed && proxy->errorReason != 1;
+            const bool bound = proxy->sendRegister && proxy->state != kProxyNone &&
+                               proxy->state != kProxyCleared && !refused;
+            m_sal->EndRegistration(proxy->op, bound);
         }
+        proxy->removedAtMs = now;
+        m_removed.push_back(std::move(proxy));
     }
-    // Reported at once: the server's answer may never come.
+    m_proxies.clear();
+    m_default = nullptr;
+    // Reported at once: the server's answer may never come, and when it does
+    // it belongs to an ended registration.
     Status("Unregistration on done.", 200);
+    // The idle loop frees the ended registrations when their time comes.
+    WakeIdle();
     return 0;
 }
 
@@ -339,7 +368,7 @@ ProxyConfig* CallCore::ProxyOf(SipOp* op)
 bool CallCore::HasRegisteredAccount() const
 {
     for (const auto& proxy : m_proxies)
-        if (proxy->state == kProxyRegistered && !proxy->clearing)
+        if (proxy->state == kProxyRegistered)
             return true;
     return false;
 }
@@ -383,13 +412,6 @@ void CallCore::RegisterFailure(SipOp* op, SipErrorKind kind, int reason, const s
             sip_log("Registration failed for removed proxy config, ignored\n");
             return;
         }
-    }
-    if (proxy->clearing) {
-        // The answer to the un-REGISTER of a signed-out user: no registration
-        // failed, and the user was told of the sign-out already.
-        sip_log("Unregistration failed (%d)\n", status);
-        proxy->state = kProxyCleared;
-        return;
     }
     if (kind == SipErrorKind::NoResponse)
         proxy->errorReason = 1;

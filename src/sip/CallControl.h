@@ -34,6 +34,7 @@ struct CallCoreConfig {
     bool framed = true;      // the operator's datagram framing (false: plain SIP)
     bool loopbackOnly = false;  // bind the SIP socket to 127.0.0.1 only (tests)
     int audioPortBase = 15004;  // first RTP port; calls take every second port up to base + 98
+    int64_t registerRetryMs = 1200 * 1000;  // ms from a REGISTER that did not succeed to its retry (> 0)
     std::function<int64_t()> clockMs;  // monotonic ms; empty: steady clock
 };
 
@@ -74,6 +75,7 @@ public:
     // Replaces the registration: identity "\"name\"<sip:uid@server>", proxy "sip:server".
     int SetupRegistration(const std::string& proxy, const std::string& identity, const std::string& uid,
                           const std::string& password, const std::string& host, bool sendRegister);
+    // The sign-out: ends every registration, refused ones included; "Unregistration on done." at once.
     int UnregisterAll();
     // Places a call to a number or SIP address; 0 even when no call could be placed.
     int PlaceCall(const std::string& target);
@@ -109,8 +111,11 @@ private:
     void SetState(PhoneCall* call, int state, const std::string& message);
     PhoneCall* CallOf(SipOp* op);
     ProxyConfig* ProxyOf(SipOp* op);
-    // True while an account's registration stands (not being cleared).
+    // True while an account's registration stands.
     bool HasRegisteredAccount() const;
+    // Forgets the account's credentials once no registration is left, ended
+    // ones included (signed out, the last un-REGISTER's time over).
+    void ForgetAccountWhenDone();
     int AllocateAudioPort();
     void StartMedia(PhoneCall* call);
     void StopMedia(PhoneCall* call);

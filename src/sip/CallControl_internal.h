@@ -29,7 +29,6 @@ struct ProxyConfig {
     int state = kProxyNone;
     bool commit = false;        // send the REGISTER on the next iteration
     bool sendRegister = false;
-    bool clearing = false;      // its un-REGISTER is out: the user signed out
     int errorReason = 0;        // 1 no response, 2 bad credentials
     int64_t removedAtMs = 0;
 };

@@ -107,7 +107,7 @@ bool SipMapRegisterFailure(int status, const std::string& reasonPhrase, SipFailu
         f.kind = SipErrorKind::NoResponse;
         f.status = 408;
         f.text.clear();
-    } else if (status == 401 || status == 407 || status == 423) {
+    } else if (status == 401 || status == 407) {
         return false;
     } else if (status == 403) {
         f.kind = SipErrorKind::Failure;

@@ -40,7 +40,9 @@ std::string SipFailureText(const std::string& reasonPhrase, const std::string& r
 bool SipMapCallFailure(int status, const std::string& reasonPhrase, const std::string& reasonHeader,
                        SipFailure* out);
 
-// A registration's failure answer. false for 401/407 and 423 (handled elsewhere).
+// A registration's failure answer. false for 401/407 (authentication). A 423
+// reaches it only once the UA has stopped asking for a longer period (a
+// fourth in a row): a failure like any other.
 bool SipMapRegisterFailure(int status, const std::string& reasonPhrase, SipFailure* out);
 
 // Status of a BYE or CANCEL: the number after "cause=" in its Reason header, up

@@ -120,6 +120,15 @@ int SipSignalling::Unregister(SipOp* op)
     return UaRegisterUpdate(m_ua, op->rid, 0);
 }
 
+int SipSignalling::EndRegistration(SipOp* op, bool bound)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!op || op->rid < 0)
+        return kUaErrNotFound;
+    op->expires = 0;
+    return UaRegisterEnd(m_ua, op->rid, bound);
+}
+
 int SipSignalling::Authenticate(SipOp* op, const UaCredentials& credentials)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);

@@ -87,6 +87,9 @@ public:
     // REGISTER to proxy ("sip:host[:port]") for identity `from`; 0 or a UaError.
     int Register(SipOp* op, const std::string& proxy, const std::string& from, int expires);
     int Unregister(SipOp* op);
+    // Ends the registration of op in the UA (UaRegisterEnd): no refresh or
+    // retry follows; an un-REGISTER goes out when bound or when a REGISTER is out.
+    int EndRegistration(SipOp* op, bool bound);
     // Answers the pending challenge of op with these credentials.
     int Authenticate(SipOp* op, const UaCredentials& credentials);
     // Forgets every account's credentials (another account registers next).

@@ -24,6 +24,7 @@ struct ZuvNetwork {
     bool framed = true;    // the operator's datagram framing
     bool loopbackOnly = false;  // bind to 127.0.0.1 only (tests)
     int audioPortBase = 15004;
+    int registerRetryS = 1200;  // s from a REGISTER that did not succeed to its retry (appconfig pc_sip_register_retry_s)
 };
 void Zuv_set_network(const ZuvNetwork& network);
 

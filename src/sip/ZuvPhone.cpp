@@ -54,6 +54,8 @@ public:
         config.framed = net.framed;
         config.loopbackOnly = net.loopbackOnly;
         config.audioPortBase = net.audioPortBase;
+        if (net.registerRetryS > 0)
+            config.registerRetryMs = static_cast<int64_t>(net.registerRetryS) * 1000;
         m_core = std::make_unique<CallCore>(engine, this, config);
     }
 
@@ -156,6 +158,7 @@ private:
         case kMediaEventRtpTimeout:
             e.type = kZuvCallEnded;
             e.code = 2;
+            e.fromMedia = true;
             break;
         case kMediaEventUplinkSinglePass:
             sip_log("%s\n", text.c_str());
@@ -218,8 +221,11 @@ private:
             if (e.type == kZuvCallEnded && e.code == 2) {
                 // Ended before the application hears of it: a call it places in
                 // answer to this event must not be the one terminated here.
-                m_core->TerminateAll();
-                sip_log("RTP recv timeout!!\n");
+                // The engine's time-out of a call already over ends nothing.
+                if (!e.fromMedia || ZuvCallIsUp(m_sinkState)) {
+                    m_core->TerminateAll();
+                    sip_log("RTP recv timeout!!\n");
+                }
             }
             Deliver(e);
         }

@@ -10,13 +10,13 @@ bool Has(const std::string& text, const char* what)
     return text.find(what) != std::string::npos;
 }
 
+} // namespace
+
 // The sink states of a call under way: 2 ringing in, 3 being placed, 4 connected.
-bool CallIsUp(int sinkState)
+bool ZuvCallIsUp(int sinkState)
 {
     return sinkState >= 2 && sinkState <= 4;
 }
-
-} // namespace
 
 bool ZuvMapStatus(const std::string& text, int code, ZuvEvent* out, bool* connected)
 {
@@ -92,7 +92,7 @@ ZuvSinkAction ZuvSinkStep(const ZuvEvent& e, int* sinkState)
             // or connected) stays the sink's state, or its end would be taken
             // for a second one and never told.
             call(1);
-            if (!CallIsUp(*sinkState))
+            if (!ZuvCallIsUp(*sinkState))
                 *sinkState = 1;
         } else {
             call(0);
@@ -111,7 +111,7 @@ ZuvSinkAction ZuvSinkStep(const ZuvEvent& e, int* sinkState)
         // The engine tells a call's first packets on its own queue, which can
         // deliver the notice after the call's end: it is then no progress of
         // any call, and taking it for one would leave the phone "calling".
-        if (e.fromMedia && !CallIsUp(*sinkState))
+        if (e.fromMedia && !ZuvCallIsUp(*sinkState))
             break;
         if (e.code == 200) {
             call(4);
@@ -140,6 +140,11 @@ ZuvSinkAction ZuvSinkStep(const ZuvEvent& e, int* sinkState)
         break;
     case kZuvCallEnded:
         if (*sinkState == 1)
+            break;
+        // The engine's RTP time-out, like its first packets, can come after
+        // the call's end (a sign-out ended it): it ends no call then, and
+        // taking it for one would set the phone registered and idle.
+        if (e.fromMedia && !ZuvCallIsUp(*sinkState))
             break;
         call(1);
         a.record = true;

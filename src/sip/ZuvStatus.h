@@ -29,8 +29,11 @@ struct ZuvEvent {
     int type = 0;
     int code = 0;
     std::string text;  // at most kZuvEventTextMax bytes
-    bool fromMedia = false; // the media engine's notice of a call's first packets, not the SIP stack's
+    bool fromMedia = false; // the media engine's notice (a call's first packets, its RTP time-out), not the SIP stack's
 };
+
+// Whether the sink's state says a call is under way (ringing in, being placed, connected).
+bool ZuvCallIsUp(int sinkState);
 
 // The event a status text with its code gives; false when it gives none.
 // *connected is set when the text says the call is connected (the engine is told so first).

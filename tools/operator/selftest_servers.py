@@ -445,6 +445,12 @@ class RelayForwarding(unittest.TestCase):
         self.registrar.settimeout(TIMEOUT)
         self.assertEqual(self.registrar.recvfrom(65535)[0], request)
         self.assertEqual(self.udp.snapshot()["stats"]["refused_registers"], 1)
+        # Out of service instead: 503.
+        self.svc.set_knobs({"sip_refuse_register": 1, "sip_refuse_register_status": 503})
+        self.client.sendto(wire.sip_frame(request), self.relay)
+        answer = wire.sip_unframe(self.client.recvfrom(65535)[0])
+        self.assertTrue(answer.startswith(b"SIP/2.0 503 Service Unavailable\r\n"), answer)
+        self.assertEqual(self.udp.snapshot()["stats"]["refused_registers"], 2)
 
     def test_unframed_sip_is_dropped_unless_allowed(self):
         plain = b"OPTIONS sip:127.0.0.1 SIP/2.0\r\n\r\n"

@@ -89,6 +89,7 @@ DEFAULT_KNOBS = {
     "sip_drop_to_client": 0,
     "sip_drop_from_client": 0,
     "sip_refuse_register": 0,
+    "sip_refuse_register_status": 403,
     "registrar_max_expires": 0,
     "far_end_hangup_s": 0,
     "answers": {},

@@ -68,6 +68,9 @@ def _with_far_end_hangup(request, after_s):
     return head + b"\r\nX-Far-End-Hangup-Ms: %d" % int(after_s * 1000) + sep + body
 
 
+REFUSAL_REASONS = {403: "Forbidden", 503: "Service Unavailable"}
+
+
 def _refusal(request, code, reason):
     """The answer a registrar gives to refuse a request: the request's Via,
     From, Call-ID and CSeq, its To with a tag, no body."""
@@ -284,10 +287,12 @@ class UdpSide:
                 refuse = self.service.knobs.get("sip_refuse_register", 0)
                 if refuse:
                     self.service.knobs["sip_refuse_register"] = refuse - 1
+                status = self.service.knobs.get("sip_refuse_register_status", 403)
             if refuse:
-                # The registrar refuses the account's password.
+                # The registrar refuses the account's password (403), or is
+                # out of service (503).
                 self._count("refused_registers")
-                self._from_registrar(_refusal(plain, 403, "Forbidden"), addr)
+                self._from_registrar(_refusal(plain, status, REFUSAL_REASONS.get(status, "Refused")), addr)
                 return
         with self.service.lock:
             longest = self.service.knobs.get("registrar_max_expires", 0)

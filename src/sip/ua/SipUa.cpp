@@ -343,7 +343,8 @@ void Loop(SipUa* ua, std::stop_token stop)
 
 int UaCreate(std::unique_ptr<UaTransport> transport, const UaOptions& options, SipUa** out)
 {
-    if (!transport || !out || !UaSafeText(options.userAgent) || !UaSafeText(options.localHost))
+    if (!transport || !out || !UaSafeText(options.userAgent) || !UaSafeText(options.localHost) ||
+        options.retryAfterFailureMs <= 0)
         return kUaErrArgument;
     auto ua = std::make_unique<SipUa>();
     ua->options = options;

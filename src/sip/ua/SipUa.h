@@ -73,6 +73,7 @@ struct UaOptions {
     std::string userAgent;        // User-Agent (and Server) text, "" for none
     int autoAuthLimit = 0;        // answer up to this many challenges per request by itself (0: the owner does)
     std::function<int64_t()> clockMs;  // monotonic ms for registration refresh; empty: steady clock
+    int64_t retryAfterFailureMs = 1200 * 1000;  // ms from a REGISTER that did not succeed to its retry (> 0)
     UaMessageHooks* hooks = nullptr;   // not owned; outlives the UA
     // false: the UA starts no thread and does its work only when the owner
     // calls UaInjectMessage or UaRunTurn, on the owner's thread (tests and
@@ -116,7 +117,8 @@ struct UaRegisterParams {
     int expires = 3600;     // s
 };
 // Sends the first REGISTER; returns the rid. Refreshes follow at 90% of the
-// period after a success and 1200 s after an attempt that did not succeed. A
+// period after a success and UaOptions::retryAfterFailureMs (1200 s) after an
+// attempt that did not succeed. A
 // 423 is answered by the UA with the larger of the period and Min-Expires (or
 // the period doubled without Min-Expires).
 int UaRegister(SipUa* ua, const UaRegisterParams& params);
@@ -126,6 +128,12 @@ int UaRegisterUpdate(SipUa* ua, int rid, int expires);
 int UaRegisterRetryAuth(SipUa* ua, int rid);
 // Forgets a registration (no message is sent).
 int UaRegisterRemove(SipUa* ua, int rid);
+// Ends a registration: nothing of it is sent again by itself (no refresh, no
+// retry). When its binding may stand (bound, or a REGISTER of it is still
+// unanswered, such as the retry after a refusal), an un-REGISTER goes out
+// first and the registration stays for its answer until UaRegisterRemove;
+// otherwise it is forgotten at once.
+int UaRegisterEnd(SipUa* ua, int rid, bool bound);
 
 // ---- calls ----
 struct UaInviteParams {

@@ -3,8 +3,9 @@
 //   IDLE --UaRegister--> IN FLIGHT --2xx--> REGISTERED --90% of period--> IN FLIGHT
 //   IN FLIGHT --401/407--> (auto or UaRegisterRetryAuth) IN FLIGHT | FAILED
 //   IN FLIGHT --423--> IN FLIGHT (larger period)      IN FLIGHT --other/timeout--> FAILED
-//   FAILED --1200 s after the last REGISTER--> IN FLIGHT
+//   FAILED --retryAfterFailureMs (1200 s) after the last REGISTER--> IN FLIGHT
 //   any --UaRegisterUpdate(0)--> IN FLIGHT --2xx--> UNREGISTERED (no refresh)
+//   any --UaRegisterEnd--> IN FLIGHT (Expires 0) when bound or in flight, else forgotten
 #include "src/sip/ua/SipUa_internal.h"
 
 #include <strings.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int64_t kRetryAfterFailureMs = 1200 * 1000;  // ms after a REGISTER that did not succeed
 constexpr int kMax423InARow = 3;                        // 423 answers followed before giving up
 
 // Period granted by the registrar: the Contact's expires, else Expires, else what we asked.
@@ -137,12 +137,12 @@ void UaRegOnTimeout(SipUa* ua, int rid)
 namespace {
 
 // When the registration's next REGISTER is due on the UA clock; -1: none is.
-int64_t RefreshDueAt(const UaRegistration& reg)
+int64_t RefreshDueAt(const SipUa* ua, const UaRegistration& reg)
 {
     if (reg.inFlight || reg.expires == 0 || reg.lastSentMs < 0)
         return -1;
     return reg.lastOk ? reg.lastSentMs + static_cast<int64_t>(reg.granted) * 900
-                      : reg.lastSentMs + kRetryAfterFailureMs;
+                      : reg.lastSentMs + ua->options.retryAfterFailureMs;
 }
 
 } // namespace
@@ -151,7 +151,7 @@ void UaRegTimers(SipUa* ua)
 {
     int64_t now = UaNow(ua);
     for (auto& [id, reg] : ua->registrations) {
-        int64_t due = RefreshDueAt(reg);
+        int64_t due = RefreshDueAt(ua, reg);
         if (due >= 0 && now >= due) {
             reg.retries423 = 0;
             reg.auth.autoTries = 0;
@@ -165,7 +165,7 @@ int64_t UaRegDueInMs(SipUa* ua)
     int64_t now = UaNow(ua);
     int64_t soonest = INT64_MAX;
     for (const auto& [id, reg] : ua->registrations) {
-        int64_t due = RefreshDueAt(reg);
+        int64_t due = RefreshDueAt(ua, reg);
         if (due >= 0)
             soonest = std::min(soonest, due - now);
     }
@@ -252,5 +252,30 @@ int UaRegisterRemove(SipUa* ua, int rid)
     UaApiLock g(ua);
     if (ua->registrations.erase(rid) == 0)
         return kUaErrNotFound;
+    return kUaOk;
+}
+
+int UaRegisterEnd(SipUa* ua, int rid, bool bound)
+{
+    if (!ua)
+        return kUaErrArgument;
+    UaApiLock g(ua);
+    if (!Find(ua, rid))
+        return kUaErrNotFound;
+    // Decided on the UA's thread: whether a REGISTER is out is known there only.
+    UaPost(ua, [ua, rid, bound] {
+        UaRegistration* r = Find(ua, rid);
+        if (!r)
+            return;
+        if (!bound && !r->inFlight) {
+            ua->registrations.erase(rid);
+            return;
+        }
+        // Expires 0 stays: neither a 423 nor a refresh asks for a period again.
+        r->expires = 0;
+        r->retries423 = 0;
+        r->auth.autoTries = 0;
+        UaRegSend(ua, r);
+    });
     return kUaOk;
 }

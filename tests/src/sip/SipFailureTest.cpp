@@ -66,7 +66,10 @@ TEST(SipFailure, RegistrationFailures)
     EXPECT_EQ(f.kind, SipErrorKind::Other);
     EXPECT_EQ(f.text, "Oops");
     EXPECT_FALSE(SipMapRegisterFailure(401, "", &f));
-    EXPECT_FALSE(SipMapRegisterFailure(423, "", &f));
+    // The UA answers a 423 itself; one it hands on is the registration failing.
+    ASSERT_TRUE(SipMapRegisterFailure(423, "Interval Too Brief", &f));
+    EXPECT_EQ(f.kind, SipErrorKind::Other);
+    EXPECT_EQ(f.status, 423);
 }
 
 TEST(SipFailure, HangupStatusFromReasonCause)

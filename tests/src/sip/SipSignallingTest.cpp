@@ -65,9 +65,11 @@ struct Recorder : SignallingHandlers {
     }
     void AuthSuccess(SipOp*, const std::string&, const std::string&) override { calls.push_back("auth-ok"); }
     void RegisterSuccess(SipOp*, bool registered) override { calls.push_back(registered ? "registered" : "cleared"); }
-    void RegisterFailure(SipOp*, SipErrorKind, int, const std::string&, int status) override
+    void RegisterFailure(SipOp*, SipErrorKind kind, int, const std::string& text, int status) override
     {
         calls.push_back("reg-failure");
+        lastKind = kind;
+        lastText = text;
         lastStatus = status;
     }
 
@@ -209,6 +211,26 @@ TEST_F(SignallingWithPeer, ChallengedRegistrationAsksCallControlAndSucceedsWithI
     peer.Reply(SipTestPeer::Answer(reg, 403, "Forbidden"));
     ASSERT_TRUE(PumpUntil(sig, rec, "reg-failure"));
     EXPECT_EQ(rec.lastStatus, 403);
+}
+
+// The registrar asks for a longer period: the UA follows it three times in a
+// row; the fourth 423 is the registration failing, told as any other refusal.
+TEST_F(SignallingWithPeer, AFourthIntervalTooBriefInARowFailsTheRegistration)
+{
+    SipOp* op = sig.NewOp();
+    ASSERT_EQ(sig.Register(op, peer.Uri(), "sip:10001@127.0.0.1", 3600), kUaOk);
+    for (int i = 0; i < 4; ++i) {
+        std::string reg = peer.ReceiveStarting("REGISTER");
+        ASSERT_FALSE(reg.empty()) << "REGISTER " << i + 1;
+        peer.Reply(SipTestPeer::Answer(reg, 423, "Interval Too Brief", "",
+                                       "Min-Expires: " + std::to_string(7200 << i) + "\r\n"));
+    }
+    ASSERT_TRUE(PumpUntil(sig, rec, "reg-failure"));
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"reg-failure"});
+    EXPECT_EQ(rec.lastStatus, 423);
+    EXPECT_EQ(rec.lastText, "Interval Too Brief");
+    EXPECT_EQ(rec.lastKind, SipErrorKind::Other);
+    EXPECT_EQ(peer.ReceiveStarting("REGISTER", 300), "") << "no fifth REGISTER";
 }
 
 // Two layers over two UAs: an incoming call is answered 183 with SDP, the

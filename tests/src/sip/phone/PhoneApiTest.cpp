@@ -221,6 +221,38 @@ TEST(ZuvSink, FirstPacketsToldAfterTheCallsEndAreNoCall)
     EXPECT_EQ(state, 3);
 }
 
+// The engine's RTP time-out comes on its own queue too: with no call up (the
+// sign-out or the far end ended it) it is no call's end and leaves the sink
+// where it was; during a call it ends it. The server's own "Rtp timeout"
+// end of a call is told as ever.
+TEST(ZuvSink, EngineRtpTimeOutWithNoCallUpEndsNothing)
+{
+    struct Row {
+        int before;      // sink state
+        bool fromMedia;  // the engine's notice, or the server's 551
+        bool told;       // (5, 1, code 2) passed on
+        int after;
+    };
+    const Row rows[] = {
+        {0, true, false, 0}, {1, true, false, 1}, {2, true, true, 1}, {3, true, true, 1}, {4, true, true, 1},
+        {0, false, true, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.before) + (r.fromMedia ? " engine" : " server"));
+        ZuvEvent e;
+        e.type = kZuvCallEnded;
+        e.code = 2;
+        e.fromMedia = r.fromMedia;
+        int state = r.before;
+        const ZuvSinkAction a = ZuvSinkStep(e, &state);
+        EXPECT_EQ(a.callState, r.told);
+        EXPECT_EQ(a.record, r.told);
+        if (r.told)
+            EXPECT_EQ(a.subState, 1);
+        EXPECT_EQ(state, r.after);
+    }
+}
+
 TEST(PhoneEventCode, MapsEventAndCodePairs)
 {
     EXPECT_EQ(PhoneEventCodeFor(1, 200), PHONE_REG_OK);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -419,6 +420,121 @@ TEST_F(PhoneCall, SignOutAfterARefusalSendsNothingAndReportsNoSecondRefusal)
     server.Reply(SipTestPeer::Answer(unreg, 403, "Forbidden", "r2"));
     EXPECT_FALSE(UiRecorder::Get().WaitCode(PHONE_REG_FORBIDDEN, 500)) << UiRecorder::Get().Dump();
 }
+
+// After the sign-out, nothing of the signed-out account's registrations or
+// calls moves the phone: a late answer to its REGISTER, the retry of a
+// REGISTER the registrar refused, the media's time-out of its ended call.
+// Each leaves the phone unregistered, tells the screens nothing and sends
+// nothing (the retry comes 1 s after a refusal here, 1200 s in the program).
+struct PhoneLateEvents;
+struct LateEvent {
+    const char* name;
+    void (*before)(PhoneLateEvents&);  // up to the sign-out
+    void (*late)(PhoneLateEvents&);    // after it
+};
+
+void PrintTo(const LateEvent& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+struct PhoneLateEvents : PhoneFixture, ::testing::WithParamInterface<LateEvent> {
+    PhoneLateEvents() { registerRetryS = 1; }
+    using PhoneFixture::Answer;
+    using PhoneFixture::Dial;
+    using PhoneFixture::engine;
+    using PhoneFixture::Register;
+    using PhoneFixture::server;
+
+    // The next message that is no copy of one received before (the UA
+    // sends an unanswered request again); "" after timeoutMs.
+    std::string NextNew(int timeoutMs)
+    {
+        for (;;) {
+            std::string m = server.Receive(timeoutMs);
+            if (m.empty())
+                return m;
+            std::string key = m.substr(0, m.find('\r')) + SipTestPeer::Header(m, "Call-ID") +
+                              SipTestPeer::Header(m, "CSeq");
+            if (m_seen.insert(key).second)
+                return m;
+        }
+    }
+
+    // The REGISTER the registrar refuses with 503, told to the screens.
+    void RegisterRefused()
+    {
+        gValue.mBest.Set(TBestServer{"127.0.0.1", server.Port()});
+        ASSERT_EQ(zqphone_register("127.0.0.1", "1001", "tarvo123", &UiRecorder::Callback), 0);
+        std::string reg = server.ReceiveStarting("REGISTER");
+        ASSERT_FALSE(reg.empty());
+        server.Reply(SipTestPeer::Answer(reg, 503, "Service Unavailable", "r1"));
+        ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_REG_SERVER_ERROR)) << UiRecorder::Get().Dump();
+    }
+
+    std::string held;  // a REGISTER left unanswered at the sign-out
+
+private:
+    std::set<std::string> m_seen;  // request line, Call-ID and CSeq of what came
+};
+
+const LateEvent kLateEvents[] = {
+    {"AnOkToARegisterInFlightAtTheSignOut",
+     [](PhoneLateEvents& t) {
+         t.RegisterRefused();
+         t.held = t.NextNew(3000);  // the retry, held
+         ASSERT_EQ(t.held.rfind("REGISTER ", 0), 0u) << t.held;
+     },
+     [](PhoneLateEvents& t) {
+         // It may have been taken: the sign-out clears it.
+         std::string unreg = t.NextNew(2000);
+         ASSERT_EQ(unreg.rfind("REGISTER ", 0), 0u) << "no un-REGISTER for the REGISTER in flight: " << unreg;
+         EXPECT_EQ(SipTestPeer::Header(unreg, "Expires"), "0");
+         t.server.Reply(SipTestPeer::Answer(t.held, 200, "OK", "r1",
+                                            "Contact: " + SipTestPeer::Header(t.held, "Contact") +
+                                                ";expires=3600\r\nExpires: 3600\r\n"));
+         t.server.Reply(SipTestPeer::Answer(unreg, 200, "OK", "r1"));
+     }},
+    {"TheRetryOfARefusedRegister", [](PhoneLateEvents& t) { t.RegisterRefused(); }, [](PhoneLateEvents&) {}},
+    {"TheMediaTimeOutOfTheCallTheSignOutEnded",
+     [](PhoneLateEvents& t) {
+         t.Register();
+         t.Answer(t.Dial("13800000009"));
+     },
+     [](PhoneLateEvents& t) {
+         for (int i = 0; i < 2; ++i) {  // the call's BYE and the un-REGISTER
+             std::string m = t.NextNew(2000);
+             ASSERT_FALSE(m.empty());
+             t.server.Reply(SipTestPeer::Answer(m, 200, "OK"));
+         }
+         t.engine->Emit(0, 3, "Channel[0]RTP recv timeout");
+         // A quality report after it is told as ever: once it is, the time-out has been handled.
+         t.engine->Emit(3, 2, "uplink_Lostrate=9 dnlink_Lostrate=20 rttMs=80");
+         ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_QUALITY_POOR)) << UiRecorder::Get().Dump();
+     }},
+};
+
+TEST_P(PhoneLateEvents, ChangesNothing)
+{
+    GetParam().before(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(zqphone_unregister(), 0);
+    ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_UNREG_OK, 1000)) << UiRecorder::Get().Dump();
+    const size_t told = UiRecorder::Get().Codes().size();
+    GetParam().late(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    // Past the retry's time, and more: nothing leaves, nothing is told.
+    EXPECT_EQ(NextNew(tarvo_test::ScaledMs(2500)), "") << "sent after the sign-out";
+    std::vector<int> codes = UiRecorder::Get().Codes();
+    codes.erase(codes.begin(), codes.begin() + std::min(told, codes.size()));
+    codes.erase(std::remove(codes.begin(), codes.end(), static_cast<int>(PHONE_QUALITY_POOR)), codes.end());
+    EXPECT_EQ(codes, std::vector<int>{}) << UiRecorder::Get().Dump();
+    EXPECT_EQ(zqphone_state.load(), 0);
+    EXPECT_EQ(Zuv_current_call_state(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheSignOut, PhoneLateEvents, ::testing::ValuesIn(kLateEvents),
+                         [](const ::testing::TestParamInfo<LateEvent>& info) { return std::string(info.param.name); });
 
 // Run under ThreadSanitizer: the user hangs up on the UI thread while the far end's BYE arrives.
 TEST_F(PhoneCall, HangupHereWhileFarEndHangsUp)

@@ -98,6 +98,7 @@ class PhoneFixture : public ::testing::Test {
 protected:
     SipTestPeer server{true};
     RecordingMediaEngine* engine = nullptr;
+    int registerRetryS = 1200;  // s from a REGISTER that did not succeed to its retry
 
     void SetUp() override
     {
@@ -105,6 +106,7 @@ protected:
         net.localIp = "127.0.0.1";
         net.sipPort = 0;
         net.loopbackOnly = true;
+        net.registerRetryS = registerRetryS;
         Zuv_set_network(net);
         zqphone_set_engine_factory([] { return std::make_unique<RecordingMediaEngine>(); });
         char version[64] = {};

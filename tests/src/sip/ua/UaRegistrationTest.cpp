@@ -222,6 +222,58 @@ TEST_F(RegisterFixture, FailedAttemptIsRetriedAfter1200Seconds)
     EXPECT_FALSE(registrar.ReceiveStarting("REGISTER").empty());
 }
 
+// Ending a registration (the sign-out): one the registrar refused holds no
+// binding and is forgotten, its retry never comes; one that may be bound, or
+// whose REGISTER is still unanswered, gets one un-REGISTER and nothing after.
+TEST_F(RegisterFixture, AnEndedRegistrationSendsNothingButItsUnregister)
+{
+    struct Row {
+        const char* name;
+        int answer;  // to the first REGISTER; 0: left unanswered
+        bool bound;
+        bool unregisters;
+    };
+    const Row rows[] = {
+        {"refused", 403, false, false},
+        {"registered", 200, true, true},
+        {"in flight", 0, false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Start();
+        std::string reg = registrar.ReceiveStarting("REGISTER");
+        ASSERT_FALSE(reg.empty());
+        // A REGISTER that is not the first one sent again (unanswered, the UA repeats it).
+        auto nextRegister = [&](int timeoutMs) {
+            for (;;) {
+                std::string m = registrar.ReceiveStarting("REGISTER", timeoutMs);
+                if (m.empty() || SipTestPeer::Header(m, "CSeq") != SipTestPeer::Header(reg, "CSeq"))
+                    return m;
+            }
+        };
+        UaEvent e;
+        if (r.answer) {
+            registrar.Reply(SipTestPeer::Answer(reg, r.answer, r.answer == 200 ? "OK" : "Forbidden", "srv"));
+            ASSERT_TRUE(WaitFor(ua.get(), r.answer == 200 ? UaEventType::RegistrationSuccess
+                                                          : UaEventType::RegistrationFailure,
+                                &e));
+        }
+        ASSERT_EQ(UaRegisterEnd(ua.get(), rid, r.bound), kUaOk);
+        if (r.unregisters) {
+            std::string unreg = nextRegister(3000);
+            ASSERT_FALSE(unreg.empty());
+            EXPECT_EQ(SipTestPeer::Header(unreg, "Expires"), "0");
+            if (!r.answer)
+                registrar.Reply(SipTestPeer::Answer(reg, 200, "OK", "srv", "Expires: 3600\r\n"));
+            registrar.Reply(SipTestPeer::Answer(unreg, 200, "OK", "srv"));
+        }
+        // Past every refresh and retry.
+        clock.nowMs += 7200 * 1000;
+        UaWake(ua.get());
+        EXPECT_EQ(nextRegister(300), "");
+    }
+}
+
 TEST_F(RegisterFixture, KeepAliveGoesUnframedToTheRegistrar)
 {
     UaOptions o;
