@@ -232,7 +232,7 @@ int ZQNet::SendRequest(bool post, const std::string& url, const char* body, size
     }
 
     // One byte per receive, so that not a byte of the body has been taken from
-    // the socket when this returns: the downloader reads the body itself.
+    // the socket when this returns: a caller may read the body itself.
     std::string head;
     head.reserve(kHeadInitial);
     for (;;) {

@@ -49,8 +49,8 @@ public:
     ZQNet& operator=(const ZQNet&) = delete;
 
     // Connects, sends the request text (and the body when posting) and reads
-    // the head. The socket stays open for the body: Request reads it, the
-    // downloader reads it itself through Receive.
+    // the head. The socket stays open for the body: Request reads it, a
+    // caller that wants it as bytes reads it itself through Receive.
     int SendRequest(bool post, const std::string& url, const char* body, size_t bodyLength);
     // SendRequest, then the body into answer (each received piece up to its
     // first zero byte: answers are text); closes the connection. A status

@@ -2,9 +2,12 @@
 
 #include "shell/CommandLine.h"
 #include "shell/zqmini.h"
+#include "app/zqlog.h"
 #include "app/zqsettings.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+
+#include <cerrno>
 
 const char* const kPlatformStartFailed = "无法打开图形显示(DISPLAY),程序退出!";
 const char* const kNoBrand = "程序文件夹中的appconfig.ini没有品牌标识(pc_software_brandid)!程序退出!";
@@ -63,7 +66,12 @@ bool VIVUvivAzi::InitInstance(int argc, const char* const* argv)
     zqmini_init(m_steps);
     m_miniRan = true;
 
-    platform::StartProcessHidden(platform::AppFolder() + "/" + kSiblingProgram);
+    // The sibling program is started when it is there; one that is there
+    // but did not run (not a program for this machine, a missing
+    // interpreter) is logged, as nobody else would ever hear of it.
+    const std::string sibling = platform::AppFolder() + "/" + kSiblingProgram;
+    if (const int rc = platform::StartProcessHidden(sibling); rc != 0 && rc != ENOENT)
+        zqlog_write("%s 无法启动 (errno %d)", kSiblingProgram, rc);
 
     std::string update, pcUpdate;
     zqsyscfg_read("update", update);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
+#include "platform/ui/DesktopHandler.h"
 #include "platform/ui/WebEngine_internal.h"
 #include "platform/ui/WebHostChannel.h"
 
@@ -349,8 +351,10 @@ constexpr char kDesktopOpener[] = "/usr/bin/xdg-open";
 
 // Starts the opener as our child in a session of its own, with nothing of
 // ours open in it, and hands its end to ended on the main loop.
-int StartWatchedOpener(const std::string& address, DesktopOpenEnded ended) {
+int StartWatchedOpener(const std::string& address, bool folder, DesktopOpenEnded ended) {
     if (access(kDesktopOpener, X_OK) != 0) return errno;
+    // Known at once, where the opener would take seconds to say it.
+    if (!DesktopMayOpen(address, folder)) return kNoDesktopHandler;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
@@ -386,7 +390,7 @@ int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended) {
     for (unsigned char c : address) {
         if (c < 0x20 || c == 0x7F) return EINVAL;
     }
-    if (ended) return StartWatchedOpener(address, std::move(ended));
+    if (ended) return StartWatchedOpener(address, false, std::move(ended));
     return platform::StartProcessHidden(kDesktopOpener, {address});
 }
 
@@ -396,8 +400,24 @@ int OpenFolderOnDesktop(const std::string& folder, DesktopOpenEnded ended) {
     for (unsigned char c : folder) {
         if (c < 0x20 || c == 0x7F) return EINVAL;
     }
-    if (ended) return StartWatchedOpener(folder, std::move(ended));
+    if (ended) return StartWatchedOpener(folder, true, std::move(ended));
     return platform::StartProcessHidden(kDesktopOpener, {folder});
+}
+
+int OpenLinkOnDesktop(const std::string& address, DesktopOpenEnded ended) {
+    // "scheme:" first, so that the opener never reads it as an option or a path.
+    const size_t colon = address.find(':');
+    if (colon == 0 || colon == std::string::npos || !std::isalpha(static_cast<unsigned char>(address[0])))
+        return EINVAL;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (!std::isalnum(c) && c != '+' && c != '.' && c != '-') return EINVAL;
+    }
+    for (unsigned char c : address) {
+        if (c < 0x20 || c == 0x7F) return EINVAL;
+    }
+    if (ended) return StartWatchedOpener(address, false, std::move(ended));
+    return platform::StartProcessHidden(kDesktopOpener, {address});
 }
 
 }  // namespace platform::ui

@@ -24,6 +24,7 @@
 #include <string_view>
 
 typedef struct _GtkWidget GtkWidget;
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -84,16 +85,27 @@ bool IsBrowserAddress(std::string_view address);
 // when a signal ended it. Runs on the UI thread (the GLib main loop).
 using DesktopOpenEnded = std::function<void(int status)>;
 
+// What a watched opener returns, without starting anything, when nothing on
+// the desktop would take the address or folder (DesktopHandler.h).
+inline constexpr int kNoDesktopHandler = ENOPKG;
+
 // Opens an http or https address in the desktop's default browser (xdg-open,
 // started directly, no shell). 0 when started; EINVAL for any other address
 // (nothing started); else the error of the process start. With ended, the
 // opener is watched and ended hears how it finished (an opener that waits for
-// the browser it started is heard when the browser closes).
+// the browser it started is heard when the browser closes); it is started
+// only when the desktop has a program for the address, else the result is
+// kNoDesktopHandler at once.
 int OpenInDesktopBrowser(const std::string& address, DesktopOpenEnded ended = {});
 
 // Opens a folder (an absolute path, GBK) in the desktop's file manager, the
 // same way: 0 when started; EINVAL for a relative path or one with a control
 // character (nothing started); else the error of the process start.
 int OpenFolderOnDesktop(const std::string& folder, DesktopOpenEnded ended = {});
+
+// Opens an address of another scheme (a chat program's "tencent:" link)
+// with the desktop's program for that scheme, the same way: EINVAL for an
+// address without a scheme or with a control character.
+int OpenLinkOnDesktop(const std::string& address, DesktopOpenEnded ended = {});
 
 }  // namespace platform::ui

@@ -93,7 +93,10 @@ class Double:
         self.tcp["http"] = servers.start_http("api", svc, stop, port("http"))
         self.tcp["https"] = servers.start_http("api", svc, stop, port("https"), tls=tls)
         self.tcp["errreport"] = servers.start_http("errreport", svc, stop, port("errreport"))
-        self.tcp["update"] = servers.start_http("update", svc, stop, port("update"), files=files)
+        # Plain HTTP and HTTPS (the test CA's certificate) on one port: the
+        # offered address is http://, which the program asks for over HTTPS.
+        self.tcp["update"] = servers.start_http("update", svc, stop, port("update"), tls=tls, tls_optional=True,
+                                                files=files)
         self.tcp["web"] = servers.start_http("web", svc, stop, port("web"))
         self.tcp["control"] = servers.start_http("control", svc, stop, port("control"), control=self.control)
         self.tcp["push"] = servers.start_push(svc, stop, port("push"))

@@ -233,6 +233,15 @@ class Servers(unittest.TestCase):
         self.assertTrue(http_exchange(self.ports["update"], b"GET /update/none HTTP/1.0\r\n\r\n")
                         .startswith(b"HTTP/1.0 404"))
 
+    def test_update_port_speaks_https_too_and_records_which(self):
+        self.ctl.post("/update/file", {"name": "s.bin", "size": 300})
+        for tls_ca, scheme in ((self.state["ca_file"], "https"), (None, "http")):
+            with self.subTest(scheme):
+                raw = http_exchange(self.ports["update"], b"GET /update/s.bin HTTP/1.0\r\n\r\n", tls_ca=tls_ca)
+                self.assertEqual(raw.partition(b"\r\n\r\n")[2], double.servers.demo_update_file(300))
+                rec = [r for r in self.ctl.get("/requests?kind=update") if r["path"] == "/update/s.bin"][-1]
+                self.assertEqual(rec["scheme"], scheme)
+
     def test_advert_pictures_are_pictures(self):
         for path, size in (("/img/000101_1.png", (280, 80)), ("/img/000102_1.png?w=120&h=30", (120, 30))):
             with self.subTest(path):

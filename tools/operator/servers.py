@@ -94,6 +94,16 @@ def _head(status, ctype="application/json", length=None, extra=()):
     return (out + "Connection: close\r\n\r\n").encode("latin-1")
 
 
+def _starts_tls(conn):
+    """True when the client's first byte opens a TLS handshake (a record of
+    type 22): a server that speaks both on one port tells them so."""
+    try:
+        first = conn.recv(1, socket.MSG_PEEK)
+    except OSError:
+        return False
+    return first == b"\x16"
+
+
 class HttpHandler(socketserver.BaseRequestHandler):
     """One request per connection, closed after the body (HTTP/1.0)."""
 
@@ -102,7 +112,7 @@ class HttpHandler(socketserver.BaseRequestHandler):
         conn = self.request
         conn.settimeout(IO_TIMEOUT_S)
         try:
-            if srv.tls is not None:
+            if srv.tls is not None and (not getattr(srv, "tls_optional", False) or _starts_tls(conn)):
                 conn = srv.tls.wrap_socket(conn, server_side=True)
             req = _read_request(conn)
             if req is None:
@@ -223,14 +233,16 @@ class HttpHandler(socketserver.BaseRequestHandler):
     # --- update file server ---------------------------------------------------------
 
     def role_update(self, conn, method, target, headers, body, lines):
-        """GET /update/<name>[?nolength=1&chunk=N&delay_ms=M&cut=K]."""
+        """GET /update/<name>[?nolength=1&chunk=N&delay_ms=M&cut=K], over plain HTTP or
+        HTTPS on the same port (the record says which)."""
         svc = self.server.service
         path, _, query = target.partition(b"?")
         path = path.decode("latin-1")
         opts = {k: v.decode("latin-1") for k, v in wire.split_query(query)}
         name = path[len("/update/"):] if path.startswith("/update/") else None
         content = self.server.files.get(name) if name else None
-        svc.record("update", path=path, options=opts, found=content is not None)
+        scheme = "https" if isinstance(conn, ssl.SSLSocket) else "http"
+        svc.record("update", path=path, options=opts, found=content is not None, scheme=scheme)
         if content is None:
             self.send(conn, 404, b"not found", "text/plain")
             return

@@ -3,7 +3,6 @@
 #include "app/AddressForLog.h"
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
-#include "platform/Process.h"
 #include "platform/ui/WebView.h"
 
 #include <cerrno>
@@ -51,6 +50,8 @@ constexpr std::chrono::seconds kStartWindow{10};
 // Why the opener could not open it, for the log: its start error, or how it ended.
 std::string OpenerTrouble(bool started, int code)
 {
+    if (!started && code == platform::ui::kNoDesktopHandler)
+        return "本机没有能打开它的程序, xdg-open 未启动";
     if (!started)
         return "xdg-open 无法启动 (errno " + std::to_string(code) + ")";
     switch (code) {
@@ -68,10 +69,9 @@ std::string OpenerTrouble(bool started, int code)
 void TellOpenFailed(const std::string& address, Target target, bool started, int code)
 {
     const bool folder = target == Target::kFileManager;
-    if (folder)
-        zqlog_write("打不开文件夹:%s, %s", address.c_str(), OpenerTrouble(started, code).c_str());
-    else
-        zqlog_write("打不开网页:%s, %s", AddressForLog(address).c_str(), OpenerTrouble(started, code).c_str());
+    const char* what = folder ? "打不开文件夹" : target == Target::kChatHandler ? "打不开客服链接" : "打不开网页";
+    zqlog_write("%s:%s, %s", what, folder ? address.c_str() : AddressForLog(address).c_str(),
+                OpenerTrouble(started, code).c_str());
     std::function<void(const std::string&)> listener;
     {
         std::lock_guard<std::mutex> guard(g_openLock);
@@ -80,7 +80,10 @@ void TellOpenFailed(const std::string& address, Target target, bool started, int
     if (!listener)
         return;
     const bool nothingToOpenIt = code == 3 || !started;
-    if (folder)
+    if (target == Target::kChatHandler)
+        listener(nothingToOpenIt ? "无法打开QQ客服:\r\n这台电脑上没有能打开它的程序。"
+                                 : "无法打开QQ客服:\r\n打开它的程序没有打开它。");
+    else if (folder)
         listener(nothingToOpenIt ? "无法打开文件夹:\r\n这台电脑上没有可用的文件管理器。"
                                  : "无法打开文件夹:\r\n文件管理器没有打开它。");
     else
@@ -114,10 +117,13 @@ int HandOver(const std::string& address, Target target)
     }
     if (open)
         return open(address);
-    if (target == Target::kChatHandler)
-        return platform::StartProcessHidden("/usr/bin/xdg-open", {address});
+    // Every hand-over is watched, the chat link's as a web address's: a
+    // start that did not happen, or an opener that found nothing to open it,
+    // is told.
     const int rc = target == Target::kFileManager
                        ? platform::ui::OpenFolderOnDesktop(address, HearOpenerEnd(address, target))
+                   : target == Target::kChatHandler
+                       ? platform::ui::OpenLinkOnDesktop(address, HearOpenerEnd(address, target))
                        : platform::ui::OpenInDesktopBrowser(address, HearOpenerEnd(address, target));
     if (rc != 0)
         TellOpenFailed(address, target, false, rc);

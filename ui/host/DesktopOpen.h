@@ -24,12 +24,12 @@ int OpenFolder(const std::string& folderGbk);
 // handler, a web address to the browser, anything else is refused.
 int OpenChatLink(const std::string& address);
 
-// When the desktop cannot open a web address or folder (no opener, no browser
-// or file manager on the machine, the opener failed within its first seconds),
-// the log says why (an address as AddressForLog gives it) and the listener
-// hears the words for the user (GBK): on the UI thread when the opener ended
-// badly, on the calling thread when it could not start, so it must only hand
-// the words on. Empty: nobody is told. An opener that waited for the program
+// When the desktop cannot open a web address, folder or chat link (no
+// opener, no program on the machine for it, which is known before the opener
+// would start, or the opener failed within its first seconds), the log says
+// why (an address as AddressForLog gives it) and the listener hears the words
+// for the user (GBK): on the UI thread when the opener ended badly, on the
+// calling thread when it was not started, so it must only hand the words on. Empty: nobody is told. An opener that waited for the program
 // it started (the desktop's generic mode) and ended later with that program's
 // status is only logged: the page or folder was opened.
 void ListenForDesktopOpenFailure(std::function<void(const std::string& textGbk)> listener);

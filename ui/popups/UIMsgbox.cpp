@@ -15,6 +15,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/Screen.h"
+#include "ui/popups/CornerStack.h"
 #include "ui/popups/PopupArt.h"
 #include "ui/popups/PopupCommon.h"
 
@@ -59,6 +61,25 @@ int UIMsgbox::Show(int mode, const std::string& text) {
 }
 
 UIMsgbox* UIMsgbox::Current() { return g_current; }
+
+std::unique_ptr<UIMsgbox> UIMsgbox::ShowNote(const std::string& text, CWnd* owner, const RECT& keepClear) {
+  std::unique_ptr<UIMsgbox> note(new UIMsgbox(Modeless{}, text));
+  if (!note->Create(kDialogPopupTemplate, owner)) return nullptr;
+  RECT home;
+  note->GetWindowRect(&home);
+  const RECT at = StepAsideFrom(home, keepClear, platform::ui::WorkArea());
+  note->SetWindowPos(nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  note->ShowWindow(SW_SHOWNOACTIVATE);
+  return note;
+}
+
+// Not the current box: nobody waits for its answer, and modal boxes come
+// and go while it stays.
+UIMsgbox::UIMsgbox(Modeless, std::string text)
+    : UIDialog(kDialogPopupTemplate), m_mode(0), m_text(std::move(text)) {
+  m_nWidth = kWidth;
+  m_nHeight = kHeight;
+}
 
 UIMsgbox::UIMsgbox(int mode, std::string text)
     : UIDialog(kDialogPopupTemplate),

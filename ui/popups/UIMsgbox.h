@@ -30,6 +30,13 @@ public:
     // Tests stand an answerer in for the modal box (empty: the real box).
     static std::function<int(int mode, const std::string& text)>& TestAnswer();
 
+    // A box that waits for nobody (one OK button, text GBK), for what must
+    // not stop the user's work (a call's hang-up button): shown without
+    // taking the keyboard, beside keepClear (screen coordinates) when its
+    // place over the main window would cover it. Its button, Enter or Escape
+    // hide it; the caller owns it (null when it could not be made).
+    static std::unique_ptr<UIMsgbox> ShowNote(const std::string& text, CWnd* owner, const RECT& keepClear);
+
     UIMsgbox(int mode, std::string text);
     ~UIMsgbox() override;
 
@@ -55,6 +62,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    struct Modeless {};
+    UIMsgbox(Modeless, std::string text);
+
     int m_mode;            // 0, 1 or 4 (MsgboxMode)
     std::string m_text;    // GBK
     UIMsgbox* m_outer = nullptr;  // the box that was current before this one

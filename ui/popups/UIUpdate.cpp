@@ -5,7 +5,10 @@
 //   1 checking --new version and address, update == "none"--> 6 (the package is already here)
 //   1 checking --no new version, or no address--> 2 up to date
 //   5 downloading --last job whole and in place (its last message says complete)--> 6 done
-//   6 done --close--> updater started: IDOK; any other state --close--> IDCANCEL
+//   5 downloading --the job failed (no verified connection, not whole)--> 7 not fetched
+//   6 done --close--> updater started: IDOK
+//   6 done --close, the updater did not start--> 8 not started (stays open)
+//   any other state --close--> IDCANCEL
 #include "ui/popups/UIUpdate.h"
 
 #include "app/zqresource.h"
@@ -63,6 +66,8 @@ std::string UpdateStateText(int state, const std::string& newVersion, const std:
     case kUpdateFailed: return "连接服务器失败!\n请检查网络连接。";
     case kUpdateDownloading: return "正在下载新版本...";
     case kUpdateDone: return "更新已完成!\n请重新启动程序。";
+    case kUpdateNotFetched: return "无法通过安全连接下载新版本!\n更新没有进行。";
+    case kUpdateNotStarted: return "升级程序无法启动!\n更新没有进行。";
     default: return {};
     }
 }
@@ -123,7 +128,9 @@ bool UIUpdate::ButtonShown(UINT id) const
 {
     switch (id) {
     case kDownloadId: return m_state == kUpdateNewVersion;
-    case kOkId: return m_state == kUpdateUpToDate || m_state == kUpdateFailed || m_state == kUpdateDone;
+    case kOkId:
+        return m_state == kUpdateUpToDate || m_state == kUpdateFailed || m_state == kUpdateDone ||
+               m_state == kUpdateNotFetched || m_state == kUpdateNotStarted;
     case kCancelId: return m_state == kUpdateChecking || m_state == kUpdateNewVersion || m_state == kUpdateDownloading;
     case kCloseId: return true;
     default: return false;
@@ -249,6 +256,8 @@ LRESULT UIUpdate::OnProgress(WPARAM wParam, LPARAM)
     const bool lastJob = !m_download || m_download->PendingTasks() <= 1;
     if (lastJob && job->complete)
         SetState(kUpdateDone);
+    else if (job->failed)
+        SetState(kUpdateNotFetched);
     return 0;
 }
 
@@ -299,10 +308,16 @@ void UIUpdate::OnCancel()
 
 void UIUpdate::OnClose()
 {
-    if (m_state == kUpdateDone && StartUpdater()) {
-        zqsyscfg_write("update", "none");
-        StopWork();
-        EndDialog(IDOK);
+    if (m_state == kUpdateDone) {
+        if (StartUpdater()) {
+            zqsyscfg_write("update", "none");
+            StopWork();
+            EndDialog(IDOK);
+            return;
+        }
+        // Nothing runs that would replace the program: it goes on as it
+        // was, and the user hears why nothing happened.
+        SetState(kUpdateNotStarted);
         return;
     }
     StopWork();

@@ -4,7 +4,10 @@
 // means the updater was started and the caller is to quit.
 //
 // States: 1 checking, 2 up to date, 3 new version, 4 failed, 5 downloading,
-// 6 done. Only a file that arrived whole is ever started.
+// 6 done, 7 the package could not be fetched over a verified connection,
+// 8 the updater did not start. Only a file that arrived whole is ever
+// started, and IDOK only once it really runs: a start that failed leaves the
+// dialog open in state 8, and closing it then ends with IDCANCEL.
 #pragma once
 
 #include "ui/framework/UIButton.h"
@@ -27,6 +30,8 @@ enum UpdateState {
     kUpdateFailed = 4,
     kUpdateDownloading = 5,
     kUpdateDone = 6,
+    kUpdateNotFetched = 7,
+    kUpdateNotStarted = 8,
 };
 
 // The text box's text of a state (GBK); the new version and the description

@@ -1,12 +1,16 @@
-// The update downloader against the operator double's update file server:
-// progress counts, a missing length, 404, an unreachable host, binary
-// content, a cut transfer, and destruction while the window does not answer.
+// The update downloader against the operator double's update file server,
+// which offers http:// addresses and speaks HTTPS on the same port: progress
+// counts, a missing length, binary content, what is never saved (404, an
+// unreachable host, an untrusted certificate, a plain-HTTP-only server, an
+// address of another scheme, a cut transfer), and destruction while the
+// window does not answer.
 #include "service/UpdateDownloader.h"
 
 #include "platform/ui/CWnd.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/WindowRegistry.h"
+#include "service/ServiceSettings.h"
 #include "tests/TempDir.h"
 #include "tests/service/LoopbackServer.h"
 #include "tests/OperatorDouble.h"
@@ -29,6 +33,7 @@ struct Progress {
     int32_t total;
     int32_t received;
     bool complete = false;
+    bool failed = false;
     bool operator==(const Progress&) const = default;
 };
 
@@ -42,7 +47,7 @@ public:
     {
         if (message == WM_DOWNLOAD_PROGRESS) {
             const auto* job = reinterpret_cast<const TDownTask*>(wParam);
-            progress.push_back({job->total, job->received, job->complete});
+            progress.push_back({job->total, job->received, job->complete, job->failed});
             name = job->name;
             if (job->complete)
                 inPlaceWhenComplete = std::filesystem::exists(job->filePath);
@@ -73,10 +78,23 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(double_.ok()) << "the operator double did not start";
+        SetHttpsCaFile(double_.State()["ca_file"].asString());
         ASSERT_EQ(platform::ui::UiThreadStart(), 0);
         ASSERT_TRUE(window_.Create());
     }
-    void TearDown() override { platform::ui::UiThreadStop(); }
+    void TearDown() override
+    {
+        platform::ui::UiThreadStop();
+        SetHttpsCaFile("");
+    }
+    // The double's update records: how each file was asked for.
+    std::vector<std::string> Schemes()
+    {
+        std::vector<std::string> out;
+        for (const Json::Value& r : double_.Control("GET", "/requests?kind=update"))
+            out.push_back(r["scheme"].asString());
+        return out;
+    }
 
     std::string Url(const std::string& file, const std::string& query = {})
     {
@@ -121,7 +139,16 @@ protected:
 TEST_F(Download, TwoKilobytesInOneKilobytePiecesGiveFourMessages)
 {
     const std::string name = AddFile("two.bin", 2048);
+    const size_t asked = Schemes().size();
     Run(Job(Url(name, "chunk=1024&delay_ms=100"), "sub/dir/two.bin"));
+    // The address is http://: asked for at the same host and port over HTTPS.
+    ASSERT_EQ(Url(name).rfind("http://", 0), 0u);
+    EXPECT_EQ(Schemes(), [&] {
+        std::vector<std::string> want = Schemes();
+        want.resize(asked);
+        want.push_back("https");
+        return want;
+    }());
     EXPECT_EQ(window_.progress,
               (std::vector<Progress>{{2048, 0}, {2048, 1024}, {2048, 2048}, {2048, 2048, true}}));
     EXPECT_TRUE(window_.inPlaceWhenComplete) << "the last message comes once the file is in place";
@@ -149,57 +176,38 @@ TEST_F(Download, BinaryContentArrivesIntactAndReplacesTheOldFile)
     EXPECT_EQ(ReadAll(dir_.File("setup.bin")), DemoFile(4096));
 }
 
-TEST_F(Download, FailedRequestsSendNothingAndLeaveTheFileAlone)
+TEST_F(Download, WhatDoesNotComeWholeOverVerifiedHttpsIsNeverSaved)
 {
-    const char* urls[] = {"404", "unreachable"};
-    for (const char* which : urls) {
-        std::ofstream(dir_.File("setup.bin"), std::ios::binary | std::ios::trunc) << "old";
-        // Port 1 on loopback: nobody listens there.
-        Run(Job(std::string(which) == "404" ? Url("missing.bin") : "http://127.0.0.1:1/update/x.bin", "setup.bin"));
-        EXPECT_TRUE(window_.progress.empty()) << which;
-        EXPECT_EQ(ReadAll(dir_.File("setup.bin")), "old") << which;
-        EXPECT_FALSE(Exists("setup.bin.part")) << which;
-    }
-}
-
-TEST_F(Download, ATransferCutShortEndsWithShortCountsAndSavesNothing)
-{
-    std::ofstream(dir_.File("setup.bin"), std::ios::binary) << "old";
-    Run(Job(Url("tarvo-setup.bin", "cut=1500"), "setup.bin"));
-    ASSERT_FALSE(window_.progress.empty());
-    EXPECT_EQ(window_.progress.back(), (Progress{4096, 1500}));
-    EXPECT_EQ(ReadAll(dir_.File("setup.bin")), "old");
-    EXPECT_FALSE(Exists("setup.bin.part"));
-}
-
-TEST_F(Download, TheStatusLineAloneSaysWhetherTheAnswerIsTheFile)
-{
-    struct Case {
+    // A plain-HTTP server that would hand over a file: asked over HTTPS, it
+    // never gets a request it can answer.
+    servicetest::LoopbackServer plain({servicetest::Reply::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nfresh")});
+    const struct {
         const char* what;
-        std::string head;
-        bool saved;
+        std::string url;
+        bool trusted; // the double's CA is trusted
+        Progress last;
+    } cases[] = {
+        {"404", Url("missing.bin"), true, {0, 0, false, true}},
+        // Port 1 on loopback: nobody listens there.
+        {"an unreachable host", "http://127.0.0.1:1/update/x.bin", true, {0, 0, false, true}},
+        {"a certificate nobody vouches for", Url("tarvo-setup.bin"), false, {0, 0, false, true}},
+        {"a server that speaks only plain HTTP", plain.Base() + "setup.bin", true, {0, 0, false, true}},
+        {"an address of another scheme", "ftp" + Url("tarvo-setup.bin").substr(4), true, {0, 0, false, true}},
+        {"a transfer cut short", Url("tarvo-setup.bin", "cut=1500"), true, {4096, 1500, false, true}},
     };
-    const Case cases[] = {
-        {"200 without a reason phrase", "HTTP/1.1 200\r\nContent-Length: 5\r\n\r\n", true},
-        {"200 with its reason", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n", true},
-        {"a refusal with a header line ending in 200 OK",
-         "HTTP/1.0 404 Not Found\r\nX-Upstream: 200 OK\r\nContent-Length: 5\r\n\r\n", false},
-        {"a refusal whose reason reads 200 OK", "HTTP/1.0 500 200 OK\r\nContent-Length: 5\r\n\r\n", false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SetHttpsCaFile(c.trusted ? double_.State()["ca_file"].asString() : "/etc/ssl/certs/ca-certificates.crt");
         window_.progress.clear();
         std::ofstream(dir_.File("setup.bin"), std::ios::binary | std::ios::trunc) << "old";
-        servicetest::LoopbackServer server({servicetest::Reply::Raw(c.head + "fresh")});
-        Run(Job(server.Base() + "setup.bin", "setup.bin"));
-        EXPECT_EQ(ReadAll(dir_.File("setup.bin")), c.saved ? "fresh" : "old");
-        if (c.saved) {
-            EXPECT_FALSE(window_.progress.empty()) << "the download was dropped";
-            if (!window_.progress.empty())
-                EXPECT_EQ(window_.progress.back(), (Progress{5, 5, true}));
-        } else
-            EXPECT_TRUE(window_.progress.empty()) << "a refused request sends no message";
+        Run(Job(c.url, "setup.bin"));
+        ASSERT_FALSE(window_.progress.empty()) << "the failure is told";
+        EXPECT_EQ(window_.progress.back(), c.last);
+        EXPECT_EQ(ReadAll(dir_.File("setup.bin")), "old");
+        EXPECT_FALSE(Exists("setup.bin.part"));
     }
+    ASSERT_EQ(plain.Connections(), 1u);
+    EXPECT_EQ(plain.Requests()[0].find("GET "), std::string::npos) << "no request in the clear";
 }
 
 TEST_F(Download, JobsRunOneAfterAnotherInOrder)

@@ -87,6 +87,7 @@ const MessageMap* UIMain::ClassMessageMap()
         OnMessage<&UIMain::OnMouseWheel>(WM_MOUSEWHEEL),
         OnMessage<&UIMain::OnFocusSignIn>(kMsgFocusSignIn),
         OnMessage<&UIMain::OnStoreTrouble>(kMsgStoreTrouble),
+        OnMessage<&UIMain::OnLinkTrouble>(kMsgLinkTrouble),
         OnMessage<&UIMain::OnCopyData>(WM_COPYDATA),
     };
     static const MessageMap kMap(UIDialog::ClassMessageMap(), kEntries);
@@ -115,6 +116,7 @@ UIMain::~UIMain()
         ListenForDesktopOpenFailure(nullptr);
         UIWeb::SetShellOpen(nullptr);
     }
+    m_linkNote.reset();
     m_detect.reset();
     m_tasks.clear();
     // No hook may reach this window once it starts going.
@@ -143,7 +145,7 @@ BOOL UIMain::OnInitDialog()
     // A link the desktop could not open is told in the same row of boxes.
     const HWND mainWindow = m_hWnd;
     ListenForDesktopOpenFailure([mainWindow](const std::string& text) {
-        ::PostMessage(mainWindow, kMsgStoreTrouble, 0, 0, platform::ui::MakeTextPayload(text));
+        ::PostMessage(mainWindow, kMsgLinkTrouble, 0, 0, platform::ui::MakeTextPayload(text));
     });
     // A web page's link for a new window goes the same way, told when it fails.
     UIWeb::SetShellOpen([](const std::string& address) { return OpenInBrowser(address); });
@@ -468,6 +470,18 @@ LRESULT UIMain::OnStoreTrouble(WPARAM wParam, LPARAM)
     // The keyboard back in the sign-in form, which the box kept from it.
     if (gValue.mLoginState != "loginOK")
         PostMessage(kMsgFocusSignIn);
+    return 0;
+}
+
+LRESULT UIMain::OnLinkTrouble(WPARAM wParam, LPARAM lParam)
+{
+    if (gSNPhone == nullptr || !gSNPhone->CallUnderWay())
+        return OnStoreTrouble(wParam, lParam);
+    // A modal box over the call panel would take the click meant for the
+    // hang-up button: the note stands beside the window and waits for nobody.
+    RECT main;
+    GetWindowRect(&main);
+    m_linkNote = UIMsgbox::ShowNote(MessageText(wParam), this, main);
     return 0;
 }
 

@@ -36,6 +36,7 @@ class ZQDetect;
 class MainTray;
 class MainTimers;
 struct UIMainWired;
+class UIMsgbox;
 
 // Command ids of the title-bar buttons and the advertisement strip.
 inline constexpr UINT kIdMainClose = 10000;
@@ -47,6 +48,9 @@ inline constexpr UINT kIdMainAdStrip = 10004;
 // Posted to itself when the window shows on the sign-in page: bring it to
 // the front and put the keyboard in the sign-in form.
 inline constexpr UINT kMsgFocusSignIn = WM_APP + 1;
+// Posted to it with the words (a text payload, GBK) when the desktop could
+// not open a link or folder.
+inline constexpr UINT kMsgLinkTrouble = WM_APP + 3;
 
 // Timers of the main window: the ids are MainTimers.h's.
 inline constexpr UINT_PTR kTimerBubble = kTimerBubbleQueue;
@@ -151,6 +155,7 @@ protected:
     bool m_tipBarWasVisible = false;              // the tip bar's state when the window hid
     std::unique_ptr<MainTray> m_tray;             // the notification-area icon
     std::unique_ptr<MainTimers> m_timers;         // what the window's timers do
+    std::unique_ptr<UIMsgbox> m_linkNote;         // the last link trouble told during a call
     // The pop-ups the wiring makes (web sign-in, QQ binding, countdown).
     std::shared_ptr<UIMainWired> m_wired;
     bool m_screensWired = false;                  // WireScreens ran
@@ -167,6 +172,10 @@ private:
     LRESULT OnFocusSignIn(WPARAM, LPARAM);
     // A store is damaged or the data folder cannot be written: the text says so.
     LRESULT OnStoreTrouble(WPARAM wParam, LPARAM);
+    // A link or folder the desktop could not open: told as a store's trouble
+    // is, but while a call is up in a note beside the window, which takes
+    // no click meant for the call.
+    LRESULT OnLinkTrouble(WPARAM wParam, LPARAM lParam);
     void OnTitleButton(UINT id);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnTrayNotify(WPARAM, LPARAM);

@@ -5,6 +5,7 @@
 // "done", and closing then starts nothing.
 #include "app/ZQValue.h"
 #include "app/zqsettings.h"
+#include "service/ServiceSettings.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/Timers.h"
 #include "tests/TempDir.h"
@@ -21,14 +22,16 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
 // Watches the dialog from its own timer while the modal loop runs, and posts
-// WM_CLOSE to it once the condition holds (or after the bound, to end a hang).
+// WM_CLOSE to it each time the next condition holds (or after the bound, to
+// end a hang).
 class Watcher : public CWnd {
 public:
-    std::function<bool()> ready;
+    std::vector<std::function<bool()>> steps; // the closes to make, in order
     HWND dialog = nullptr;
     bool timedOut = false;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(20));
@@ -36,10 +39,14 @@ public:
     {
         if (message == WM_TIMER && dialog) {
             timedOut = std::chrono::steady_clock::now() > deadline;
-            if (timedOut || (ready && ready())) {
+            if (timedOut || (!steps.empty() && steps.front()())) {
                 ::PostMessage(dialog, WM_CLOSE, 0, 0);
-                dialog = nullptr;
-                KillTimer(1);
+                if (!steps.empty())
+                    steps.erase(steps.begin());
+                if (timedOut || steps.empty()) {
+                    dialog = nullptr;
+                    KillTimer(1);
+                }
             }
         }
         return CWnd::WindowProc(message, wParam, lParam);
@@ -79,15 +86,18 @@ protected:
     }
     void TearDown() override
     {
+        SetHttpsCaFile("");
         UIUpdate::CheckHook() = nullptr;
         UIUpdate::StartHook() = nullptr;
         m_watcher.DestroyWindow();
         GuiTest::TearDown();
     }
     // Runs the dialog modally; closes it once ready() holds.
-    int Run(UIUpdate& dialog, std::function<bool()> ready)
+    int Run(UIUpdate& dialog, std::function<bool()> ready) { return RunSteps(dialog, {std::move(ready)}); }
+    // Runs the dialog modally; closes it each time the next step holds.
+    int RunSteps(UIUpdate& dialog, std::vector<std::function<bool()>> steps)
     {
-        m_watcher.ready = std::move(ready);
+        m_watcher.steps = std::move(steps);
         m_watcher.timedOut = false;
         m_watcher.deadline = std::chrono::steady_clock::now() + tarvo_test::Scaled(std::chrono::seconds(20));
         m_watcher.SetTimer(1, 20);
@@ -147,6 +157,8 @@ TEST_F(UpdateDialog, AWholeDownloadEndsWithIdokAndStartsTheUpdaterWithTheHandOff
 {
     auto& server = tarvo_test::OperatorDouble::ForProgram();
     ASSERT_TRUE(server.ok());
+    SetHttpsCaFile(server.State()["ca_file"].asString());
+    const int fetchesBefore = static_cast<int>(server.Control("GET", "/requests?kind=update").size());
     // With an announced length, and without one (whole at the server's close).
     for (const char* query : {"chunk=1024&delay_ms=20", "nolength=1&chunk=1024&delay_ms=20"}) {
         zqsyscfg_write("update", "");
@@ -171,25 +183,48 @@ TEST_F(UpdateDialog, AWholeDownloadEndsWithIdokAndStartsTheUpdaterWithTheHandOff
         EXPECT_EQ(m_startedContent.size(), 4096u) << "the updater starts only once the whole file is in place";
         EXPECT_EQ(UpdateSetting(), "none");
     }
+    // The offered address is http://: the file was asked for over HTTPS.
+    const Json::Value fetches = server.Control("GET", "/requests?kind=update");
+    ASSERT_EQ(static_cast<int>(fetches.size()), fetchesBefore + 2);
+    for (int i = fetchesBefore; i < static_cast<int>(fetches.size()); ++i)
+        EXPECT_EQ(fetches[i]["scheme"].asString(), "https");
 }
 
-TEST_F(UpdateDialog, ACutDownloadStaysDownloadingAndClosingStartsNothing)
+// A package that did not arrive whole over a verified connection is told,
+// and closing then starts nothing.
+TEST_F(UpdateDialog, APackageNotFetchedWholeOverHttpsIsToldAndNothingStarts)
 {
     auto& server = tarvo_test::OperatorDouble::ForProgram();
     ASSERT_TRUE(server.ok());
-    gValue.mNewVersion = "9.9.9";
-    gValue.mUpdateAddr = server.Url("update") + "tarvo-setup.bin?chunk=512&cut=2048";
-    UIUpdate dialog;
-    const int result = Run(dialog, [&] {
-        // The transfer is over, its last line saying 2 KB of 4 KB.
-        return dialog.Text().find("(2KB/4KB)") != std::string::npos && !dialog.Downloading();
-    });
-    EXPECT_FALSE(m_watcher.timedOut);
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(dialog.State(), kUpdateDownloading);
-    EXPECT_TRUE(m_started.empty());
-    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/My tarvo/tarvo/temp/ZQUpdate.exe"));
-    EXPECT_NE(UpdateSetting(), "none");
+    SetHttpsCaFile(server.State()["ca_file"].asString());
+    const std::string file = server.Url("update") + "tarvo-setup.bin";
+    const struct {
+        const char* what;
+        std::string address;
+        bool trusted; // the double's CA is trusted
+    } cases[] = {
+        {"a transfer cut short", file + "?chunk=512&cut=2048", true},
+        {"a server whose certificate nobody vouches for", file, false},
+        {"an address that is neither https nor http", "ftp" + file.substr(4), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetHttpsCaFile(c.trusted ? server.State()["ca_file"].asString() : "/etc/ssl/certs/ca-certificates.crt");
+        zqsyscfg_write("update", "");
+        m_started.clear();
+        gValue.mNewVersion = "9.9.9";
+        gValue.mUpdateAddr = c.address;
+        UIUpdate dialog;
+        const int result = Run(dialog, [&] { return dialog.State() != kUpdateDownloading &&
+                                                    dialog.State() != kUpdateChecking; });
+        EXPECT_FALSE(m_watcher.timedOut);
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(dialog.State(), kUpdateNotFetched);
+        EXPECT_EQ(dialog.Text(), "无法通过安全连接下载新版本!\n更新没有进行。");
+        EXPECT_TRUE(m_started.empty());
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/My tarvo/tarvo/temp/ZQUpdate.exe"));
+        EXPECT_EQ(UpdateSetting(), "");
+    }
 }
 
 TEST_F(UpdateDialog, AnUpdateAlreadyDownloadedIsStartedWithoutDownloadingAgain)
@@ -208,8 +243,37 @@ TEST_F(UpdateDialog, AnUpdateAlreadyDownloadedIsStartedWithoutDownloadingAgain)
     std::filesystem::remove(m_dir.Path() + "/My tarvo/tarvo/temp/ZQUpdate.exe");
     m_started.clear();
     UIUpdate again;
-    EXPECT_EQ(Run(again, [&] { return again.State() == kUpdateDone; }), IDCANCEL);
+    EXPECT_EQ(RunSteps(again, {[&] { return again.State() == kUpdateDone; },
+                               [&] { return again.State() == kUpdateNotStarted; }}),
+              IDCANCEL);
     EXPECT_TRUE(m_started.empty());
+}
+
+// An updater that does not run (the file is no program for this machine)
+// is told; the dialog stays until the user closes it, which ends it as a
+// cancel, and system.ini's update is left as it was.
+TEST_F(UpdateDialog, AnUpdaterThatDoesNotStartIsToldAndTheProgramGoesOn)
+{
+    auto& server = tarvo_test::OperatorDouble::ForProgram();
+    ASSERT_TRUE(server.ok());
+    SetHttpsCaFile(server.State()["ca_file"].asString());
+    zqsyscfg_write("update", "");
+    gValue.mNewVersion = "9.9.9";
+    // The double's package is bytes, no program this machine runs.
+    gValue.mUpdateAddr = server.Url("update") + "tarvo-setup.bin";
+    UIUpdate::StartHook() = nullptr; // the real starter
+    UIUpdate dialog;
+    std::string told;
+    const int result = RunSteps(dialog, {[&] { return dialog.State() == kUpdateDone; },
+                                         [&] {
+                                             told = dialog.Text();
+                                             return dialog.State() == kUpdateNotStarted;
+                                         }});
+    EXPECT_FALSE(m_watcher.timedOut);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(told, "升级程序无法启动!\n更新没有进行。");
+    EXPECT_TRUE(dialog.ButtonShown(UIUpdate::kOkId));
+    EXPECT_EQ(UpdateSetting(), "") << "system.ini's update is left as it was";
 }
 
 } // namespace
