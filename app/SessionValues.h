@@ -47,6 +47,7 @@ struct TSessionValues {
     std::string mShowNumStatus = "false";
     std::string mShowNumFee = "0.00";
     Guarded<std::string> mFamilyNumberList; // the family-number tasks' workers write it, the form reads it
+    Guarded<int> mFamilyMax;       // family numbers the account may hold, as the family check told; 0 untold
     std::string mFamilyNumber;
     std::string mFamilyNumberNew;
     std::string mFamilyNumberOld;  // the number a change replaces: the changed row's own

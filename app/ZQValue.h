@@ -236,6 +236,7 @@ public:
     std::string& mShowNumStatus = mSession.mShowNumStatus;
     std::string& mShowNumFee = mSession.mShowNumFee;
     Guarded<std::string>& mFamilyNumberList = mSession.mFamilyNumberList;
+    Guarded<int>& mFamilyMax = mSession.mFamilyMax;
     std::string& mFamilyNumber = mSession.mFamilyNumber;
     std::string& mFamilyNumberNew = mSession.mFamilyNumberNew;
     std::string& mFamilyNumberOld = mSession.mFamilyNumberOld;

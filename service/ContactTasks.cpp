@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -157,7 +159,51 @@ int TaskDownloadContact(TaskRun& run)
     return 0;
 }
 
-void StoreFamilyNumber(const std::string& serviceNumber, long long changesSeen)
+namespace {
+
+// The digits of a family-number entry, or "" when the entry is no number.
+std::string FamilyNumberOf(const Json::Value& entry)
+{
+    if (entry.isString()) {
+        std::string digits = Without(entry.asString(), " -");
+        const bool allDigits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        return allDigits ? digits : std::string();
+    }
+    // A whole number that is not negative, however the JSON wrote it (13900000002, 1.39e10).
+    if (entry.isNumeric() && entry.isUInt64())
+        return std::to_string(entry.asUInt64());
+    return {};
+}
+
+} // namespace
+
+FamilyCheckAnswer ReadFamilyCheckAnswer(const Json::Value& answer)
+{
+    FamilyCheckAnswer out;
+    if (const Json::Value* list = JsonMember(answer, "number_list"); list && list->isArray()) {
+        for (const Json::Value& entry : *list) {
+            std::string number = FamilyNumberOf(entry);
+            if (!number.empty() && std::find(out.numbers.begin(), out.numbers.end(), number) == out.numbers.end())
+                out.numbers.push_back(std::move(number));
+        }
+    }
+    if (const Json::Value* max = JsonMember(answer, "max_num")) {
+        int n = 0;
+        if (max->isNumeric() && max->isInt())
+            n = max->asInt();
+        else if (const char* text = max->isString() ? max->asCString() : nullptr) {
+            const char* end = text + std::strlen(text);
+            if (std::from_chars(text, end, n).ptr != end)
+                n = 0; // "2x" is no count
+        }
+        out.maxNumbers = n > 0 ? n : 0;
+    }
+    return out;
+}
+
+void StoreFamilyNumbers(const std::vector<std::string>& serviceNumbers, long long changesSeen)
 {
     ContactTransaction transaction;
     // Under the store's lock: the form stores the user's change after noting it.
@@ -165,27 +211,23 @@ void StoreFamilyNumber(const std::string& serviceNumber, long long changesSeen)
         zqlog_write("CheckFamilyNumber: the user changed a family number since the check started; not stored\n");
         return;
     }
-    std::vector<TFamily> local;
-    zqcontact_query(contact_sql::kAllFamily, local);
-
-    TFamily record;
-    record.phonenumber = serviceNumber;
-    if (record.phonenumber.empty())
+    if (serviceNumbers.empty()) {
         zqcontact_clear_family(); // the account has no family number
-    record.nickname = "亲情号";
-
-    if (local.empty()) {
-        if (!record.phonenumber.empty())
-            zqcontact_insert_family(record);
-    } else if (!record.phonenumber.empty()) {
-        // Older numbers stay; the service's number is added once, unless a
-        // row holds it already.
-        const std::string number = Without(record.phonenumber, " -");
-        const bool held = std::any_of(local.begin(), local.end(), [&](const TFamily& f) {
-            return f.phonenumber == record.phonenumber || f.phonenumber == number;
-        });
-        if (!held)
-            zqcontact_insert_family(record);
+    } else {
+        std::vector<TFamily> local;
+        zqcontact_query(contact_sql::kAllFamily, local);
+        // Older numbers stay; each of the service's numbers is added once,
+        // unless a row holds it already.
+        for (const std::string& number : serviceNumbers) {
+            const bool held = std::any_of(local.begin(), local.end(), [&](const TFamily& f) {
+                return f.phonenumber == number || Without(f.phonenumber, " -") == number;
+            });
+            if (held)
+                continue;
+            TFamily record {0, "亲情号", number};
+            if (zqcontact_insert_family(record) == 0)
+                local.push_back(record);
+        }
     }
     if (transaction.Active())
         transaction.Commit();
@@ -197,14 +239,17 @@ int TaskCheckFamilyNumber(TaskRun& run)
     int head = SignedJsonRequest(run, "uid", "", "/fn/query", "CheckFamilyNumber", answer);
     if (head != 0)
         return head;
-    std::string number;
+    const FamilyCheckAnswer check = ReadFamilyCheckAnswer(answer);
+    // The limit is the account's, whatever the user changed meanwhile.
+    if (check.maxNumbers > 0)
+        gValue.mFamilyMax.Set(check.maxNumbers);
     const long long seen = run.Input().empty() ? -1 : std::atoll(run.Input().c_str());
     // An answer older than the user's last change leaves it alone.
     if (seen >= 0 && seen != FamilyChangesByUser())
         return 0;
-    if (FirstString(answer, "number_list", number))
-        gValue.mFamilyNumberList.Set(number);
-    StoreFamilyNumber(number, seen);
+    if (!check.numbers.empty())
+        gValue.mFamilyNumberList.Set(check.numbers.front());
+    StoreFamilyNumbers(check.numbers, seen);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <json/value.h>
 
 #include <string>
+#include <vector>
 
 int TaskRecall(TaskRun& run);             // "Recall": the service calls both ends
 int TaskCheckContact(TaskRun& run);       // "CheckContact": mContactNum
@@ -35,12 +36,24 @@ inline constexpr int kDownloadNotStored = 102;
 // kContactsNotStored when the store could not take them.
 inline constexpr int kContactsNotStored = -1;
 int StoreDownloadedContacts(const Json::Value& answer);
-// Brings the Family table in line with the service's number (one
-// transaction); the number is "" when the account has none.
+// What the family check's answer tells: the account's family numbers in the
+// service's order, each once, and how many it may hold.
+struct FamilyCheckAnswer {
+    std::vector<std::string> numbers; // digits; the service sends them as strings ("139...") or as numbers
+    int maxNumbers = 0;               // "max_num"; 0 when the answer does not say
+};
+// Reads "number_list" and "max_num". An entry that is not a number (null,
+// an object, a fraction, a text with other than digits, blanks and dashes)
+// is skipped; blanks and dashes are dropped, as the store drops them.
+FamilyCheckAnswer ReadFamilyCheckAnswer(const Json::Value& answer);
+// Brings the Family table in line with the service's numbers (one
+// transaction): each number no row holds is added, named "亲情号"; the
+// rows of older numbers stay; no numbers at all empty the table (the
+// account has none).
 // changesSeen: the user's family-number changes counted when the check
 // started (FamilyChangesByUser); when the user has changed one since, the
 // answer is older than that change and stores nothing. -1: store always.
-void StoreFamilyNumber(const std::string& serviceNumber, long long changesSeen = -1);
+void StoreFamilyNumbers(const std::vector<std::string>& serviceNumbers, long long changesSeen = -1);
 // The family-number form counts each change it sends (an add, a change, a
 // new name), so that a check started before it does not undo it.
 void NoteFamilyChangeByUser();

@@ -41,6 +41,10 @@ inline constexpr const char* kSetKeysVersion = "PRAGMA user_version = %d";
 inline constexpr const char* kNormalContacts = "SELECT * FROM Contact WHERE usergroup <> 'system'";
 inline constexpr const char* kUpdateContactKeys = "UPDATE Contact SET kuaipin='%q', pinyin='%q' WHERE id = %d";
 inline constexpr const char* kUpdateHistoryKeys = "UPDATE History SET kuaipin='%q', pinyin='%q' WHERE contactID = %d";
+// Calls to family numbers told apart from the contacts' calls (once).
+inline constexpr const char* kDirectCallsOfContacts =
+    "SELECT * FROM History WHERE contactID >= 1 AND duration NOT IN ('1', '0', '?')";
+inline constexpr const char* kSetHistoryContactId = "UPDATE History SET contactID = %d WHERE id = %d";
 
 // Family numbers.
 inline constexpr const char* kInsertFamily = "INSERT INTO Family(id, nickname, phonenumber) VALUES(NULL,'%q', '%q')";

@@ -116,12 +116,18 @@ bool HasDotDotComponent(const std::string& path)
     return false;
 }
 
+// What a file's user_version says it holds.
 // The readings behind the search keys: a file whose user_version is lower
 // holds keys of older readings (广州 keyed anzhou) and gets them rebuilt
 // when it is opened, so a search by the letters users expect finds the
 // contacts stored before. 0: each character's alphabetically first reading;
 // 1: its customary reading, and the key builder's words.
 constexpr int kKeysVersion = 1;
+// 2: also, the History rows of family-number calls carry their own kind of
+// id (FamilyCallId); a file of version 1 has them under the family row's own
+// id, which names a contact, and gets them told apart once.
+constexpr int kFamilyCallsVersion = 2;
+constexpr int kStoreVersion = kFamilyCallsVersion;
 
 int KeysVersionLocked()
 {
@@ -164,6 +170,66 @@ void RebuildKeysLocked()
         return;
     }
     zqlog_write("zqcontact: search keys of %d contacts rebuilt", static_cast<int>(contacts.size()));
+}
+
+// Calls to family numbers were stored with the Family row's id as their
+// contactID, which is also a contact's id (1 and 2 are the built-in rows, 3
+// the first of the user's): the contact's icon opened, and renaming or
+// deleting that contact renamed or deleted them. This tells them apart once,
+// in one transaction, and gives them their own kind of id; no row is deleted.
+// A direct call's row that names contact C is C's own when:
+//   - C exists (deleting a contact deleted its calls with it), and
+//   - the number called is one of C's numbers, or the row carries C's name
+//     and keys (a contact's calls are renamed with it) and no family number
+//     is the one called.
+// Anything else is a family call. Callback rows ("1", "0", "?") name the contact
+// found by their number and are left alone. A failure leaves the file as it
+// was, to be tried again at the next open.
+void SeparateFamilyCallsLocked()
+{
+    std::vector<THistory> rows;
+    std::vector<TContact> contacts;
+    std::vector<TFamily> family;
+    if (Query(contact_sql::kDirectCallsOfContacts, rows) != 0 ||
+        Query(contact_sql::kAllContacts, contacts) != 0 || Query(contact_sql::kAllFamily, family) != 0 ||
+        ExecLocked("BEGIN;") != 0)
+        return;
+    std::unordered_map<int, const TContact*> byId;
+    for (const TContact& c : contacts)
+        byId.emplace(c.id, &c);
+    auto familyNumber = [&](const std::string& number) {
+        return std::any_of(family.begin(), family.end(), [&](const TFamily& f) {
+            return StripDashesAndBlanks(f.phonenumber) == StripDashesAndBlanks(number);
+        });
+    };
+    bool ok = true;
+    int moved = 0;
+    for (const THistory& h : rows) {
+        const auto it = byId.find(h.contactID);
+        bool contactsOwn = false;
+        if (it != byId.end()) {
+            const TContact& c = *it->second;
+            const std::string number = StripDashesAndBlanks(h.number);
+            const bool itsNumber = !number.empty() && (number == StripDashesAndBlanks(c.mobile) ||
+                                                       number == StripDashesAndBlanks(c.fixphone));
+            const bool itsName = h.nickname == c.nickname && h.kuaipin == c.kuaipin && h.pinyin == c.pinyin;
+            contactsOwn = itsNumber || (itsName && !familyNumber(h.number));
+        }
+        if (contactsOwn)
+            continue;
+        ok = ExecLocked(SqlFormat(contact_sql::kSetHistoryContactId, FamilyCallId(h.contactID), h.id)) == 0;
+        if (!ok)
+            break;
+        ++moved;
+    }
+    ok = ok && ExecLocked(SqlFormat(contact_sql::kSetKeysVersion, kFamilyCallsVersion)) == 0;
+    if (!ok || ExecLocked("COMMIT;") != 0) {
+        ExecLocked("ROLLBACK;");
+        zqlog_write("zqcontact: family calls not told apart");
+        return;
+    }
+    if (moved > 0)
+        zqlog_write("zqcontact: %d calls to family numbers told apart from the contacts' calls", moved);
 }
 
 // The one-time migration of contact.dat into a new Contact table. The file
@@ -432,10 +498,14 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
     if (!contactCreated) {
         if (KeysVersionLocked() < kKeysVersion)
             RebuildKeysLocked();
+        // Only after the keys: a file whose keys could not be rebuilt keeps
+        // the version that has them rebuilt at the next open.
+        if (KeysVersionLocked() == kKeysVersion)
+            SeparateFamilyCallsLocked();
         return kContactOk;
     }
 
-    ExecLocked(SqlFormat(contact_sql::kSetKeysVersion, kKeysVersion));
+    ExecLocked(SqlFormat(contact_sql::kSetKeysVersion, kStoreVersion));
     if (options.callService)
         ExecLocked(SqlFormat(contact_sql::kSeedService, options.servicePhone, options.operatorQQ,
                              options.operatorCompany));

@@ -3,8 +3,9 @@ carries a request out and then the answer never comes whole: the connection
 closes before its head, or half of an answer announced whole arrives. A
 callback, a feedback and a family number are each carried out once (asking
 again would ring twice, store twice, or be refused for the first), and the
-box says that it may have been done. The family form reads the numbers from
-the service again. The service and the form agree on three family numbers.
+box says that it may have been done; the history keeps such a callback as
+one whose outcome is unknown, not as refused. The family form reads the
+numbers from the service again. The service and the form agree on three family numbers.
 
 With TARVO_PROGRAM_SCREENS=DIR the boxes are saved there."""
 
@@ -73,6 +74,17 @@ class LostAnswers(unittest.TestCase):
                     sent = p.requests("/call")
                     self.assertEqual(len(sent), calls + 1, "the callback was asked for again")
                     self.assertEqual(sent[-1]["outcome"], "ok")
+            # The history keeps both as callbacks nobody knows the outcome of:
+            # no failure mark, and words where a call shows its talk time.
+            p.click(*TABS["history"])
+            p.move_pointer_away()
+            shot = p.wait_for(lambda s: drawn(s, page(0, 52 + 46, 286, 46)), what="the history's two rows")
+            save(shot, "lost-callback-history")
+            for row in range(2):
+                top = 52 + 46 * row
+                self.assertFalse(shot.count(page(6, top + 7, 16, 16), lambda c: c[0] > 200 and c[1] < 120 and c[2] < 120),
+                                 "row %d bears the failure mark" % row)
+                self.assertGreater(shot.dark_pixels(page(168, top + 26, 68, 14), 170), 10, "row %d says nothing" % row)
             p.quit()
 
     def test_a_feedback_whose_answer_is_lost_is_stored_once_and_keeps_its_text(self):

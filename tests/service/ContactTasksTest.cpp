@@ -153,7 +153,7 @@ TEST_F(ContactTasksTest, RefusalsLeaveTheStoreAndValuesAlone)
     EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
 }
 
-TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
+TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumbers)
 {
     struct Case {
         std::vector<std::string> local;   // numbers already in Family
@@ -168,7 +168,18 @@ TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
         {{"13900000001"}, R"(["13900000002"])", {"13900000001", "13900000002"}},
         {{"13900000001", "13900000005"}, R"(["13900000002"])", {"13900000001", "13900000005", "13900000002"}},
         {{"13900000001", "13900000002"}, R"(["13900000002"])", {"13900000001", "13900000002"}},
-        {{"13900000001"}, R"([5])", {}},
+        // Every number of the list, not only the first.
+        {{}, R"(["13900000002","13900000005","13900000006"])", {"13900000002", "13900000005", "13900000006"}},
+        {{"13900000005"}, R"(["13900000002","13900000005","13900000006"])",
+         {"13900000005", "13900000002", "13900000006"}},
+        // Entries that are numbers count, written as JSON numbers too; the
+        // rest is skipped and does not empty the table.
+        {{"13900000001"}, "[123, null]", {"13900000001", "123"}},
+        {{}, R"([null, 13900000005, "139-0000 0006", "abc", "", 1.5, -3, {}, [], true, 1.39e10, "13900000005"])",
+         {"13900000005", "13900000006", "13900000000"}},
+        {{"13900000001"}, R"([5])", {"13900000001", "5"}},
+        // Nothing in it is a number: the account holds none.
+        {{"13900000001"}, "[null]", {}},
     };
     for (const Case& c : cases) {
         zqcontact_clear_family();
@@ -186,10 +197,32 @@ TEST_F(ContactTasksTest, FamilyTableFollowsTheServiceNumber)
         EXPECT_EQ(Family().size(), c.after.size()) << c.numberList;
     }
     zqcontact_clear_family();
-    ASSERT_EQ(Run(TaskCheckFamilyNumber, R"({"result":0,"number_list":["13900000002"]})"), 0);
-    ASSERT_EQ(Family().size(), 1u);
-    EXPECT_EQ(Family()[0].nickname, "亲情号");
+    ASSERT_EQ(Run(TaskCheckFamilyNumber, R"({"result":0,"number_list":[null,"13900000002","13900000005"]})"), 0);
+    ASSERT_EQ(Family().size(), 2u);
+    EXPECT_EQ(Family()[1].nickname, "亲情号");
     EXPECT_EQ(gValue.mFamilyNumberList.Get(), "13900000002");
+}
+
+// The limit the family check names is kept for the session; an answer that
+// names none, or none that reads as a count, leaves the one known.
+TEST_F(ContactTasksTest, TheFamilyCheckKeepsTheServicesLimit)
+{
+    struct Case {
+        const char* maxNum; // the answer's max_num, or nullptr for none
+        int kept;           // gValue.mFamilyMax afterwards, from 3 before
+    } cases[] = {
+        {"2", 2}, {"\"2\"", 2}, {"5", 5}, {nullptr, 3}, {"0", 3}, {"-1", 3}, {"2.5", 3}, {"null", 3}, {"\"x\"", 3},
+        {"[2]", 3}, {"\"2x\"", 3},
+    };
+    for (const Case& c : cases) {
+        gValue.mFamilyMax.Set(3);
+        std::string answer = R"({"result":0,"number_list":["13900000002"])";
+        if (c.maxNum)
+            answer += std::string(R"(,"max_num":)") + c.maxNum;
+        ASSERT_EQ(Run(TaskCheckFamilyNumber, answer + "}"), 0) << answer;
+        EXPECT_EQ(gValue.mFamilyMax.Get(), c.kept) << answer;
+    }
+    gValue.mFamilyMax.Set(0);
 }
 
 TEST_F(ContactTasksTest, ACheckStartedBeforeTheUsersChangeDoesNotUndoIt)

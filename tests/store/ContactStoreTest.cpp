@@ -200,6 +200,86 @@ TEST_F(ContactStore, KeysOfOlderReadingsAreRebuiltOnceWhenOpened)
     EXPECT_EQ(Raw(m_folder, "SELECT kuaipin FROM Contact WHERE id = 7"), (std::vector<std::vector<std::string>>{{"x"}}));
 }
 
+// Calls to family numbers used to carry the family row's id, which is also
+// a contact's: the file of an earlier version has them so. Opening it tells
+// them apart once and gives them the family kind of id, losing no row; from
+// then on renaming or deleting a contact leaves the family calls alone.
+TEST_F(ContactStore, FamilyCallsOfAnOlderFileAreToldApartOnceAndOutliveTheContacts)
+{
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0); // seeds contacts 1 and 2
+    TContact zed;
+    zed.nickname = "Zed";
+    zed.mobile = "13700000003";
+    ASSERT_EQ(zqcontact_insert(zed), 0);
+    const std::vector<TContact> contacts = Contacts();
+    ASSERT_EQ(contacts.size(), 3u);
+    zed = contacts[2];
+    ASSERT_EQ(zed.id, 3);
+    const TContact voice = contacts[1];
+    for (const TFamily& f : {TFamily {0, "妈妈", "13900000002"}, TFamily {0, "爸爸", "13900000005"},
+                             TFamily {0, "奶奶", "13900000006"}})
+        ASSERT_EQ(zqcontact_insert_family(f), 0);
+    zqcontact_close();
+
+    struct Row {
+        int contactID;                     // as the older version wrote it
+        const TContact* keys;              // whose name and keys it carries (nullptr: its own name, no keys)
+        const char* nickname;
+        const char* number;
+        const char* duration;
+        int after;                         // its contactID once the file is opened
+    } rows[] = {
+        {3, nullptr, "奶奶", "13900000006", "00:00:10", -3},      // family 3, never renamed
+        {3, &zed, nullptr, "13700000003", "00:01:00", 3},         // Zed's own call
+        {3, &zed, nullptr, "13700000099", "00:00:02", 3},         // Zed's, to a number he has no more
+        {2, &voice, nullptr, "13900000005", "00:00:05", -2},      // family 2, renamed with contact 2
+        {2, &voice, nullptr, "8801", "00:00:09", 2},              // the voice test's own call
+        {1, nullptr, "妈妈", "13900000002", "00:00:00", -1},      // family 1; contact 1 is the service
+        {7, nullptr, "旧号", "13900000099", "00:00:03", -7},      // a family number gone since, no contact 7
+        {3, &zed, nullptr, "13700000003", "1", 3},               // a callback: found by its number
+        {0, nullptr, "", "13300000000", "00:00:04", 0},
+    };
+    std::string old = "PRAGMA user_version = 1;";
+    for (const Row& r : rows) {
+        const std::string name = platform::GbkToUtf8(r.keys ? r.keys->nickname : r.nickname);
+        old += "INSERT INTO History VALUES(NULL, " + std::to_string(r.contactID) + ", 'mobile', '" +
+               (r.keys ? r.keys->kuaipin : "") + "', '" + (r.keys ? r.keys->pinyin : "") + "', '" + name + "', '" +
+               r.number + "', '01/02 03:04:05', '" + r.duration + "');";
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_folder + "contact.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    std::vector<THistory> calls = History();
+    ASSERT_EQ(calls.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(calls[i].contactID, rows[i].after) << "row " << i << " to " << rows[i].number;
+    EXPECT_EQ(Raw(m_folder, "PRAGMA user_version"), (std::vector<std::vector<std::string>>{{"2"}}));
+
+    // Once: a row written with a contact's id afterwards is taken as the contact's.
+    zqcontact_close();
+    ASSERT_EQ(sqlite3_open((m_folder + "contact.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE History SET contactID = 3 WHERE id = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(zqcontact_open(m_folder, Options(true)), 0);
+    EXPECT_EQ(History("SELECT * FROM History WHERE id = 1")[0].contactID, 3);
+    ASSERT_EQ(zqcontact_exec("UPDATE History SET contactID = -3 WHERE id = 1"), 0);
+
+    // Renaming contact 2 and deleting contact 3 touch only their own calls.
+    TContact renamed = voice;
+    renamed.nickname = "测试";
+    ASSERT_EQ(zqcontact_update(renamed), 0);
+    ASSERT_EQ(zqcontact_delete(zed), 0);
+    calls = History();
+    std::vector<std::pair<int, std::string>> left;
+    for (const THistory& h : calls)
+        left.emplace_back(h.contactID, h.nickname);
+    EXPECT_EQ(left, (std::vector<std::pair<int, std::string>> {
+                        {-3, "奶奶"}, {-2, "语音测试"}, {2, "测试"}, {-1, "妈妈"}, {-7, "旧号"}, {0, ""}}));
+}
+
 std::string FileRecord(const std::string& nickname, const std::string& mobile, const std::string& remark)
 {
     std::string rec(1252, '\0');

@@ -194,6 +194,18 @@ class Servers(unittest.TestCase):
         self.assertEqual(json.loads(self.api(self.signed("/fn/query"))[1])["result"], 0)
         self.assertGreaterEqual(time.monotonic() - t0, 0.25)
 
+    def test_the_family_limit_knob_is_the_checks_max_num_and_the_adds_limit(self):
+        query = lambda: json.loads(self.api(self.signed("/fn/query"))[1])
+        add = lambda n: json.loads(self.api(self.signed("/fn/add", data=b"number=" + n))[1])
+        self.assertEqual(query()["max_num"], 3)
+        self.ctl.post("/knobs", {"family_max": 2})
+        self.assertEqual((query()["max_num"], query()["number_list"]), (2, ["13900000002"]))
+        self.assertEqual(add(b"13900000005")["result"], 0)
+        refused = add(b"13900000006")
+        self.assertEqual(refused["result"], 3)
+        self.assertIn(" 2 ", refused["reason"])
+        self.assertEqual(query()["number_list"], ["13900000002", "13900000005"])
+
     def test_https_with_and_without_the_test_ca(self):
         req = self.signed("/account/login", b"key", b"account=13800000001&passwd=" + self.pwd + b"&ptype=&netmode=")
         head, body = self.api(req, self.ports["https"], tls_ca=self.state["ca_file"])

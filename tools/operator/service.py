@@ -96,6 +96,7 @@ DEFAULT_KNOBS = {
     "update_offer": None,
     "corner_popups": True,
     "info_showtime": 10,
+    "family_max": None,
 }
 
 NONCE_MEMORY = 100000
@@ -420,9 +421,15 @@ def _show_num(svc, f, params):
         return _ok(status=svc.account["show_num_status"], display_fee=svc.account["display_fee"])
 
 
+def _family_max(svc):
+    """How many family numbers the account may hold: the knob, else the account's own."""
+    limit = svc.knobs.get("family_max")
+    return limit if limit is not None else svc.account.get("family_max", 1)
+
+
 def _fn_query(svc, f, params):
     with svc.lock:
-        return _ok(number_list=list(svc.family), max_num=svc.account.get("family_max", 1), end_time="2027-12-31")
+        return _ok(number_list=list(svc.family), max_num=_family_max(svc), end_time="2027-12-31")
 
 
 def _fn_add(svc, f, params):
@@ -432,7 +439,7 @@ def _fn_add(svc, f, params):
     with svc.lock:
         if number in svc.family:
             return _ok(number=number)
-        limit = svc.account.get("family_max", 1)
+        limit = _family_max(svc)
         if len(svc.family) >= limit:
             # "Each account may hold at most N family numbers."
             return {"result": 3, "reason": "\u6bcf\u4e2a\u8d26\u53f7\u6700\u591a\u53ef\u8bbe\u7f6e %d "

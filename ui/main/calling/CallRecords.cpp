@@ -10,17 +10,41 @@
 
 bool IsCallbackRecord(const THistory& row)
 {
-    return row.duration == "1" || row.duration == "0";
+    return row.duration == kCallbackAccepted || row.duration == kCallbackRefused ||
+           row.duration == kCallbackUnconfirmed;
 }
 
 bool IsFailedRecord(const THistory& row)
 {
-    return row.duration == "00:00:00" || row.duration == "0";
+    return row.duration == "00:00:00" || row.duration == kCallbackRefused;
+}
+
+bool IsUnconfirmedCallback(const THistory& row)
+{
+    return row.duration == kCallbackUnconfirmed;
 }
 
 std::string HistoryDisplayName(const THistory& row)
 {
     return row.contactID != 0 ? row.nickname : std::string("未知联系人");
+}
+
+bool FamilyOfCall(const THistory& row, TFamily* family)
+{
+    if (!IsFamilyCall(row) || row.number.empty())
+        return false;
+    std::vector<TFamily> rows;
+    zqcontact_query(contact_sql::kAllFamily, rows);
+    const auto holds = [&](const TFamily& f) { return f.phonenumber == row.number; };
+    auto it = std::find_if(rows.begin(), rows.end(),
+                           [&](const TFamily& f) { return FamilyCallId(f.id) == row.contactID && holds(f); });
+    if (it == rows.end())
+        it = std::find_if(rows.begin(), rows.end(), holds);
+    if (it == rows.end())
+        return false;
+    if (family)
+        *family = *it;
+    return true;
 }
 
 THistory RedialCopyOf(const THistory& row)

@@ -10,12 +10,28 @@
 #include <string>
 #include <vector>
 
-// A history row of a callback request ("1" accepted, "0" refused by the service).
+// The duration text of a callback request's History row: the service
+// accepted it, refused it, or its answer was lost after the request went
+// out (the service may have placed the call).
+inline constexpr const char* kCallbackAccepted = "1";
+inline constexpr const char* kCallbackRefused = "0";
+inline constexpr const char* kCallbackUnconfirmed = "?";
+
+// A history row of a callback request (any of the three above).
 bool IsCallbackRecord(const THistory& row);
 // The failure mark: a direct call never answered ("00:00:00") or a refused callback ("0").
 bool IsFailedRecord(const THistory& row);
+// A callback request whose answer never came: neither mark, and the history
+// page says "未确认" where a direct call shows its talk time.
+bool IsUnconfirmedCallback(const THistory& row);
 // The name a history row shows: its nickname, or "未知联系人" without a contact.
 std::string HistoryDisplayName(const THistory& row);
+
+// The family number a family call's row (IsFamilyCall) was to: the Family
+// row of its id while that row holds the number called, else the row that
+// holds it (the rows are made anew when the service's list changes). False
+// for another row, or when no family row holds the number any more.
+bool FamilyOfCall(const THistory& row, TFamily* family);
 
 // What a history row hands the dial pad to call again: its contact, number
 // type, keys, name and number; id, moment and duration start fresh, so a

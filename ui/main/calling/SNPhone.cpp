@@ -323,7 +323,9 @@ void SNPhone::Call(const TContact& con, long index)
 void SNPhone::Call(int familyId, const std::string& name, const std::string& number)
 {
     THistory his;
-    his.contactID = familyId;
+    // The call is the family number's, not that of the contact whose id the
+    // family row's may equal.
+    his.contactID = FamilyCallId(familyId);
     his.nickname = name;
     his.number = number;
     his.numberType = "mobile";
@@ -366,7 +368,7 @@ void SNPhone::Call(THistory his)
     m_callSeconds = 0;
     m_answered = false;
     m_state.SetNotice("");
-    m_display = std::string(his.contactID >= 1 ? his.number : "") + "\r\n" + zqlocation_lookup(his.number.c_str());
+    m_display = std::string(his.contactID != 0 ? his.number : "") + "\r\n" + zqlocation_lookup(his.number.c_str());
     m_number.SetWindowText(his.number);
     m_lastText = his.number;
     m_state.SetState(his.nickname.empty() ? his.number : his.nickname, m_display, "正在呼叫");
@@ -416,7 +418,7 @@ LRESULT SNPhone::OnPhoneEventMessage(WPARAM wParam, LPARAM)
 
 std::string SNPhone::PanelTitle() const
 {
-    return m_current.contactID >= 1 ? m_current.nickname : m_current.number;
+    return m_current.contactID != 0 ? m_current.nickname : m_current.number;
 }
 
 void SNPhone::Tip(const std::string& status, int page)

@@ -236,8 +236,9 @@ void SNPhoneHistory::PaintRow(const TDrawItem& item)
         return;
     const THistory& row = m_rows[static_cast<size_t>(item.index)];
     PaintRowBase(item, kDialRowColors);
-    DrawStripRow(*item.hdc, IsFailedRecord(row) ? m_failure : m_success, item.rc.left + 10, item.rc.top + 7,
-                 StripRowForState(item.state));
+    if (!IsUnconfirmedCallback(row)) // a callback whose answer never came is neither
+        DrawStripRow(*item.hdc, IsFailedRecord(row) ? m_failure : m_success, item.rc.left + 10, item.rc.top + 7,
+                     StripRowForState(item.state));
     PaintTexts(item, HistoryDisplayName(row), row.number, 6);
     DrawStripRow(*item.hdc, IsCallbackRecord(row) ? m_recall : m_callIcon, item.rc.left + 256,
                  item.rc.top + 10, 0);

@@ -21,6 +21,7 @@
 #include "ui/framework/ComboTyping.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
+#include "ui/main/calling/CallRecords.h"
 #include "ui/main/calling/CallingHooks.h"
 #include "ui/main/calling/SNPhone.h"
 #include "ui/main/window/UIMain.h"
@@ -421,22 +422,22 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (name == "Recall") {
         if (code == 0) {
             mSuccessShown = 1;
-            AddHistory(true);
+            AddHistory(kCallbackAccepted);
             RepaintNote();
             m_success.ShowWindow(SW_SHOW);
             SetTimer(kTimerSuccess, 4000);
         } else if (TaskResultAnswerLost()) {
             // The service may have placed the call: asking again could ring
             // the phone twice and charge twice. The history keeps the
-            // attempt, as for one that was not put through.
-            AddHistory(false);
+            // attempt as one whose outcome nobody knows, not as refused.
+            AddHistory(kCallbackUnconfirmed);
             LoadHistory();
             if (gSNPhone && gSNPhone->GetSafeHwnd())
                 gSNPhone->SendMessage(WM_RELOAD_HISTORY);
             Say("未收到服务器的确认,\r\n回拨可能正在接通,\r\n请留意来电,不要重复回拨");
             zqlog_write("回拨结果未知code=%d", code);
         } else {
-            AddHistory(false);
+            AddHistory(kCallbackRefused);
             LoadHistory();
             if (gSNPhone && gSNPhone->GetSafeHwnd())
                 gSNPhone->SendMessage(WM_RELOAD_HISTORY);
@@ -460,7 +461,7 @@ void SNRecall::OnTimer(WPARAM id, LPARAM)
         gSNPhone->SendMessage(WM_RELOAD_HISTORY);
 }
 
-void SNRecall::AddHistory(bool success)
+void SNRecall::AddHistory(const char* outcome)
 {
     THistory h;
     TContact con;
@@ -473,6 +474,6 @@ void SNRecall::AddHistory(bool success)
     }
     h.number = gValue.mCallee;
     h.moment = CallMoment();
-    h.duration = success ? "1" : "0";
+    h.duration = outcome;
     WriteHistoryRow(h);
 }

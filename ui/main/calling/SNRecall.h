@@ -87,7 +87,9 @@ private:
     void OnNumberSelected();
     void OnButtonClicked(UINT id);
     void OnButtonDoubleClicked(UINT id);
-    void AddHistory(bool success);
+    // The request's History row; outcome is its duration text, one of the
+    // callback outcomes of CallRecords.h.
+    void AddHistory(const char* outcome);
     void RepaintNote();
 
     UIButton m_tariff, m_sendCode, m_bind, m_rates, m_keypad, m_call, m_changeMobile, m_delete;

@@ -117,6 +117,18 @@ std::string CheckFamilyForm(TFamily& f)
     return {};
 }
 
+std::string FamilyLimitText(const std::string& skinText, int maxNumbers)
+{
+    // ASCII digits never stand inside a double-byte GBK character (trail
+    // bytes start at 0x40), so the first one found is a figure of the text.
+    const size_t first = skinText.find_first_of("0123456789");
+    if (maxNumbers <= 0 || first == std::string::npos)
+        return skinText;
+    const size_t end = skinText.find_first_not_of("0123456789", first);
+    return skinText.substr(0, first) + std::to_string(maxNumbers) +
+           (end == std::string::npos ? std::string() : skinText.substr(end));
+}
+
 int ChooseContactNumber(const TContact& contact, const NumberChooser& choose)
 {
     const bool mobile = !contact.mobile.empty();

@@ -47,6 +47,10 @@ std::string CheckContactForm(TContact& contact);
 std::string UnstorableTextMessage(const std::string& field);
 // The message that refuses a saved family number, or "" (trimmed in place).
 std::string CheckFamilyForm(TFamily& family);
+// The family form's explanation (GBK) with the count of family numbers an
+// account may hold: the service's limit when it named one (maxNumbers > 0)
+// in place of the skin text's own figure, its first run of digits.
+std::string FamilyLimitText(const std::string& skinText, int maxNumbers);
 
 // ---- Calling a contact ------------------------------------------------------
 

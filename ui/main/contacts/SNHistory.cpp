@@ -9,6 +9,7 @@
 #include "ui/framework/zqskin.h"
 #include "ui/main/contacts/ListHooks.h"
 #include "ui/main/contacts/ListRowPaint.h"
+#include "ui/main/contacts/SNInsertFn.h"
 
 #include <algorithm>
 
@@ -166,10 +167,15 @@ void SNHistory::OnRowContextMenu(WPARAM wParam, LPARAM)
     PopupMenu menu;
     menu.AppendItem(kMenuCall, "呼叫联系人");
     menu.AppendSeparator();
-    if (copy.contactID < 1)
+    TFamily family;
+    if (IsFamilyCall(copy)) {
+        if (FamilyOfCall(copy, &family))
+            menu.AppendItem(kMenuEditFamily, "修改亲情号");
+    } else if (copy.contactID < 1) {
         menu.AppendItem(kMenuAddContact, "添加联系人");
-    else
+    } else {
         menu.AppendItem(kMenuEditContact, "编辑联系人");
+    }
     menu.AppendSeparator();
     menu.AppendItem(kMenuDeleteRecord, "删除记录");
     menu.AppendItem(kMenuDeleteNumber, "同号删除");
@@ -188,6 +194,10 @@ void SNHistory::OnRowContextMenu(WPARAM wParam, LPARAM)
     case kMenuEditContact:
         if (hooks.editContactFromHistory)
             hooks.editContactFromHistory(copy);
+        break;
+    case kMenuEditFamily:
+        if (gSNInsertFn)
+            gSNInsertFn->EditFamily(family);
         break;
     case kMenuDeleteRecord:
     case kMenuDeleteNumber:
@@ -220,7 +230,11 @@ void SNHistory::CallBack(const THistory& row)
 void SNHistory::OpenContactForm(const THistory& row)
 {
     ListHooks& hooks = gListHooks();
-    if (row.contactID < 1) {
+    if (IsFamilyCall(row)) {
+        TFamily family;
+        if (FamilyOfCall(row, &family) && gSNInsertFn)
+            gSNInsertFn->EditFamily(family);
+    } else if (row.contactID < 1) {
         if (hooks.addContactFromHistory)
             hooks.addContactFromHistory(row);
     } else if (hooks.editContactFromHistory) {
@@ -239,8 +253,9 @@ LRESULT SNHistory::OnDrawItem(WPARAM wParam, LPARAM)
     const int left = item.rc.left, top = item.rc.top;
     const bool callback = IsCallbackRecord(*row);
 
-    DrawStripRow(dc, IsFailedRecord(*row) ? m_failure : m_success, left + kStatusImageX, top + 7,
-                 StripRowForState(item.state));
+    if (!IsUnconfirmedCallback(*row))
+        DrawStripRow(dc, IsFailedRecord(*row) ? m_failure : m_success, left + kStatusImageX, top + 7,
+                     StripRowForState(item.state));
 
     // The date stands right-aligned beside the name: a long name is cut
     // (its "…" drawn) before the date begins, never under it.
@@ -252,8 +267,11 @@ LRESULT SNHistory::OnDrawItem(WPARAM wParam, LPARAM)
     dc.SelectFont(listFont);
     DrawRowText(dc, row->number, RECT{left + 50, top + 26, left + 168, top + 40}, kRowDetailColor, DT_LEFT);
     DrawRowText(dc, row->moment, date, kRowDetailColor, DT_RIGHT);
+    const RECT duration {left + 168, top + 26, left + 236, top + 40};
     if (!callback)
-        DrawRowText(dc, row->duration, RECT{left + 168, top + 26, left + 236, top + 40}, kRowDetailColor, DT_RIGHT);
+        DrawRowText(dc, row->duration, duration, kRowDetailColor, DT_RIGHT);
+    else if (IsUnconfirmedCallback(*row))
+        DrawRowText(dc, "未确认", duration, kRowDetailColor, DT_RIGHT);
 
     DrawStripRow(dc, callback ? m_recall : m_call, left + kActionAreaX, top + kActionAreaY, 0);
     return 0;

@@ -33,6 +33,7 @@ public:
         kMenuDeleteRecord = 4,
         kMenuDeleteNumber = 5,
         kMenuDeleteAll = 6,
+        kMenuEditFamily = 7, // a family number's call: its family number's form
     };
 
     SNHistory();
@@ -65,6 +66,9 @@ private:
     const THistory* ClickedRow(WPARAM controlId, int* index = nullptr) const;
     void CallDirect(const THistory& row);
     void CallBack(const THistory& row);
+    // The contact form for the row's contact (a new one for a row of none);
+    // for a family number's call, that family number's form, or nothing
+    // when no family row holds its number any more.
     void OpenContactForm(const THistory& row);
 
     HistoryRecords m_records;

@@ -145,7 +145,21 @@ void SNInsertFn::FillForm()
         m_title.SetWindowText(Title());
         m_title.Invalidate(1);
     }
+    ShowLimit();
     Invalidate(1);
+}
+
+void SNInsertFn::ShowLimit()
+{
+    UIEdit& text = m_captions[kLimitCaption];
+    if (!text.m_hWnd)
+        return;
+    const std::string limit =
+        FamilyLimitText(gSkin[kSkin_insertfn_insertphonefnintroduce].DefText, gValue.mFamilyMax.Get());
+    if (text.GetWindowText() != limit) {
+        text.SetWindowText(limit);
+        text.Invalidate(1);
+    }
 }
 
 std::string SNInsertFn::Title() const
@@ -232,6 +246,7 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
     zqlog_write("SNInsertFn:taskname=%s, result=%d", task.c_str(), result);
     if (task == "CheckFamilyNumber") {
         m_refreshing = false;
+        ShowLimit();
         // The family tab shows what the service holds now.
         if (result == 0 && MainHooks().reloadContacts)
             MainHooks().reloadContacts();

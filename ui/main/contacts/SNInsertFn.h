@@ -56,6 +56,9 @@ protected:
 private:
     void Open(int mode);
     void FillForm();
+    // The explanation names the count of family numbers the service allows
+    // the account, when its family check told it.
+    void ShowLimit();
     // After an answer lost on the way: the service may hold the change, so
     // the Family table is read anew from it before the form sends again.
     void Refresh();
@@ -73,6 +76,7 @@ private:
     bool m_refreshing = false; // m_refreshTask runs: saving waits for it
     UIButton m_title, m_back, m_save;
     std::array<UIEdit, 5> m_captions; // read-only caption and explanation panels
+    static constexpr size_t kLimitCaption = 2; // the one that names the count an account may hold
     UIEdit m_name, m_number;
     std::shared_ptr<platform::Image> m_addImage;    // background while adding
     std::shared_ptr<platform::Image> m_changeImage; // background while changing

@@ -293,7 +293,8 @@ TEST_F(PhoneWiringGui, ContactsCallThroughTheDialPadsPhone)
     ASSERT_TRUE(ContactHooks::CallFamily());
     ContactHooks::CallFamily()(TFamily{7, "妈妈", "13700000007"});
     EXPECT_EQ(calls.back(), "13700000007");
-    EXPECT_EQ(gSNPhone->CurrentCall().contactID, 7);
+    // The family row's own kind of id: contact 7 is another person.
+    EXPECT_EQ(gSNPhone->CurrentCall().contactID, -7);
     EXPECT_EQ(gSNPhone->CurrentCall().nickname, "妈妈");
     EndCall();
 

@@ -4,6 +4,8 @@
 
 #include "store/request_sign.h"
 #include "tests/OperatorDouble.h"
+#include "store/zqcontact.h"
+#include "ui/main/calling/CallRecords.h"
 #include "ui/main/calling/SNPhone.h"
 #include "ui/main/calling/SNRecall.h"
 
@@ -111,6 +113,40 @@ TEST_F(RecallPage, RefusedCallbackWritesAZeroAndShowsTheReason)
     EXPECT_EQ(rows[0].duration, "0");
     ASSERT_EQ(recall->Entries().size(), 1u);  // reloaded at once
     EXPECT_FALSE(recall->SuccessShown());
+}
+
+// A request whose answer was lost after it went out may have placed the
+// call: its row says so ("?"), neither accepted nor refused; a refusal
+// that came whole is a refusal.
+TEST_F(RecallPage, ACallbackWhoseAnswerIsLostIsWrittenAsUnconfirmed)
+{
+    struct Case {
+        Json::Value fault;    // the double's fault on /call
+        const char* duration; // the row written
+    };
+    Json::Value closed, cut, refused;
+    closed["mode"] = "close_before_head";
+    cut["mode"] = "cut_body";
+    refused["mode"] = "code";
+    refused["code"] = 405;
+    refused["reason"] = "callee too short";
+    const Case cases[] = {{closed, "?"}, {cut, "?"}, {refused, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault["mode"].asString());
+        ASSERT_TRUE(zqcontact_exec("DELETE FROM History") == 0);
+        messages.clear();
+        Json::Value knobs;
+        knobs["api_faults"]["/call"] = c.fault;
+        ASSERT_FALSE(gDouble->Control("POST", "/knobs", knobs).isNull());
+        TypeNumber("075512345678");
+        Click(SNRecall::kIdCall);
+        ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }, 10000));
+        auto rows = History();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].duration, c.duration);
+        EXPECT_TRUE(IsCallbackRecord(rows[0]));
+        EXPECT_FALSE(recall->SuccessShown());
+    }
 }
 
 TEST_F(RecallPage, NumbersAreCheckedBeforeAnyRequest)

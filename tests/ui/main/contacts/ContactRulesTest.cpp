@@ -201,6 +201,24 @@ TEST(FamilyForm, NameThenNumberThenDigits)
     EXPECT_EQ(f.phonenumber, "13900000002");
 }
 
+// The family form's explanation names the service's count in place of the
+// skin's figure; without one from the service the skin's text stands.
+TEST(FamilyForm, TheExplanationNamesTheServicesLimit)
+{
+    const std::string skin = "亲情号码之间通话享受优惠资费,每个账号最多可设置 3 个亲情号码。";
+    const struct {
+        int max;
+        const char* shown;
+    } cases[] = {
+        {2, "亲情号码之间通话享受优惠资费,每个账号最多可设置 2 个亲情号码。"},
+        {12, "亲情号码之间通话享受优惠资费,每个账号最多可设置 12 个亲情号码。"},
+        {0, "亲情号码之间通话享受优惠资费,每个账号最多可设置 3 个亲情号码。"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FamilyLimitText(skin, c.max), c.shown) << c.max;
+    EXPECT_EQ(FamilyLimitText("亲情号码", 2), "亲情号码");
+}
+
 TEST(ContactNumber, TheUserChoosesOnlyBetweenTwoNumbers)
 {
     int asked = 0;

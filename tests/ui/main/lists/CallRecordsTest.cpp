@@ -79,6 +79,55 @@ TEST_F(History, RecordKindsDecideMarksIconsAndNames)
     EXPECT_EQ(records.Row(-1), nullptr);
 }
 
+// The family number a family call's row opens: its own family row while
+// that holds the number, else the row that holds it now; none when no row
+// does, and never for a contact's call.
+TEST_F(History, AFamilyCallFindsTheFamilyRowHoldingItsNumber)
+{
+    for (const TFamily& f : {TFamily {0, "妈妈", "13700000007"}, TFamily {0, "爸爸", "13700000008"}})
+        ASSERT_EQ(zqcontact_insert_family(f), 0);
+    struct Case {
+        int contactID;
+        const char* number;
+        const char* found; // the family row's name, or nullptr
+    } cases[] = {
+        {FamilyCallId(1), "13700000007", "妈妈"},
+        {FamilyCallId(2), "13700000007", "妈妈"}, // row 2 holds another number now
+        {FamilyCallId(1), "13700000009", nullptr},
+        {1, "13700000007", nullptr},              // contact 1's call
+        {0, "13700000007", nullptr},
+    };
+    for (const Case& c : cases) {
+        THistory row;
+        row.contactID = c.contactID;
+        row.number = c.number;
+        TFamily family;
+        EXPECT_EQ(FamilyOfCall(row, &family), c.found != nullptr) << c.contactID << " " << c.number;
+        if (c.found)
+            EXPECT_EQ(family.nickname, c.found) << c.contactID << " " << c.number;
+    }
+}
+
+// A callback's row tells its outcome by its duration text: accepted, refused
+// (the failure mark) or unanswered (neither mark: it may have been placed).
+TEST(HistoryKinds, CallbackOutcomesAreToldApartFromEachOtherAndFromCalls)
+{
+    const struct {
+        const char* duration;
+        bool callback, failed, unconfirmed;
+    } kinds[] = {
+        {"1", true, false, false},        {"0", true, true, false},         {"?", true, false, true},
+        {"00:00:00", false, true, false}, {"00:00:07", false, false, false},
+    };
+    for (const auto& k : kinds) {
+        THistory row;
+        row.duration = k.duration;
+        EXPECT_EQ(IsCallbackRecord(row), k.callback) << k.duration;
+        EXPECT_EQ(IsFailedRecord(row), k.failed) << k.duration;
+        EXPECT_EQ(IsUnconfirmedCallback(row), k.unconfirmed) << k.duration;
+    }
+}
+
 TEST_F(History, DeletesOneRecordEveryRecordOfANumberOrAll)
 {
     Fill();

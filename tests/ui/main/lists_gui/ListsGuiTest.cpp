@@ -308,6 +308,32 @@ TEST_F(ListsGui, HistoryContextMenuOffersTheRightEntriesAndDeletes)
     EXPECT_EQ(list.m_nCount, 0);
 }
 
+// A family number's call names no contact: its row offers the family
+// number's form while a family row holds the number, and nothing once none
+// does; its status mark opens no contact's form, new or old.
+TEST_F(ListsGui, AFamilyCallsRowOffersItsFamilyNumberAndNoContact)
+{
+    ASSERT_EQ(zqcontact_insert_family(TFamily {0, "妈妈", "13700000007"}), 0);
+    ASSERT_EQ(AddHistory(FamilyCallId(1), "13700000007", "00:00:05"), 0); // newest: row 0
+    SNHistory page;
+    ASSERT_TRUE(page.Create(kDialogChildTemplate, &m_host));
+    page.ShowWindow(SW_SHOW);
+    UIList& list = page.List();
+    std::vector<UINT> offered;
+    SetMenuChooserForTesting([&](const PopupMenu& menu) {
+        offered = menu.Commands();
+        return 0u;
+    });
+    ClickRow(page, list, WM_RBUTTONUP, 0, 100, 20);
+    EXPECT_EQ(offered, (std::vector<UINT>{1, SNHistory::kMenuEditFamily, 4, 5, 6}));
+    ASSERT_EQ(zqcontact_clear_family(), 0);
+    ClickRow(page, list, WM_RBUTTONUP, 0, 100, 20);
+    EXPECT_EQ(offered, (std::vector<UINT>{1, 4, 5, 6}));
+    ClickRow(page, list, WM_LBUTTONDOWN, 0, 12, 10); // status mark
+    EXPECT_TRUE(m_log.added.empty());
+    EXPECT_TRUE(m_log.edited.empty());
+}
+
 TEST_F(ListsGui, HistorySearchBoxNarrowsAndTheClearButtonEmptiesIt)
 {
     SNHistory page;
