@@ -131,8 +131,9 @@ class SecondPress(unittest.TestCase):
                     p.wait_until(lambda: len(p.requests(path)) > sent, what="the first request")
                     press()
                     # "正在等待服务器的确认," / "请稍候...": nothing is sent.
-                    p.wait_until(lambda: p.log_text().count("ZQmobrv: %s not sent" % task) > held,
-                                 what="the second press held back")
+                    p.wait_until(lambda: p.log_text().count("ZQmobrv: %s not sent" % task) > held or
+                                 len(p.requests(path)) > sent + 1, what="the second press held back or sent")
+                    self.assertEqual(len(p.requests(path)), sent + 1, "the second press sent the request again")
                     self.assertEqual(box_lines(p, "second-press-waiting-" + what.replace(" ", "-")), 2)
                     close_box(p)
                     answered(p)
