@@ -42,3 +42,31 @@ bool TaskResultAnswerLost()
     const TTaskOutcome* o = Current();
     return o && o->answerLost;
 }
+
+TaskTransport TaskResultTransport()
+{
+    const TTaskOutcome* o = Current();
+    return o ? o->transport : TaskTransport::kUnknown;
+}
+
+std::string TaskResultFailureText(int code)
+{
+    std::string reason = TaskResultReason();
+    if (!reason.empty())
+        return reason;
+    switch (TaskResultTransport()) {
+    case TaskTransport::kNotSent:
+        return "无法连接服务器,\r\n请检查网络连接后再试!";
+    case TaskTransport::kNoAnswer:
+        return "服务器连接超时";
+    case TaskTransport::kBadStatus:
+        return "服务器暂时无法处理请求,\r\n请稍后再试!";
+    case TaskTransport::kAnswered:
+        if (code == 101)
+            return "服务器的回应无法识别,\r\n请稍后再试!";
+        break;
+    case TaskTransport::kUnknown:
+        break;
+    }
+    return "操作失败(错误码" + std::to_string(code) + "),\r\n请稍后再试!";
+}

@@ -81,6 +81,14 @@ int TaskRun::Send(bool post, const std::function<std::string()>& makeUrl, bool h
             break;
     }
     m_answerLost = !sessionEnded && mSendOnce && rc != 0 && !badStatus() && !nothingSent() && !StopRequested();
+    if (rc == 0)
+        m_transport = TaskTransport::kAnswered;
+    else if (sessionEnded || nothingSent())
+        m_transport = TaskTransport::kNotSent;
+    else if (badStatus())
+        m_transport = TaskTransport::kBadStatus;
+    else
+        m_transport = TaskTransport::kNoAnswer;
     if (https)
         mRecvBuffer = rc == 0 ? secure.Answer() : std::string();
     else if (rc != 0)
@@ -106,7 +114,8 @@ void TaskRun::PostResult(int code)
         return;
     // All of it goes by value: the window may read it after this run is gone.
     PostMessage(m_owner, WM_TASK_RESULT, 0, code,
-                MakeTaskResultPayload(TTaskOutcome{m_name, code != 0 ? mReason : std::string(), m_answerLost, m_session}));
+                MakeTaskResultPayload(TTaskOutcome{m_name, code != 0 ? mReason : std::string(), m_answerLost, m_session,
+                                                 m_transport}));
 }
 
 bool TaskRun::Pause(int ms)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/ui/Messages.h"
+#include "service/TaskResult.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -58,6 +59,8 @@ public:
     // request may have reached the service (no head, a cut head or body, a
     // time-out): the service may have carried it out.
     bool AnswerLost() const { return m_answerLost; }
+    // How the last Send ended on the way (kUnknown before the first).
+    TaskTransport Transport() const { return m_transport; }
 
     // Posts WM_TASK_RESULT (lParam the code) to the owner with this run's
     // name, reason and AnswerLost by value (TaskResult.h): the window shows
@@ -96,4 +99,5 @@ private:
     std::condition_variable_any m_cv;
     bool m_finished = false; // guarded by m_lock
     bool m_answerLost = false; // worker thread only
+    TaskTransport m_transport = TaskTransport::kUnknown; // worker thread only
 };

@@ -1,9 +1,14 @@
 // A task object and its workers:
 //
 //   idle --Start(name in table)--> running --operation returns--> finished
-//   running/finished --Start--> the earlier worker is stopped (it posts
-//                               nothing) and waited for up to 300 ms; one
-//                               still busy moves to the late list
+//   running/finished --Start--> an earlier read-only worker is stopped (it
+//                               posts nothing) and waited for up to 300 ms;
+//                               one still busy moves to the late list
+//   running (changing task) --Start of a read-only task--> the earlier worker
+//                               is waited for up to 300 ms and goes on by
+//                               itself: it finishes and posts its result
+//   running (changing task) --Start of a changing task--> refused: nothing
+//                               is sent, the earlier run answers
 //   any --Stop/destruction--> every worker's stop_token fires, its network
 //                             wait or pause ends, it posts nothing; joined,
 //                             or after a bound let go to end on its own
@@ -62,26 +67,58 @@ bool ZQmobrv::Running()
     return m_current && !m_current->run->Finished();
 }
 
-void ZQmobrv::Start(HWND owner, const char* name)
+bool ZQmobrv::ChangeOut()
 {
-    StartRun(owner, name, nullptr);
+    // A run of a changing task that nobody stopped may have sent its request
+    // and will post its answer.
+    auto out = [](Worker& w) {
+        return TaskChanges(w.run->Name()) && !w.run->StopRequested() && !w.run->Finished();
+    };
+    return (m_current && out(*m_current)) || std::any_of(m_late.begin(), m_late.end(), out);
 }
 
-void ZQmobrv::Start(HWND owner, const char* name, std::string input)
+bool ZQmobrv::RefuseWhileChangeOut(const char* asked)
 {
-    StartRun(owner, name, &input);
+    if (!ChangeOut())
+        return false;
+    zqlog_write("ZQmobrv: %s not sent: an earlier change is still waiting for its answer\n", asked ? asked : "");
+    return true;
 }
 
-void ZQmobrv::StartRun(HWND owner, const char* name, std::string* input)
+bool ZQmobrv::Start(HWND owner, const char* name)
 {
+    return StartRun(owner, name, nullptr);
+}
+
+bool ZQmobrv::Start(HWND owner, const char* name, std::string input)
+{
+    return StartRun(owner, name, &input);
+}
+
+bool ZQmobrv::StartRun(HWND owner, const char* name, std::string* input)
+{
+    // A request that changes something is not sent again while the earlier
+    // one is out: the service may be carrying it out, and its answer is the
+    // one the user must hear.
+    if (name && TaskChanges(name) && RefuseWhileChangeOut(name))
+        return false;
     if (m_current) {
-        // One task at a time: the new start supersedes the earlier one.
-        m_current->stop.request_stop();
-        if (!m_current->run->WaitFinished(GetServiceTiming().startWaitMs)) {
-            // Still busy: stopped, it posts nothing and ends on its own run.
-            m_late.push_back(std::move(*m_current));
-        } else if (m_current->thread.joinable()) {
-            m_current->thread.join();
+        if (TaskChanges(m_current->run->Name()) && !m_current->run->StopRequested()) {
+            // Its request may have reached the service: it is never silenced.
+            // It finishes by itself and posts its result under its own name.
+            if (!m_current->run->WaitFinished(GetServiceTiming().startWaitMs))
+                m_late.push_back(std::move(*m_current));
+            else if (m_current->thread.joinable())
+                m_current->thread.join();
+        } else {
+            // A read-only task: the new start supersedes the earlier one.
+            m_current->stop.request_stop();
+            if (!m_current->run->WaitFinished(GetServiceTiming().startWaitMs)) {
+                // Still busy: stopped, it posts nothing and ends on its own run.
+                m_late.push_back(std::move(*m_current));
+            } else if (m_current->thread.joinable()) {
+                m_current->thread.join();
+            }
         }
         m_current.reset();
     }
@@ -97,7 +134,7 @@ void ZQmobrv::StartRun(HWND owner, const char* name, std::string* input)
     m_name = name ? name : "";
     const TaskEntry* entry = FindTask(m_name);
     if (!entry)
-        return;
+        return false;
 
     auto worker = std::make_unique<Worker>();
     std::string data = input ? std::move(*input) : entry->input ? entry->input() : std::string();
@@ -114,4 +151,5 @@ void ZQmobrv::StartRun(HWND owner, const char* name, std::string* input)
         run->MarkFinished();
     });
     m_current = std::move(worker);
+    return true;
 }

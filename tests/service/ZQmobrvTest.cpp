@@ -241,6 +241,129 @@ TEST_F(ZQmobrvTest, ARestartStopsTheBusyWorker)
     EXPECT_EQ(m_window.results[0], (std::pair<std::string, LPARAM>("CheckQQVIP", 0)));
 }
 
+// A changing request that is out may already have been carried out: a second
+// start of any changing task on the same object sends nothing, and the first
+// run is not silenced: it posts its own answer. Every changing task a page
+// starts, held at the service until released.
+TEST_F(ZQmobrvTest, AChangeOutIsNeverDroppedNorSentAgain)
+{
+    gValue.mCallee = "13800000005";
+    gValue.mNewPassword = "newpass1";
+    gValue.mBindMobile = "13800000001";
+    gValue.mBindCode = "1234";
+    gValue.mBindEmail = "a@example.com";
+    gValue.mFamilyNumber = "13800000002";
+    gValue.mFamilyNumberOld = "13800000002";
+    gValue.mFamilyNumberNew = "13800000003";
+    gValue.mFeedbackText = "idea";
+    const char* const changing[] = {
+        "Recall",         "AddFamilyNumber", "ModifyFamilyNumber", "ChangePassword", "OpenShowNum", "CloseShowNum",
+        "SendBindMobile", "BindMobile",      "SendBindEmail",      "checkinSignOn",  "IdeaBack",
+    };
+    for (const char* name : changing) {
+        SCOPED_TRACE(name);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        // A refusal: the answer stores nothing whatever the task.
+        LoopbackServer server({Reply::Json(R"({"result":7,"reason":"first"})").WhileWaiting([release] {
+            for (int i = 0; i < 1000 && !*release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        })});
+        PointAt(server.Base());
+        const size_t posted = m_window.results.size();
+        ZQmobrv task;
+        ASSERT_TRUE(task.Start(m_window.m_hWnd, name));
+        ASSERT_TRUE(uitest::PumpUntil([&] { return server.Connections() == 1; }));
+        EXPECT_TRUE(task.ChangeOut());
+        // Pressed again, or another change asked for on the same object.
+        EXPECT_FALSE(task.Start(m_window.m_hWnd, name));
+        EXPECT_FALSE(task.Start(m_window.m_hWnd, "Recall"));
+        PumpFor(30);
+        *release = true;
+        ASSERT_TRUE(WaitForResults(posted + 1));
+        PumpFor(50);
+        ASSERT_EQ(m_window.results.size(), posted + 1);
+        EXPECT_EQ(m_window.results[posted], (std::pair<std::string, LPARAM>(name, 7)));
+        EXPECT_EQ(m_window.reasons[posted], "first");
+        EXPECT_EQ(server.Connections(), 1u);
+        EXPECT_FALSE(task.ChangeOut());
+    }
+}
+
+// A read-only start on an object whose change is out does not silence the
+// change: both answer, each under its own name.
+TEST_F(ZQmobrvTest, AReadOnlyStartLetsTheChangeOutFinish)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    LoopbackServer server({Reply::Json(R"({"result":0,"show_num":"open"})").WhileWaiting([release] {
+                               for (int i = 0; i < 1000 && !*release; ++i)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                           }),
+                           Reply::Json(R"({"result":0})")});
+    PointAt(server.Base());
+    ServiceTiming t = GetServiceTiming();
+    t.startWaitMs = 20;
+    SetServiceTiming(t);
+    ZQmobrv task;
+    ASSERT_TRUE(task.Start(m_window.m_hWnd, "OpenShowNum"));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return server.Connections() == 1; }));
+    EXPECT_TRUE(task.Start(m_window.m_hWnd, "GetTotalCallTime"));
+    *release = true;
+    ASSERT_TRUE(WaitForResults(2));
+    PumpFor(50);
+    std::set<std::string> names;
+    for (auto& r : m_window.results)
+        names.insert(r.first);
+    EXPECT_EQ(names, (std::set<std::string> {"OpenShowNum", "GetTotalCallTime"}));
+    EXPECT_EQ(server.Connections(), 2u);
+}
+
+// Every failure tells the user what happened, also when the service gave no
+// reason: how the request ended on the way decides the words.
+TEST_F(ZQmobrvTest, AFailureWithoutAReasonIsToldInWords)
+{
+    // A port nobody listens on: the request never leaves.
+    int closedPort = 0;
+    {
+        LoopbackServer gone({Reply::Close()});
+        closedPort = gone.Port();
+    }
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies; // empty: nobody listens
+        const char* task;
+        LPARAM code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"unreachable", {}, "Recall", 101, "无法连接服务器,\r\n请检查网络连接后再试!"},
+        {"server error", {Reply::Raw("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")}, "Recall",
+         101, "服务器暂时无法处理请求,\r\n请稍后再试!"},
+        {"closed unanswered, read-only", {Reply::Close()}, "Balance", 101, "服务器连接超时"},
+        {"not JSON", {Reply::Json("<html>busy</html>")}, "checkinSignOn", 101, "服务器的回应无法识别,\r\n请稍后再试!"},
+        {"refused without reason", {Reply::Json(R"({"result":9})")}, "OpenShowNum", 9,
+         "操作失败(错误码9),\r\n请稍后再试!"},
+        {"refused with reason", {Reply::Json(R"({"result":9,"reason":"not allowed"})")}, "OpenShowNum", 9,
+         "not allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<LoopbackServer> server;
+        if (c.replies.empty()) {
+            PointAt("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+        } else {
+            server = std::make_unique<LoopbackServer>(c.replies);
+            PointAt(server->Base());
+        }
+        const size_t posted = m_window.results.size();
+        ZQmobrv task;
+        task.Start(m_window.m_hWnd, c.task);
+        ASSERT_TRUE(WaitForResults(posted + 1));
+        EXPECT_EQ(m_window.results[posted].second, c.code);
+        EXPECT_EQ(m_window.failureTexts[posted], c.text);
+        EXPECT_FALSE(m_window.lost[posted]);
+    }
+}
+
 // The request data of a task is what gValue held when it started: the page
 // may rewrite the members at once for the next click.
 TEST_F(ZQmobrvTest, ATaskSendsTheDataOfItsOwnStart)

@@ -139,6 +139,16 @@ class Servers(unittest.TestCase):
         self.ctl.post("/reset")
         self.assertEqual(check_in()["result"], 0, "a fresh service has no sign-on yet")
 
+    def test_a_reset_brings_back_the_accounts_first_password(self):
+        key = b"fkm_lirc_wmvtzb&*#094"
+        change = ("old_passwd=%s&new_passwd=%s" % (wire.rc4(key, b"tarvo123").hex(),
+                                                   wire.rc4(key, b"other789").hex())).encode()
+        self.assertEqual(json.loads(self.api(self.signed("/user/change_pwd", b"uid", change))[1])["result"], 0)
+        # Signed with the old password now: refused.
+        self.assertNotEqual(json.loads(self.api(self.signed("/user/wallet"))[1])["result"], 0)
+        self.ctl.post("/reset")
+        self.assertEqual(json.loads(self.api(self.signed("/user/wallet"))[1])["result"], 0)
+
     def test_notice_answer_fits_the_clients_cut(self):
         raw = self.api(self.signed("/config/sysmsg", b"uid", b"flag=0"))[1].decode("ascii")
         # The client cuts the content out of the raw text: before "redirect_type",

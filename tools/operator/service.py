@@ -112,6 +112,9 @@ class Service:
         # The first is the demo account; a request of another account's uid
         # (or a sign-in naming it) is served as that account's.
         self.accounts = [copy.deepcopy(account or DEMO_ACCOUNT), copy.deepcopy(SECOND_ACCOUNT)]
+        # What a reset brings the accounts back to (a changed password, the
+        # caller-ID display switched, a bound mobile).
+        self.first_accounts = copy.deepcopy(self.accounts)
         self.request_account = threading.local()
         self.families = {}
         self.knobs = copy.deepcopy(DEFAULT_KNOBS)
@@ -155,6 +158,10 @@ class Service:
             self.counters = {}
             self.fault_uses.clear()
             self.checked_in_on = None
+            # In place: a request being served holds its account.
+            for live, first in zip(self.accounts, self.first_accounts):
+                live.clear()
+                live.update(copy.deepcopy(first))
             self.reset_families()
 
     # --- accounts ----------------------------------------------------------------

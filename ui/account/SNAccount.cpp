@@ -239,6 +239,11 @@ void SNAccount::OnShowWindow(WPARAM wParam, LPARAM)
     m_balanceTask.Start(m_hWnd, "Balance");
     UpdateAccountInfo();
     UpdateShowNum();
+    // The user was told to look again later: the row is to show what the
+    // service says now, not what it held before the switch. (Started after
+    // the row is drawn: the answer writes the value the row reads.)
+    if (m_showNumUnsure && !m_showNumTask.ChangeOut())
+        m_showNumQuery.Start(m_hWnd, "QueryShowNum");
 }
 
 void SNAccount::OnSetFocus()
@@ -304,8 +309,13 @@ void SNAccount::OnShowNumClicked()
             gMainHost->OpenPage(SCENE_BINDMOBILE);
         return;
     }
+    // The earlier switch may be under way: its answer says where it stands.
+    if (m_showNumTask.RefuseWhileChangeOut(gValue.mShowNumStatus != "true" ? "OpenShowNum" : "CloseShowNum")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     const int answer = UIMsgbox::Show(4, account::ShowNumQuestion(gValue));
-    if (answer == IDNO || CurrentTaskSession() != session)
+    if (answer == IDNO || CurrentTaskSession() != session || m_showNumTask.ChangeOut())
         return;
     m_showNumTask.Start(m_hWnd, gValue.mShowNumStatus != "true" ? "OpenShowNum" : "CloseShowNum");
 }
@@ -373,7 +383,13 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
         // A failed request still shows what the global values hold.
         UpdateAccountInfo();
         account::PostTaskResult(account::MainPanelWindow() ? account::MainPanelWindow()() : nullptr, task, 0);
+    } else if (task == "QueryShowNum") {
+        if (result == 0) {
+            m_showNumUnsure = false;
+            UpdateShowNum();
+        }
     } else if (task == "OpenShowNum") {
+        m_showNumUnsure = result != 0 && TaskResultAnswerLost();
         if (result == 0) {
             if (gValue.mShowNumStatus == "true") {
                 SetShowNumPicture(true);
@@ -387,9 +403,10 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
             if (UIMsgbox::Show(4, "开启显号失败!\r\n您的余额不足" + gValue.mShowNumFee + "元,是否立即充值?") == IDYES)
                 OpenOperatorPage("/paycenter");
         } else {
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(result));
         }
     } else if (task == "CloseShowNum") {
+        m_showNumUnsure = result != 0 && TaskResultAnswerLost();
         if (result == 0) {
             if (gValue.mShowNumStatus == "false") {
                 SetShowNumPicture(false);
@@ -398,7 +415,7 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
         } else if (TaskResultAnswerLost()) {
             UIMsgbox::Show(0, "未收到服务器的确认,\r\n显号可能已经关闭,\r\n请稍后查看显号状态");
         } else {
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(result));
         }
     }
     return 0;

@@ -3,6 +3,8 @@
 // links, and a short settings list whose first row switches the caller-ID
 // display on and off ("OpenShowNum" / "CloseShowNum"). Every show asks for
 // the balance; the answer refreshes the page and is passed to the main panel.
+// A show after a switch whose answer was lost also asks where the caller-ID
+// display stands ("QueryShowNum").
 #pragma once
 
 #include "service/ZQmobrv.h"
@@ -58,6 +60,9 @@ public:
     CWnd& Control(UINT id);
     ZQmobrv& ShowNumTask() { return m_showNumTask; }
     ZQmobrv& BalanceTask() { return m_balanceTask; }
+    // True while the caller-ID switch's last answer was lost and no answer
+    // since has said where it stands.
+    bool ShowNumUnsure() const { return m_showNumUnsure; }
 
 protected:
     void OnPaint();
@@ -80,6 +85,10 @@ private:
     UIListCtrl m_list;
     std::vector<TAccountRow> m_rows;
     ZQmobrv m_showNumTask; // "OpenShowNum", "CloseShowNum"
+    ZQmobrv m_showNumQuery; // "QueryShowNum", after a switch whose answer was lost
+    // A switch's answer was lost: where the caller-ID display stands is
+    // asked again at the page's next showing, until an answer says.
+    bool m_showNumUnsure = false;
     ZQmobrv m_balanceTask; // "Balance"
     std::shared_ptr<platform::Image> m_arrow, m_switchOff, m_switchOn, m_backArrow;
     std::shared_ptr<platform::Image> m_bg1, m_bg2;  // the skin element account's two pictures

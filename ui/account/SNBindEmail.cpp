@@ -101,6 +101,10 @@ void SNBindEmail::OnCommandMsg(WPARAM wParam, LPARAM)
             gMainHost->ShowScene(SCENE_ACCOUNT);
         return;
     }
+    if (m_task.RefuseWhileChangeOut("SendBindEmail")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     gValue.mBindEmail = account::Trim(m_address.GetWindowText());
     const std::string message = account::BindEmailMessage(gValue.mBindEmail);
     if (!message.empty()) {
@@ -125,7 +129,7 @@ LRESULT SNBindEmail::OnTaskResult(WPARAM, LPARAM lParam)
         UIMsgbox::Show(0, "未收到服务器的确认,\r\n绑定邮件可能已经发送,\r\n请到邮箱中查看");
     } else {
         gValue.mBindEmail.clear();
-        UIMsgbox::Show(0, TaskResultReason());
+        UIMsgbox::Show(0, TaskResultFailureText(static_cast<int>(lParam)));
     }
     return 0;
 }

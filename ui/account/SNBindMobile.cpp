@@ -114,6 +114,10 @@ void SNBindMobile::OnCommandMsg(WPARAM wParam, LPARAM)
 
 void SNBindMobile::RequestCode()
 {
+    if (m_task.RefuseWhileChangeOut("SendBindMobile")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     gValue.mBindMobile = account::Trim(m_number.GetWindowText());
     const std::string message = account::BindMobileRequestMessage(gValue.mBindMobile, gValue.mMobile.Get());
     if (!message.empty()) {
@@ -126,6 +130,10 @@ void SNBindMobile::RequestCode()
 
 void SNBindMobile::Bind()
 {
+    if (m_task.RefuseWhileChangeOut("BindMobile")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     if (gValue.mBindMobile.empty()) {
         UIMsgbox::Show(0, "请先填写手机号, 获取验证码!");
         return;
@@ -149,7 +157,7 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
             UIMsgbox::Show(0, "未收到服务器的确认,\r\n短信可能已经发送,\r\n请耐心等待...");
         } else {
             gValue.mBindMobile.clear();
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(static_cast<int>(lParam)));
         }
     } else if (task == "BindMobile") {
         if (lParam == 0) {
@@ -166,7 +174,7 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
             UIMsgbox::Show(0, "未收到服务器的确认,\r\n手机可能已经绑定,\r\n请重新登录后查看");
         } else {
             gValue.mBindCode.clear();
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(static_cast<int>(lParam)));
         }
     } else if (task == "GetAtvMnyStatus") {
         if (lParam == 0 && gValue.mNewUserToday)

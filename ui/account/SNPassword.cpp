@@ -95,6 +95,12 @@ void SNPassword::OnCommandMsg(WPARAM wParam, LPARAM)
 
 void SNPassword::Submit()
 {
+    // The earlier change may be under way: a second one would be refused
+    // for it and hide its answer.
+    if (m_task.RefuseWhileChangeOut("ChangePassword")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     const std::string newText = m_new.GetWindowText();
     const std::string message =
         account::PasswordFormMessage(m_old.GetWindowText(), newText, m_confirm.GetWindowText(), gValue.mPassword);
@@ -112,17 +118,24 @@ LRESULT SNPassword::OnTaskResult(WPARAM, LPARAM lParam)
         UIMsgbox::Show(0, "修改密码成功!\r\n请重新登录");
         if (gMainHost)
             gMainHost->Logout(true);
-    } else if (lParam == 101) {
-        // No answer that can be read (cut, not JSON, a server error): the
-        // service may well have changed the password. Staying signed in with
-        // the old one would get every later request refused; a new sign-in
-        // settles which password holds.
+    } else if (TaskResultAnswerLost()) {
+        // The request went out and its answer was lost: the service may well
+        // have changed the password. Staying signed in with the old one would
+        // get every later request refused; a new sign-in settles which
+        // password holds.
         UIMsgbox::Show(0, "未收到服务器的确认,\r\n密码可能已经修改!\r\n请重新登录");
         if (gMainHost)
             gMainHost->Logout(true);
     } else {
+        // Refused, never sent, or answered with something unreadable: the
+        // password is what it was, and the user stays signed in.
         const std::string reason = TaskResultReason();
-        UIMsgbox::Show(0, reason.empty() ? "修改密码失败,请稍后再试!" : reason);
+        if (!reason.empty())
+            UIMsgbox::Show(0, reason);
+        else if (lParam != 101)
+            UIMsgbox::Show(0, "修改密码失败,请稍后再试!");
+        else
+            UIMsgbox::Show(0, "修改密码失败!\r\n" + TaskResultFailureText(static_cast<int>(lParam)));
     }
     return 0;
 }

@@ -212,6 +212,12 @@ void SNSignOn::OnBack()
 void SNSignOn::OnSignOnButton()
 {
     if (!gValue.mMobile.Get().empty()) {
+        // The earlier sign-on may be under way: a second would be refused
+        // for it ("您已签到") and hide its answer.
+        if (m_task.RefuseWhileChangeOut("checkinSignOn")) {
+            UIMsgbox::Show(0, kTaskStillOutText);
+            return;
+        }
         m_task.Start(m_hWnd, "checkinSignOn");
         zqaction_add(3046, 1);
         return;
@@ -252,7 +258,7 @@ void SNSignOn::OnTaskResult(WPARAM wParam, LPARAM lParam)
         if (TaskResultAnswerLost())
             UIMsgbox::Show(0, "未收到服务器的确认,\r\n可能已经签到,\r\n请稍后查看积分");
         else
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(static_cast<int>(lParam)));
         break;
     }
 }

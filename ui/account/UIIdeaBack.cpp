@@ -71,6 +71,11 @@ void UIIdeaBack::OnBack()
 
 void UIIdeaBack::OnSubmit()
 {
+    // The earlier text may have reached the service already.
+    if (m_task.RefuseWhileChangeOut("IdeaBack")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     const std::string text = m_text.GetWindowText();
     if (text.empty()) {
         UIMsgbox::Show(0, "意见不能为空噢!");

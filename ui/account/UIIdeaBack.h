@@ -12,6 +12,7 @@
 class UIIdeaBack : public UIScene {
 public:
     UIEdit& TextEdit() { return m_text; }
+    ZQmobrv& Task() { return m_task; } // for tests
     // Sign-out: the text not yet sent is the signed-out user's.
     void EndSession() override;
 

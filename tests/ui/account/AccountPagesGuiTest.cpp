@@ -683,4 +683,54 @@ TEST_F(AccountPageTest, AnswersLostOnTheWayAreToldAsPossiblyDone)
     EXPECT_EQ(boxes[3].text, "每月首次开通来电显示将扣除6元TARVO话费");
     EXPECT_EQ(boxes[4].text, "未收到服务器的确认,\r\n显号可能已经开启,\r\n请稍后查看显号状态");
     EXPECT_EQ(Requests("/user/show_num").size(), shows + 1);
+    EXPECT_EQ(gValue.mShowNumStatus, "false") << "nothing said where it stands";
+    EXPECT_TRUE(account->ShowNumUnsure());
+
+    // Shown again, the page asks where the caller-ID display stands, and its
+    // row follows the answer: the service had switched it on. Once known,
+    // a further show asks no more.
+    Show(*account);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !account->ShowNumUnsure(); }, 10000));
+    EXPECT_EQ(gValue.mShowNumStatus, "true");
+    EXPECT_EQ(account->Rows()[0].picture, PngResourcePicture(291));
+    Json::Value asked = Requests("/user/show_num");
+    ASSERT_EQ(asked.size(), shows + 2);
+    EXPECT_EQ(asked[asked.size() - 1]["data"]["operate"].asString(), "search");
+    Show(*account);
+    guitest::PumpFor(200);
+    EXPECT_EQ(Requests("/user/show_num").size(), shows + 2);
+}
+
+// A failure without the service's reason is told in words, never as an empty
+// box: a refusal with only its code, and a service that cannot be reached.
+TEST_F(AccountPageTest, FailuresWithoutAReasonAreToldInWords)
+{
+    ASSERT_TRUE(UseDouble());
+    Json::Value faults;
+    faults["api_faults"]["/user/email_bind"]["mode"] = "code";
+    faults["api_faults"]["/user/email_bind"]["code"] = 17;
+    faults["api_faults"]["/user/email_bind"]["count"] = 1;
+    ASSERT_FALSE(accttest::gDouble->Control("POST", "/knobs", faults).isNull());
+    auto email = MakePage<SNBindEmail>();
+    Show(*email);
+    email->AddressEdit().SetWindowText("new@tarvo.test");
+    Click(*email, SNBindEmail::kBind);
+    ASSERT_TRUE(WaitBoxes(1));
+    EXPECT_EQ(boxes[0].text, "操作失败(错误码17),\r\n请稍后再试!");
+
+    // Unreadable: the service answered, but not with JSON. The password is
+    // what it was: the user stays signed in and reads why.
+    faults = Json::Value();
+    faults["api_faults"]["/user/change_pwd"]["mode"] = "not_json";
+    faults["api_faults"]["/user/change_pwd"]["count"] = 1;
+    ASSERT_FALSE(accttest::gDouble->Control("POST", "/knobs", faults).isNull());
+    auto password = MakePage<SNPassword>();
+    Show(*password);
+    password->OldEdit().SetWindowText("tarvo123");
+    password->NewEdit().SetWindowText("abcdef");
+    password->ConfirmEdit().SetWindowText("abcdef");
+    Click(*password, SNPassword::kChange);
+    ASSERT_TRUE(WaitBoxes(2));
+    EXPECT_EQ(boxes[1].text, "修改密码失败!\r\n服务器的回应无法识别,\r\n请稍后再试!");
+    EXPECT_TRUE(m_main.logouts.empty());
 }

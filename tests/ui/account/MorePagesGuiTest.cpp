@@ -477,28 +477,34 @@ TEST_F(MorePagesTest, FeedbackRefusesEmptyTextAndEncodesWhatIsSent)
     EXPECT_EQ(gValue.mFeedbackText, "untouched");
     EXPECT_TRUE(Taken().empty());
 
-    // No service here. A refusal says the text was not sent; the text stays
-    // for another try.
+    // No service here: each request's run is stopped at once, and the
+    // result posted after it stands in for its answer (a run still out
+    // would hold back the next 提交). A refusal says the text was not sent;
+    // the text stays for another try.
+    auto submit = [&] {
+        Command(*page, 10003);
+        page->Task().Stop();
+    };
     gValue.mAgwHttp = "http://127.0.0.1:9/";
     gValue.mAgwHttps = "https://127.0.0.1:9/";
     page->TextEdit().SetWindowText("a.b/c d");
-    Command(*page, 10003);
+    submit();
     EXPECT_EQ(gValue.mFeedbackText, "a.b/c%20d");
     EXPECT_EQ(Taken(), Trace {"record 3049 1"});
     Result(*page, "IdeaBack", 500);
     Result(*page, "Balance", 0);
     EXPECT_EQ(page->TextEdit().GetWindowText(), "a.b/c d");
     EXPECT_EQ(boxes, (decltype(boxes) {{0, "意见不能为空噢!"}, {0, "您的意见没有发送成功,请稍后再试!"}}));
-    Command(*page, 10003);
+    submit();
     Result(*page, "IdeaBack", 460, "服务繁忙");
     EXPECT_EQ(boxes.back(), (std::pair<int, std::string> {0, "您的意见没有发送成功,请稍后再试!\r\n服务繁忙"}));
     // An answer lost on the way: the text may have arrived, and it stays.
-    Command(*page, 10003);
+    submit();
     Result(*page, "IdeaBack", 101, "", true);
     EXPECT_EQ(boxes.back(),
               (std::pair<int, std::string> {0, "未收到服务器的确认,\r\n您的意见可能已经提交,\r\n请勿重复提交"}));
     EXPECT_EQ(page->TextEdit().GetWindowText(), "a.b/c d");
-    Command(*page, 10003);
+    submit();
     Result(*page, "IdeaBack", 0);
     EXPECT_EQ(page->TextEdit().GetWindowText(), "");
     EXPECT_EQ(boxes.back(), (std::pair<int, std::string> {0, "您的宝贵意见我们已经成功接收,感谢您对我们的支持!"}));

@@ -159,8 +159,7 @@ void RecallCallee(const std::string& callee)
     SNRecall* recall = CallbackPage();
     if (recall == nullptr)
         return;
-    gValue.mCallee = callee;
-    recall->CallbackNumber();
+    recall->CallbackNumber(callee);
 }
 
 void WireCalling()

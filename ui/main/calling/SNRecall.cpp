@@ -246,6 +246,12 @@ void SNRecall::OnNumberSelected()
 
 void SNRecall::Call()
 {
+    // A callback asked for and not yet answered may be ringing: a second
+    // request would place and charge a second call.
+    if (m_recall.RefuseWhileChangeOut("Recall")) {
+        Say(kTaskStillOutText);
+        return;
+    }
     std::string number;
     // Typed: what the box holds now, not what it held at the last keystroke
     // (a reload or the end of the success note empties it without one).
@@ -282,9 +288,23 @@ void SNRecall::EndSession()
 
 void SNRecall::CallbackNumber()
 {
+    if (m_recall.RefuseWhileChangeOut("Recall")) {
+        Say(kTaskStillOutText);
+        return;
+    }
     m_number.SetWindowText(gValue.mCallee);
     OnNumberEdited();
     m_recall.Start(m_hWnd, "Recall");
+}
+
+void SNRecall::CallbackNumber(const std::string& callee)
+{
+    if (m_recall.RefuseWhileChangeOut("Recall")) {
+        Say(kTaskStillOutText);
+        return;
+    }
+    gValue.mCallee = callee;
+    CallbackNumber();
 }
 
 void SNRecall::RepaintNote()
@@ -311,6 +331,11 @@ void SNRecall::OnButtonClicked(UINT id)
         OnNumberEdited();
         const RECT strip = gSkin[kSkin_snrecall_recallbing3].rect;
         InvalidateRect(&strip, 1);
+        return;
+    }
+    if ((id == kIdSendCode || id == kIdBind) &&
+        m_binding.RefuseWhileChangeOut(id == kIdBind ? "BindMobile" : "SendBindMobile")) {
+        Say(kTaskStillOutText);
         return;
     }
     switch (id) {
@@ -398,7 +423,7 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
             Say("未收到服务器的确认,\r\n短信可能已经发送,\r\n请耐心等待...");
         } else {
             gValue.mBindMobile.clear();
-            Say(TaskResultReason());
+            Say(TaskResultFailureText(code));
         }
     } else if (name == "BindMobile") {
         if (code == 0) {
@@ -417,7 +442,7 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
             Say("未收到服务器的确认,\r\n手机可能已经绑定,\r\n请重新登录后查看");
         } else {
             gValue.mBindCode.clear();
-            Say(TaskResultReason());
+            Say(TaskResultFailureText(code));
         }
     } else if (name == "Recall") {
         if (code == 0) {
@@ -441,7 +466,7 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
             LoadHistory();
             if (gSNPhone && gSNPhone->GetSafeHwnd())
                 gSNPhone->SendMessage(WM_RELOAD_HISTORY);
-            Say(TaskResultReason());
+            Say(TaskResultFailureText(code));
             zqlog_write("回拨错误code=%d", code);
         }
     }

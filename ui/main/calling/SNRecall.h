@@ -47,7 +47,11 @@ public:
     // Refills the number box with the five most recent distinct numbers.
     void LoadHistory();
     // Puts gValue.mCallee into the number box and asks for the callback, unchecked.
+    // While an earlier callback waits for its answer, only says so.
     void CallbackNumber();
+    // The same for callee, which becomes gValue.mCallee unless an earlier
+    // callback still waits for its answer (its result reads the member).
+    void CallbackNumber(const std::string& callee);
     // Asks for a callback to the number of the box (call button, Enter).
     void Call();
     void UpdateLayout();

@@ -9,9 +9,10 @@ ListHooks& gListHooks()
     return hooks;
 }
 
+// The callee becomes gValue.mCallee only when the callback page starts its
+// request (SNRecall::CallbackNumber).
 void StartCallbackTo(const std::string& number)
 {
-    gValue.mCallee = number;
     ListHooks& hooks = gListHooks();
     if (hooks.hideRecallKeypad)
         hooks.hideRecallKeypad();

@@ -65,13 +65,14 @@ void DrawStripRow(platform::DC& dc, const platform::Image& image, int x, int y, 
 }
 
 
+// The callee becomes gValue.mCallee only when the page starts its request: an
+// earlier callback still out reads the member when its answer comes.
 void CallbackTo(const std::string& number)
 {
-    gValue.mCallee = number;
     if (gUIMain)
         gUIMain->ShowScene(SCENE_RECALL);
     if (auto& start = ContactHooks::StartRecall())
-        start(gValue.mCallee);
+        start(number);
 }
 
 } // namespace

@@ -185,6 +185,13 @@ void SNInsertFn::Back()
 
 void SNInsertFn::Save()
 {
+    // The earlier save's request may have been carried out: its answer is
+    // the one to show, and a second request would be refused for it.
+    if (m_addTask.RefuseWhileChangeOut("AddFamilyNumber") ||
+        m_modifyTask.RefuseWhileChangeOut("ModifyFamilyNumber")) {
+        UIMsgbox::Show(0, kTaskStillOutText);
+        return;
+    }
     if (Refreshing()) {
         UIMsgbox::Show(0, "正在从服务器刷新亲情号列表,\r\n请稍候再保存");
         return;
@@ -275,16 +282,19 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
             if (gUIMain)
                 gUIMain->ShowScene(SCENE_CONTACT);
         } else if (result == 2) {
-            if (UIMsgbox::Show(4, TaskResultReason()) == IDYES)
+            // Not enough credits for another number: the exchange page
+            // offers more.
+            const std::string reason = TaskResultReason();
+            if (UIMsgbox::Show(4, reason.empty() ? "积分不足,\r\n是否前往兑换积分?" : reason) == IDYES)
                 OpenOperatorPage("/ucenter/creditsexchgpage.act");
         } else {
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(result));
         }
         return;
     }
     if (task == "ModifyFamilyNumber") {
         if (result != 0) {
-            UIMsgbox::Show(0, TaskResultReason());
+            UIMsgbox::Show(0, TaskResultFailureText(result));
             return;
         }
         UIMsgbox::Show(0, "亲情号修改成功");

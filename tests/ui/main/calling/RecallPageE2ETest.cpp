@@ -8,6 +8,7 @@
 #include "ui/main/calling/CallRecords.h"
 #include "ui/main/calling/SNPhone.h"
 #include "ui/main/calling/SNRecall.h"
+#include "service/TaskResult.h"
 
 #include <functional>
 
@@ -147,6 +148,45 @@ TEST_F(RecallPage, ACallbackWhoseAnswerIsLostIsWrittenAsUnconfirmed)
         EXPECT_TRUE(IsCallbackRecord(rows[0]));
         EXPECT_FALSE(recall->SuccessShown());
     }
+}
+
+// The service's faults with no reason of its own: the box says what
+// happened, never nothing.
+TEST_F(RecallPage, ACallbackFailingWithoutAReasonSaysWhatHappened)
+{
+    Json::Value faults;
+    faults["api_faults"]["/call"]["mode"] = "status";
+    faults["api_faults"]["/call"]["status"] = 500;
+    ASSERT_FALSE(gDouble->Control("POST", "/knobs", faults).isNull());
+    TypeNumber("13800000002");
+    Click(SNRecall::kIdCall);
+    ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }, 10000));
+    EXPECT_EQ(messages[0], "服务器暂时无法处理请求,\r\n请稍后再试!");
+}
+
+// Pressed again before the answer (a double click does the same): the
+// callback is asked for once, the second press says it still waits, and
+// the first answer is the one shown and written.
+TEST_F(RecallPage, ASecondPressWhileTheCallbackIsOutAsksNothing)
+{
+    Json::Value faults;
+    faults["api_faults"]["/call"]["mode"] = "slow";
+    faults["api_faults"]["/call"]["delay_ms"] = 1000;
+    ASSERT_FALSE(gDouble->Control("POST", "/knobs", faults).isNull());
+    ServiceTiming timing = GetServiceTiming();
+    timing.receiveTimeoutMs = 20000; // slow, not lost
+    SetServiceTiming(timing);
+    TypeNumber("13800000002");
+    Click(SNRecall::kIdCall);
+    ASSERT_TRUE(PumpUntil([&] { return gDouble->Requests("/call").size() == 1; }, 10000));
+    TypeNumber("13800000003");
+    recall->SendMessage(WM_COMMAND, MAKEWPARAM(SNRecall::kIdCall, BN_DOUBLECLICKED), 0);
+    EXPECT_EQ(messages, std::vector<std::string> {kTaskStillOutText});
+    ASSERT_TRUE(PumpUntil([&] { return recall->SuccessShown(); }, 10000));
+    auto rows = History();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].number, "13800000002");
+    EXPECT_EQ(gDouble->Requests("/call").size(), 1u);
 }
 
 TEST_F(RecallPage, NumbersAreCheckedBeforeAnyRequest)
