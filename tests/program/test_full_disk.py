@@ -18,7 +18,7 @@ from test_stores import answer_message_box, message_boxes
 AUTO_RECORD_SWITCH = (292, 489)                    # the settings page's "启动自动录音" row, its switch
 AUTO_RECORD_SWITCH_RECT = (272, 477, 40, 24)
 RECORD_BUTTON_RECT = (RECORD_BUTTON[0] - 36, RECORD_BUTTON[1] - 9, 72, 18)
-NOTICE_RECT = (10, 456, 300, 24)                   # the call panel's red notice line
+NOTICE_RECT = (10, 262, 300, 22)                   # the call panel's red notice line
 
 SCREENS = os.environ.get("TARVO_PROGRAM_SCREENS")
 

@@ -265,7 +265,9 @@ void SNPhoneState::OnPaint()
         {m_detail, gSkin[kSkin_snphonestate_snphonemLabAddr], RECT {80, h / 2 - 10, w - 80, h / 2 + 30}, DT_CENTER},
         {m_status, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {80, h / 2 + 40, w - 80, h / 2 + 60},
          DT_CENTER | DT_SINGLELINE | DT_VCENTER},
-        {m_notice, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {10, h / 2 + 90, w - 10, h / 2 + 110},
+        // The notice sits in the card above the name: below the record
+        // button it would run over the card's lower edge.
+        {m_notice, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {10, h / 2 - 85, w - 10, h / 2 - 65},
          DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
     };
     for (auto& line : lines) {
