@@ -105,7 +105,10 @@ void Read(const std::string& file, const char* section, const char* key, std::st
     out = platform::IniRead(file, section, key, "", platform::kProfileBufferSize);
 }
 
-bool Write(const std::string& file, const char* section, const char* key, const char* value, bool checked = true)
+// tell: a failed write is handed to the unwritable listener (the data
+// folder's files; the program folder may well be read-only to its user).
+bool Write(const std::string& file, const char* section, const char* key, const char* value, bool checked = true,
+           bool tell = true)
 {
     if (!key || !value || file.empty())
         return false;
@@ -117,7 +120,7 @@ bool Write(const std::string& file, const char* section, const char* key, const 
     }
     if (platform::IniWrite(file, section, key, value))
         return true;
-    if (checked) {
+    if (checked && tell) {
         SettingsUnwritableListener listener;
         {
             StoredPaths& p = Paths();
@@ -171,7 +174,7 @@ void zqinvite_read(const char* key, std::string& out)
 
 bool zqinvite_write(const char* value, const char* key)
 {
-    return Write(ProgramFile("config.ini"), "InviteID", key, value);
+    return Write(ProgramFile("config.ini"), "InviteID", key, value, true, false);
 }
 
 void zqappcfg_read(const char* key, std::string& out)

@@ -8,8 +8,8 @@
 // missing file, section or key reads as "" and a value is cut at 259 bytes;
 // the out text is assigned whatever comes back. Writes create the file and
 // the section; a write that could not reach the disk (read-only, disk full)
-// returns false, leaves the file as it was and is handed to the unwritable
-// listener.
+// returns false, leaves the file as it was and, for system.ini and
+// person.ini, is handed to the unwritable listener.
 //
 // system.ini, person.ini and config.ini are the program's to write: one that
 // does not read as a settings file (platform::IniTextReadable: random bytes,
@@ -55,8 +55,10 @@ void zqappcfg_write_phone(const char* value);
 // no further). Called on the thread of the access; empty: nobody hears.
 using SettingsDamageListener = std::function<void(const std::string& file, const std::string& aside)>;
 void zqsettings_listen_damage(SettingsDamageListener listener);
-// Hears each write of system.ini, person.ini or config.ini that failed: the
-// file's path. Called on the writing thread; empty: nobody hears.
+// Hears each write of system.ini or person.ini that failed: the file's path
+// (config.ini lives in the program folder, which an installation may keep
+// read-only: its writes fail unheard). Called on the writing thread; empty:
+// nobody hears.
 using SettingsUnwritableListener = std::function<void(const std::string& file)>;
 void zqsettings_listen_unwritable(SettingsUnwritableListener listener);
 

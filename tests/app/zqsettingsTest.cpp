@@ -204,6 +204,9 @@ TEST_F(SettingsTest, AWriteThatCannotReachTheDiskFailsIsHeardAndKeepsTheFile)
         tarvo_test::DiskFull full;
         EXPECT_FALSE(zqperson_write("autorecord", "true"));
         EXPECT_FALSE(zqsyscfg_write("bestport", "4"));
+        // The program folder's config.ini: an installation may keep it
+        // read-only, so its failures are not told.
+        EXPECT_FALSE(zqinvite_write("a value longer than the disk takes", "channelid"));
     }
     EXPECT_EQ(Slurp(dir.File("person.ini")), person);
     EXPECT_EQ(Slurp(dir.File("system.ini")), system);
