@@ -17,6 +17,7 @@ struct StoredPaths {
     std::string system; // GBK; empty until zqsyscfg_init
     std::string person; // GBK; empty until zqperson_init
     SettingsDamageListener damage;
+    SettingsUnwritableListener unwritable;
     std::set<std::string> stuck; // damaged files that could not be moved, already told
 };
 
@@ -104,17 +105,32 @@ void Read(const std::string& file, const char* section, const char* key, std::st
     out = platform::IniRead(file, section, key, "", platform::kProfileBufferSize);
 }
 
-void Write(const std::string& file, const char* section, const char* key, const char* value, bool checked = true)
+// tell: a failed write is handed to the unwritable listener (the data
+// folder's files; the program folder may well be read-only to its user).
+bool Write(const std::string& file, const char* section, const char* key, const char* value, bool checked = true,
+           bool tell = true)
 {
     if (!key || !value || file.empty())
-        return;
+        return false;
     std::unique_lock<std::mutex> access(AccessLock(), std::defer_lock);
     if (checked) {
         access.lock();
         if (!MoveAsideWhenDamaged(file))
-            return;
+            return false;
     }
-    platform::IniWrite(file, section, key, value);
+    if (platform::IniWrite(file, section, key, value))
+        return true;
+    if (checked && tell) {
+        SettingsUnwritableListener listener;
+        {
+            StoredPaths& p = Paths();
+            std::lock_guard<std::mutex> g(p.lock);
+            listener = p.unwritable;
+        }
+        if (listener)
+            listener(file);
+    }
+    return false;
 }
 
 } // namespace
@@ -130,9 +146,9 @@ void zqsyscfg_read(const char* key, std::string& out)
     Read(Stored(&StoredPaths::system), "system", key, out);
 }
 
-void zqsyscfg_write(const char* key, const char* value)
+bool zqsyscfg_write(const char* key, const char* value)
 {
-    Write(Stored(&StoredPaths::system), "system", key, value);
+    return Write(Stored(&StoredPaths::system), "system", key, value);
 }
 
 int zqperson_init(const char* path)
@@ -146,9 +162,9 @@ void zqperson_read(const char* key, std::string& out)
     Read(Stored(&StoredPaths::person), "person", key, out);
 }
 
-void zqperson_write(const char* key, const char* value)
+bool zqperson_write(const char* key, const char* value)
 {
-    Write(Stored(&StoredPaths::person), "person", key, value);
+    return Write(Stored(&StoredPaths::person), "person", key, value);
 }
 
 void zqinvite_read(const char* key, std::string& out)
@@ -156,9 +172,9 @@ void zqinvite_read(const char* key, std::string& out)
     Read(ProgramFile("config.ini"), "InviteID", key, out);
 }
 
-void zqinvite_write(const char* value, const char* key)
+bool zqinvite_write(const char* value, const char* key)
 {
-    Write(ProgramFile("config.ini"), "InviteID", key, value);
+    return Write(ProgramFile("config.ini"), "InviteID", key, value, true, false);
 }
 
 void zqappcfg_read(const char* key, std::string& out)
@@ -177,6 +193,13 @@ void zqsettings_listen_damage(SettingsDamageListener listener)
     StoredPaths& p = Paths();
     std::lock_guard<std::mutex> g(p.lock);
     p.damage = std::move(listener);
+}
+
+void zqsettings_listen_unwritable(SettingsUnwritableListener listener)
+{
+    StoredPaths& p = Paths();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.unwritable = std::move(listener);
 }
 
 int TodayNumber()

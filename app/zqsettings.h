@@ -7,7 +7,9 @@
 // Every read asks for the empty text as default into a 260-byte buffer, so a
 // missing file, section or key reads as "" and a value is cut at 259 bytes;
 // the out text is assigned whatever comes back. Writes create the file and
-// the section. A failed write goes unnoticed.
+// the section; a write that could not reach the disk (read-only, disk full)
+// returns false, leaves the file as it was and, for system.ini and
+// person.ini, is handed to the unwritable listener.
 //
 // system.ini, person.ini and config.ini are the program's to write: one that
 // does not read as a settings file (platform::IniTextReadable: random bytes,
@@ -30,18 +32,18 @@
 // system.ini in the data folder; keeps the path. Returns 0.
 int zqsyscfg_init(const char* path);
 void zqsyscfg_read(const char* key, std::string& out);
-void zqsyscfg_write(const char* key, const char* value);
+bool zqsyscfg_write(const char* key, const char* value);
 
 // person.ini of the signed-in user; keeps the path (set after each sign-in).
 // Before the first zqperson_init every read gives "" and writes do nothing.
 int zqperson_init(const char* path);
 void zqperson_read(const char* key, std::string& out);
-void zqperson_write(const char* key, const char* value);
+bool zqperson_write(const char* key, const char* value);
 
 // config.ini [InviteID] in the program folder. Note the argument order of the
 // write: value first.
 void zqinvite_read(const char* key, std::string& out);
-void zqinvite_write(const char* value, const char* key);
+bool zqinvite_write(const char* value, const char* key);
 
 // appconfig.ini [sysconfig] in the program folder; pc_service_phome is the only
 // key the program ever writes there.
@@ -53,6 +55,12 @@ void zqappcfg_write_phone(const char* value);
 // no further). Called on the thread of the access; empty: nobody hears.
 using SettingsDamageListener = std::function<void(const std::string& file, const std::string& aside)>;
 void zqsettings_listen_damage(SettingsDamageListener listener);
+// Hears each write of system.ini or person.ini that failed: the file's path
+// (config.ini lives in the program folder, which an installation may keep
+// read-only: its writes fail unheard). Called on the writing thread; empty:
+// nobody hears.
+using SettingsUnwritableListener = std::function<void(const std::string& file)>;
+void zqsettings_listen_unwritable(SettingsUnwritableListener listener);
 
 // Sets gValue.mToday to today's local date as the number yyyymmdd.
 void GetToday();

@@ -215,6 +215,15 @@ bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes, unsigned 
         unlink(tmp.c_str());
         return false;
     }
+    // The rename itself reaches the disk with the folder: until then a power
+    // cut could still bring back the old file (whole, never a part).
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
     return true;
 }
 

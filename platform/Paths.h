@@ -63,7 +63,9 @@ bool DeleteFile(std::string_view gbkPath);
 // target and renames it over the target, so readers see the old or the new
 // file, never a part; mode applies to a newly created file.
 // The new file reaches the disk before the rename, so that even a power cut
-// leaves the old file or the new one, never a part.
+// leaves the old file or the new one, never a part; the folder is synced
+// after the rename. A write that fails (disk full, read-only) returns false,
+// leaves the old file as it was and no temporary file behind.
 bool ReadFile(std::string_view gbkPath, std::string& out);
 bool WriteFileAtomic(std::string_view gbkPath, std::string_view bytes, unsigned mode = 0600);
 

@@ -44,6 +44,10 @@ int zqmini_init(const ShellSteps& steps)
     zqsettings_listen_damage([](const std::string& file, const std::string& aside) {
         store_trouble_report({StoreTrouble::kDamaged, file, aside});
     });
+    // So is a setting that could not be written.
+    zqsettings_listen_unwritable([](const std::string& file) {
+        store_trouble_report({StoreTrouble::kSettingUnwritable, file, {}});
+    });
     const std::string banner = "zqmini:" + std::string(41, '*') + "start" + std::string(53, '*');
     zqlog_write("%s", banner.c_str());
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <vector>
@@ -17,7 +18,7 @@ struct Trouble {
     std::mutex mu;
     StoreTroubleListener listener;
     std::vector<StoreTroubleReport> waiting;
-    bool unwritableTold = false;
+    std::set<StoreTrouble> unwritableTold; // the kinds told this run
 };
 
 Trouble& State()
@@ -40,11 +41,8 @@ void store_trouble_report(const StoreTroubleReport& report)
     {
         std::lock_guard lock(State().mu);
         Trouble& t = State();
-        if (report.kind == StoreTrouble::kUnwritable) {
-            if (t.unwritableTold)
-                return;
-            t.unwritableTold = true;
-        }
+        if (report.kind != StoreTrouble::kDamaged && !t.unwritableTold.insert(report.kind).second)
+            return;
         if (!t.listener) {
             t.waiting.push_back(report);
             return;
@@ -72,7 +70,7 @@ void store_trouble_reset()
     std::lock_guard lock(State().mu);
     State().listener = nullptr;
     State().waiting.clear();
-    State().unwritableTold = false;
+    State().unwritableTold.clear();
 }
 
 bool store_file_damaged(sqlite3* db)
@@ -91,6 +89,11 @@ bool store_file_damaged(sqlite3* db)
     }
     sqlite3_finalize(st);
     return damaged;
+}
+
+bool store_file_emptied(const std::string& gbkPath)
+{
+    return platform::FileSize(gbkPath) == 0;
 }
 
 bool store_rc_is_damage(int rc)

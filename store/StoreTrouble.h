@@ -5,9 +5,11 @@
 // The settings files moved aside (app/zqsettings.h) are told here too, as
 // damaged files.
 //
+// A settings file or a recording that cannot be written is told the same way.
+//
 // A report is logged at once. The listener hears every damaged file, and of
-// the unwritable folder only the first report of the run: a folder that
-// cannot be written fails every write, and one word is enough. Reports made
+// each kind of unwritable file only the first report of the run: a folder
+// that cannot be written fails every write, and one word is enough. Reports made
 // before a listener exists wait for it. Any thread may report; the listener
 // runs on the reporting thread (or on the thread that sets it, for the
 // reports that waited), so it must only hand the news on.
@@ -19,8 +21,10 @@
 struct sqlite3;
 
 enum class StoreTrouble {
-    kDamaged,     // file: the damaged store file; aside: the name it is kept under ("" when it could not be moved)
-    kUnwritable,  // file: the folder or file that could not be written
+    kDamaged,              // file: the damaged store file; aside: the name it is kept under ("" when it could not be moved)
+    kUnwritable,           // file: the folder or store file that could not be written
+    kSettingUnwritable,    // file: the settings file a changed setting could not be written to
+    kRecordingUnwritable,  // file: the folder a call's recording could not be written in
 };
 
 struct StoreTroubleReport {
@@ -42,6 +46,10 @@ void store_trouble_reset();
 // as a database, or its pages do not hold together (a file cut short fails
 // here although its first page may still name the tables). Reads every page.
 bool store_file_damaged(sqlite3* db);
+// Whether a store file is there with nothing in it. The stores write their
+// tables the moment they make a file, so an empty one lost what it held (cut
+// to nothing by a crash or a full disk); SQLite would open it as a new store.
+bool store_file_emptied(const std::string& gbkPath);
 // Whether an SQLite result code says the file is no database or is damaged.
 bool store_rc_is_damage(int sqliteRc);
 // Whether an SQLite result code says a write could not reach the disk

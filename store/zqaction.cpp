@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 static_assert(std::endian::native == std::endian::little, "records are stored as they lie in memory");
@@ -45,7 +46,39 @@ int SaveLocked(const ActionStore& s)
     return platform::WriteFileAtomic(s.path, bytes, 0600) ? 0 : -1;
 }
 
+// Whether a deciphered record holds what zqaction_add writes: random bytes
+// pass all of it with a chance of about 2^-350.
+bool RecordWhole(const TAction& a)
+{
+    const void* end = std::memchr(a.uid, '\0', sizeof a.uid);
+    if (!end)
+        return false;
+    for (const char* p = static_cast<const char*>(end); p != a.uid + sizeof a.uid; ++p)
+        if (*p != '\0')
+            return false;
+    for (const char* p = a.uid; p != end; ++p)
+        if (static_cast<unsigned char>(*p) <= ' ' || static_cast<unsigned char>(*p) == 0x7f)
+            return false;
+    return a.kind == 1 && a.usedtime == 0 &&
+           std::all_of(std::begin(a.reserved), std::end(a.reserved), [](char c) { return c == '\0'; });
+}
+
 } // namespace
+
+std::vector<TAction> zqaction_parse(std::string_view bytes)
+{
+    std::vector<TAction> list;
+    for (size_t at = 0; at + sizeof(TAction) <= bytes.size(); at += sizeof(TAction)) {
+        unsigned char record[sizeof(TAction)];
+        std::memcpy(record, bytes.data() + at, sizeof record);
+        RecordCrypt(record, sizeof record);
+        TAction a;
+        std::memcpy(&a, record, sizeof a);
+        if (RecordWhole(a))
+            list.push_back(a);
+    }
+    return list;
+}
 
 void zqaction_set_uid_source(ActionUidSource source)
 {
@@ -61,14 +94,7 @@ int zqaction_load(const char* path)
     std::string bytes;
     if (s.path.empty() || !platform::ReadFile(s.path, bytes))
         return SaveLocked(s);
-    for (size_t at = 0; at + sizeof(TAction) <= bytes.size(); at += sizeof(TAction)) {
-        unsigned char record[sizeof(TAction)];
-        std::memcpy(record, bytes.data() + at, sizeof record);
-        RecordCrypt(record, sizeof record);
-        TAction a;
-        std::memcpy(&a, record, sizeof a);
-        s.list.push_back(a);
-    }
+    s.list = zqaction_parse(bytes);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One record, the same 72 bytes in memory and, enciphered, on disk.
@@ -31,9 +32,15 @@ constexpr size_t kActionTakeMax = 1000; // records one upload takes at most
 using ActionUidSource = std::string (*)();
 void zqaction_set_uid_source(ActionUidSource source);
 
-// Keeps the path (GBK), empties the list and reads every whole record of the
-// file; a shorter tail is ignored. Returns 0, or zqaction_save's result when
-// the file cannot be opened (which creates it).
+// The records of action.dat's bytes that read whole: deciphered, each holds
+// what zqaction_add writes (a zero-terminated uid padded with zeros, kind 1,
+// zero reserved bytes and usedtime). A damaged record, and a shorter tail,
+// are dropped: their bytes are not usage to upload.
+std::vector<TAction> zqaction_parse(std::string_view fileBytes);
+
+// Keeps the path (GBK), empties the list and reads the file's records
+// (zqaction_parse). Returns 0, or zqaction_save's result when the file
+// cannot be opened (which creates it).
 int zqaction_load(const char* path);
 
 // Replaces the file with every record of the list; the list is kept.

@@ -463,21 +463,24 @@ int zqcontact_open(const std::string& folder, const ZQContactOptions& options)
     const std::string path = platform::GbkToUtf8(gbkPath);
     // A damaged file is kept aside under a name that says so and a new one
     // made in its place, so the calls and contacts from now on are kept.
+    // An emptied file counts as damaged: it held the tables once.
     for (bool setAside = false;; setAside = true) {
-        OwnerOnly(path);
-        int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) {
-            zqlog_write("zqcontact: open 'contact.db' error, ret = %d", rc);
-            if (store_rc_is_unwritable(rc) && platform::FolderExists(folder))
-                store_trouble_report({StoreTrouble::kUnwritable, gbkPath, {}});
+        if (setAside || !store_file_emptied(gbkPath)) {
+            OwnerOnly(path);
+            int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc != SQLITE_OK) {
+                zqlog_write("zqcontact: open 'contact.db' error, ret = %d", rc);
+                if (store_rc_is_unwritable(rc) && platform::FolderExists(folder))
+                    store_trouble_report({StoreTrouble::kUnwritable, gbkPath, {}});
+                CloseLocked();
+                return kContactOpenFailed;
+            }
+            if (!store_file_damaged(Store().db))
+                break;
             CloseLocked();
-            return kContactOpenFailed;
+            if (setAside)
+                return kContactOpenFailed; // the new file is no better: something else is wrong
         }
-        if (!store_file_damaged(Store().db))
-            break;
-        CloseLocked();
-        if (setAside)
-            return kContactOpenFailed; // the new file is no better: something else is wrong
         const std::string aside = store_set_aside(gbkPath);
         store_trouble_report({StoreTrouble::kDamaged, gbkPath, aside});
         if (aside.empty())

@@ -6,6 +6,7 @@
 #include "app/zqlog.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "store/SecretStore.h"
 #include "store/SqlQuote.h"
 #include "store/StoreTrouble.h"
 
@@ -20,8 +21,9 @@
 
 namespace {
 
-std::mutex gMutex;         // guards gDb
+std::mutex gMutex;         // guards gDb and gPath
 sqlite3* gDb = nullptr;    // absent while closed
+std::string gPath;         // GBK path of the open store: the secret store's attribute
 
 // SQLite's messages may quote a fragment of the statement ('near "...":
 // syntax error'), and login statements carry the password: every quoted
@@ -56,6 +58,42 @@ void CloseLocked()
         sqlite3_close(gDb);
         gDb = nullptr;
     }
+    gPath.clear();
+}
+
+std::string OpenPath()
+{
+    std::lock_guard lock(gMutex);
+    return gPath;
+}
+
+// What the row is to hold of a password to remember: nothing when the secret
+// store took it, the password where no secret service runs.
+std::string KeepRemembered(const std::string& store, const std::string& account, const std::string& password)
+{
+    switch (secret_store_put(store, account, password)) {
+    case SecretResult::kDone:
+        return {};
+    case SecretResult::kNoService:
+        return password;
+    case SecretResult::kFailed:
+        break;
+    }
+    // Not in clear in the file either; an older one kept for the account
+    // must not come back in its place.
+    zqlog_write("zqlogininfo: the secret store did not take the password; it is not remembered");
+    secret_store_forget(store, account);
+    return {};
+}
+
+// The newest row, the signed-in user's; false when there is none.
+bool NewestRow(TLoginInfo& row)
+{
+    std::vector<TLoginInfo> rows;
+    if (zqlogininfo_load(rows) != 0 || rows.empty())
+        return false;
+    row = rows.front();
+    return true;
 }
 
 // The file holds passwords: only its owner may read it, in a folder only
@@ -118,22 +156,25 @@ int zqlogininfo_open(const std::string& folder)
     std::string path = platform::GbkToUtf8(gbkPath);
     // A damaged file is kept aside under a name that says so and a new one
     // made in its place, so that the next sign-in is remembered again.
+    // An emptied file counts as damaged: it held the table once.
     for (bool setAside = false;; setAside = true) {
-        RestrictAccess(folder, gbkPath);
-        int rc = sqlite3_open_v2(path.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK) {
-            zqlog_write("zqlogininfo: filepath=%s", gbkPath.c_str());
-            zqlog_write("zqlogininfo: open 'logininfo.db' error, ret = %d", rc);
-            if (store_rc_is_unwritable(rc) && platform::FolderExists(folder))
-                store_trouble_report({StoreTrouble::kUnwritable, gbkPath, {}});
+        if (setAside || !store_file_emptied(gbkPath)) {
+            RestrictAccess(folder, gbkPath);
+            int rc = sqlite3_open_v2(path.c_str(), &gDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc != SQLITE_OK) {
+                zqlog_write("zqlogininfo: filepath=%s", gbkPath.c_str());
+                zqlog_write("zqlogininfo: open 'logininfo.db' error, ret = %d", rc);
+                if (store_rc_is_unwritable(rc) && platform::FolderExists(folder))
+                    store_trouble_report({StoreTrouble::kUnwritable, gbkPath, {}});
+                CloseLocked();
+                return 1;
+            }
+            if (!store_file_damaged(gDb))
+                break;
             CloseLocked();
-            return 1;
+            if (setAside)
+                return 1; // the new file is no better: something else is wrong
         }
-        if (!store_file_damaged(gDb))
-            break;
-        CloseLocked();
-        if (setAside)
-            return 1; // the new file is no better: something else is wrong
         const std::string aside = store_set_aside(gbkPath);
         store_trouble_report({StoreTrouble::kDamaged, gbkPath, aside});
         if (aside.empty())
@@ -152,6 +193,16 @@ int zqlogininfo_open(const std::string& folder)
     // to be remembered lose what passwords earlier runs kept in them.
     QueryLocked(nullptr, logininfo_sql::kSecureDelete);
     QueryLocked(nullptr, logininfo_sql::kForgetPasswords);
+    gPath = gbkPath;
+    // Remembered passwords kept in the file (by an earlier run, or where no
+    // secret service ran) move to the secret store where one runs now.
+    std::vector<TLoginInfo> inFile;
+    QueryLocked(&inFile, logininfo_sql::kLoadRememberedInFile);
+    for (const TLoginInfo& row : inFile) {
+        if (secret_store_put(gbkPath, row.account, row.password) != SecretResult::kDone)
+            break;
+        QueryLocked(nullptr, SqlFormat(logininfo_sql::kClearRowPassword, row.id));
+    }
     return 0;
 }
 
@@ -171,17 +222,52 @@ int zqlogininfo_load(std::vector<TLoginInfo>& list) { return zqlogininfo_query(&
 
 int zqlogininfo_save(const TLoginInfo& row)
 {
+    const std::string store = OpenPath();
+    if (store.empty())
+        return 1;
+    // The secret store is asked outside the lock: it may take its time.
+    std::string password;
+    if (row.rememberPW == "true")
+        password = KeepRemembered(store, row.account, row.password);
+    else
+        secret_store_forget(store, row.account);
     std::lock_guard lock(gMutex);
     int rc = QueryLocked(nullptr, SqlFormat(logininfo_sql::kDeleteAccount, row.account));
     if (rc != 0)
         return rc;
-    const std::string password = row.rememberPW == "true" ? row.password : std::string();
     return QueryLocked(nullptr,
                        SqlFormat(logininfo_sql::kInsert, row.account, password, row.rememberPW, row.autologin));
 }
 
+std::string zqlogininfo_password(const TLoginInfo& row)
+{
+    if (row.rememberPW != "true")
+        return {};
+    if (!row.password.empty())
+        return row.password;
+    const std::string store = OpenPath();
+    std::string secret;
+    if (store.empty() || secret_store_get(store, row.account, secret) != SecretResult::kDone)
+        return {};
+    return secret;
+}
+
+int zqlogininfo_password_changed(const std::string& password)
+{
+    TLoginInfo newest;
+    if (!NewestRow(newest))
+        return 1;
+    if (newest.rememberPW != "true")
+        return 0;
+    const std::string kept = KeepRemembered(OpenPath(), newest.account, password);
+    return zqlogininfo_query(nullptr, SqlFormat(logininfo_sql::kSetNewestPassword, kept));
+}
+
 int zqlogininfo_forget_refused_password()
 {
+    TLoginInfo newest;
+    if (NewestRow(newest))
+        secret_store_forget(OpenPath(), newest.account);
     return zqlogininfo_query(nullptr, logininfo_sql::kForgetRefusedPassword);
 }
 
@@ -189,7 +275,9 @@ int zqlogininfo_set_autologin(bool on, const std::string& password)
 {
     if (!on)
         return zqlogininfo_query(nullptr, logininfo_sql::kAutoLoginOff);
-    if (password.empty())
+    TLoginInfo newest;
+    if (password.empty() || !NewestRow(newest))
         return zqlogininfo_query(nullptr, logininfo_sql::kAutoLoginOn);
-    return zqlogininfo_query(nullptr, SqlFormat(logininfo_sql::kAutoLoginOnWithPassword, password));
+    const std::string kept = KeepRemembered(OpenPath(), newest.account, password);
+    return zqlogininfo_query(nullptr, SqlFormat(logininfo_sql::kAutoLoginOnWithPassword, kept));
 }

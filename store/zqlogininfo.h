@@ -6,7 +6,12 @@
 // Statements and rows are GBK as they stand (only the file path is converted
 // to UTF-8). A password is kept only for a row whose user asked to remember
 // it (rememberPW "true", which auto-login implies): the sign-in form fills
-// itself from it and auto-login signs in with it. Other rows keep an empty
+// itself from it and auto-login signs in with it. It is kept in the desktop's
+// secret store (store/SecretStore.h) with the row's password left empty;
+// only where no secret service runs does the row hold it. A secret service
+// that runs but does not take it leaves it not remembered: never in the file
+// then. Remembered passwords that earlier runs left in rows move to the
+// secret store when the store opens where one runs. Other rows keep an empty
 // password, and passwords left in such rows by earlier runs are cleared when
 // the store opens; what is deleted is overwritten on disk. The file is 0600
 // in a 0700 folder, and no password or statement carrying one ever reaches a
@@ -20,7 +25,7 @@
 struct TLoginInfo {
     int id = 0;             // row id; the largest is the account that signed in last
     std::string account;    // as typed, trimmed of white space
-    std::string password;   // as typed
+    std::string password;   // as typed; empty when not remembered or kept in the secret store
     std::string rememberPW; // "true"/"false": fill the form with the password
     std::string autologin;  // "true"/"false": sign in with this row at start
 };
@@ -45,6 +50,12 @@ inline constexpr const char* kForgetPasswords = "UPDATE LoginInfo SET password =
 inline constexpr const char* kSecureDelete = "PRAGMA secure_delete = ON";
 inline constexpr const char* kAutoLoginOff =
     "UPDATE LoginInfo SET autologin = 'false' WHERE id = (SELECT MAX(id) FROM LoginInfo)";
+// A remembered password kept in the row (no secret service runs).
+inline constexpr const char* kSetNewestPassword =
+    "UPDATE LoginInfo SET password = '%q' WHERE id = (SELECT MAX(id) FROM LoginInfo)";
+inline constexpr const char* kLoadRememberedInFile =
+    "select * from LoginInfo where rememberPW = 'true' and password <> ''";
+inline constexpr const char* kClearRowPassword = "UPDATE LoginInfo SET password = '' WHERE id = %d";
 // A password refused after the row was saved (the SIP server's 403): the
 // newest row keeps its account but neither the password nor auto-login.
 inline constexpr const char* kForgetRefusedPassword =
@@ -64,8 +75,15 @@ int zqlogininfo_query(std::vector<TLoginInfo>* list, const std::string& sql);
 // The statements above, ready made.
 int zqlogininfo_load(std::vector<TLoginInfo>& list); // newest first
 // Delete the account's rows, then insert it anew (so it becomes the newest).
-// The password is written only when rememberPW is "true".
+// The password is remembered only when rememberPW is "true" (see above);
+// otherwise what the secret store kept for the account goes.
 int zqlogininfo_save(const TLoginInfo& row);
+// The remembered password of a loaded row: the row's own, or the secret
+// store's; "" when it is not remembered or cannot be had now.
+std::string zqlogininfo_password(const TLoginInfo& row);
+// The signed-in user's password was changed: the newest row remembers the
+// new one, when it remembers one.
+int zqlogininfo_password_changed(const std::string& password);
 // Auto-login on or off for the newest row (the signed-in user's). Turning it
 // on also remembers the password: password, the signed-in user's, is then
 // stored with it unless it is empty.

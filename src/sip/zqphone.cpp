@@ -14,6 +14,7 @@
 
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
+#include "store/StoreTrouble.h"
 #include "store/md5.h"
 #include "store/zqerrlog.h"
 
@@ -286,6 +287,14 @@ int zqphone_record_start(const char* folder)
     }
     std::string path = zqphone_record_path(folder, uid, t);
     zqlog_write_vps("录音文件：%s", path.c_str());
+    // The recording's files would be made and stay empty: nothing starts.
+    std::string probeFolder = folder;
+    if (probeFolder.empty() || probeFolder.back() != '/')
+        probeFolder += '/';
+    if (!path.empty() && !store_folder_writable(probeFolder)) {
+        zqlog_write_vps("录音文件错误：%s cannot be written", folder);
+        return 3;
+    }
     int r = path.empty() ? -1 : Zuv_record_start(path.c_str(), 0);
     if (r != 0) {
         zqlog_write_vps("录音文件错误：%s error:%d ", path.c_str(), r);

@@ -72,6 +72,9 @@ int zqphone_init(const char* brandid, const char* cversion, char* sp_version);
 int zqphone_register(const char* server, const char* uid, const char* password, ZqphoneCallback callback,
                      const void* list1 = nullptr, const void* list2 = nullptr);
 int zqphone_call(const char* number);
+// Records the call up into a new file of the folder: 0 started (or no call
+// is up), 1 no folder, 2 the engine refused, 3 the folder cannot be written
+// (read-only, disk full): nothing is started and no file is left.
 int zqphone_record_start(const char* folder);
 int zqphone_record_stop();
 // Unregisters, and withdraws a probe or a REGISTER not yet answered; 0 also

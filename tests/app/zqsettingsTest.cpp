@@ -2,6 +2,7 @@
 #include "app/zqsettings.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "tests/DiskFull.h"
 #include "tests/TempDir.h"
 #include "tests/app/AppTestEnv.h"
 
@@ -188,6 +189,30 @@ TEST_F(SettingsTest, ADamagedFileIsKeptAsideOnceAndMadeAnew)
     EXPECT_EQ(v, "1");
     EXPECT_EQ(heard.size(), 2u);
     zqsettings_listen_damage(nullptr);
+}
+
+TEST_F(SettingsTest, AWriteThatCannotReachTheDiskFailsIsHeardAndKeepsTheFile)
+{
+    std::vector<std::string> heard;
+    zqsettings_listen_unwritable([&heard](const std::string& file) { heard.push_back(file); });
+    zqperson_init(dir.File("person.ini").c_str());
+    ASSERT_TRUE(zqperson_write("autorecord", "false"));
+    ASSERT_TRUE(zqsyscfg_write("bestport", "40000"));
+    const std::string person = Slurp(dir.File("person.ini"));
+    const std::string system = Slurp(dir.File("system.ini"));
+    {
+        tarvo_test::DiskFull full;
+        EXPECT_FALSE(zqperson_write("autorecord", "true"));
+        EXPECT_FALSE(zqsyscfg_write("bestport", "4"));
+        // The program folder's config.ini: an installation may keep it
+        // read-only, so its failures are not told.
+        EXPECT_FALSE(zqinvite_write("a value longer than the disk takes", "channelid"));
+    }
+    EXPECT_EQ(Slurp(dir.File("person.ini")), person);
+    EXPECT_EQ(Slurp(dir.File("system.ini")), system);
+    EXPECT_EQ(PersonRead("autorecord"), "false");
+    EXPECT_EQ(heard, (std::vector<std::string> {dir.File("person.ini"), dir.File("system.ini")}));
+    zqsettings_listen_unwritable(nullptr);
 }
 
 namespace {

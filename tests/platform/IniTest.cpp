@@ -1,6 +1,7 @@
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "tests/ReadOnlyFolder.h"
+#include "tests/DiskFull.h"
 #include "tests/TempDir.h"
 
 #include <filesystem>
@@ -217,4 +218,13 @@ TEST(Ini, AWriteReplacesTheFileWholeOrLeavesItAsItWas)
     }
     tarvo_test::MakeFolderWritable(dir.Path());
     EXPECT_EQ(Slurp(f), "[s]\r\nold=1\r\nnew=2\r\n");
+
+    // A disk that fills while the new file is written: the same, and no
+    // part of the new file is left beside it.
+    {
+        tarvo_test::DiskFull full;
+        EXPECT_FALSE(IniWrite(f, "s", "new", "a value too long for the disk"));
+    }
+    EXPECT_EQ(Slurp(f), "[s]\r\nold=1\r\nnew=2\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

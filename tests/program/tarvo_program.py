@@ -383,11 +383,54 @@ def input_focus():
 # ---------------------------------------------------------------- the program
 
 
+class SecretService:
+    """A secret service of the run's own: a session bus of its own with
+    gnome-keyring-daemon on it, its login keyring made and unlocked with a
+    known password, its files in the run's folder. The program given its
+    address keeps remembered passwords there."""
+
+    KEYRING_PASSWORD = "tarvo-test-keyring"
+
+    def __init__(self, folder):
+        home, runtime = os.path.join(folder, "home"), os.path.join(folder, "runtime")
+        for d in (home, runtime):
+            os.makedirs(d, mode=0o700)
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                                     "--address=unix:path=" + os.path.join(runtime, "bus")],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.address = self.bus.stdout.readline().decode().strip()
+        if not self.address:
+            raise ProgramError("the secret service's bus did not start")
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, HOME=home, XDG_RUNTIME_DIR=runtime,
+                        XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+        # Ends with the bus.
+        subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
+                       input=self.KEYRING_PASSWORD.encode(), env=self.env, capture_output=True,
+                       timeout=scaled(30), check=True)
+        deadline = time.monotonic() + scaled(30)
+        while not self.running():
+            if time.monotonic() > deadline:
+                raise ProgramError("no secret service on the bus")
+            time.sleep(0.1)
+
+    def running(self):
+        r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                            "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                            "org.freedesktop.secrets"], env=self.env, capture_output=True, text=True, timeout=30)
+        return "true" in r.stdout
+
+    def stop(self):
+        if self.bus.poll() is None:
+            self.bus.terminate()
+            self.bus.wait(10)
+        self.bus.stdout.close()
+
+
 class Program:
     """One run of the double and the program, in a folder of its own."""
 
     def __init__(self, name, keep_dir=None, account=None, before_start=None, corner_popups=True, session_bus=True,
-                 file_override=True, double_args=()):
+                 file_override=True, double_args=(), secret_service=False, documents_disk=None):
         """corner_popups=False: the operator announces nothing (no system notice,
         the information pop-up off), so that no pop-up stacks up the desktop's
         corner over the main window's lower part, for the tests that work that
@@ -399,7 +442,13 @@ class Program:
         file_override=False: run as root, the program starts without root's
         override of file permissions, so that a folder made read-only (mode
         0555) is read-only to it as to any user.
-        double_args: more options of double.py start (such as --silk-far-end)."""
+        double_args: more options of double.py start (such as --silk-far-end).
+        secret_service=True: the program's session bus is one of the run's own
+        with a secret service on it (SecretService).
+        documents_disk="2m": the program's documents folder is a file system of
+        that size of its own (a tmpfs in a mount namespace of the program's
+        own, made at each start, empty); the test reaches it through the
+        program's /proc root (documents_view), and can fill it."""
         self.name = name
         self.before_start = before_start
         self.corner_popups = corner_popups
@@ -423,6 +472,8 @@ class Program:
         self.session_bus = session_bus
         self.file_override = file_override
         self.double_args = list(double_args)
+        self.secret_service = SecretService(os.path.join(self.dir, "secrets")) if secret_service else None
+        self.documents_disk = documents_disk
 
     # ---- start and stop
 
@@ -481,11 +532,17 @@ class Program:
         if not self.session_bus:
             env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             env.pop("NO_AT_BRIDGE", None)
+        if self.secret_service:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.secret_service.address
         self.exe, self.env = exe, env
         self.out = open(os.path.join(self.dir, "program.out"), "wb")
         command = [exe]
         if not self.file_override and os.geteuid() == 0:
             command = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search,-fowner", "--", exe]
+        if self.documents_disk:
+            command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount -t tmpfs -o size="$1",mode=0700 tarvo-documents "$2" && shift 2 && exec "$@"',
+                       "sh", self.documents_disk, self.documents, *command]
         self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self.out,
                                      stderr=subprocess.STDOUT, cwd=self.dir, start_new_session=True)
         watchdog.watch(self.proc.pid)
@@ -593,6 +650,8 @@ class Program:
         if self.display is not None:
             self.display.stop()
             self.display = None
+        if self.secret_service is not None:
+            self.secret_service.stop()
         left = []
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
@@ -805,11 +864,18 @@ class Program:
         """The brand's data folder under the documents folder (the login store,
         the logs, a folder per user holding its contact store)."""
         brand = self.state["brand"]
-        return os.path.join(self.documents, "My " + brand, brand)
+        return os.path.join(self.documents_view(), "My " + brand, brand)
+
+    def documents_view(self):
+        """The program's documents folder as the test reaches it (through the
+        program's own root when it has a file system of its own there)."""
+        if self.documents_disk and self.proc is not None:
+            return "/proc/%d/root%s" % (self.proc.pid, self.documents)
+        return self.documents
 
     def documents_files(self, pattern="**/*"):
         """Files under the program's documents folder matching a glob pattern."""
-        return sorted(glob.glob(os.path.join(self.documents, pattern), recursive=True))
+        return sorted(glob.glob(os.path.join(self.documents_view(), pattern), recursive=True))
 
     def log_text(self):
         """The program's log.log files (GBK) joined, decoded."""

@@ -1,5 +1,5 @@
 """Damaged stores in the whole program: a contact store and a login store of
-random bytes, left in the documents folder before the first start. The user
+random bytes (or cut to nothing), left in the documents folder before the first start. The user
 is told of each in a message box, the damaged files stay beside the new
 stores under names that say so, a call made afterwards is in the history and
 the sign-in is remembered again."""
@@ -96,6 +96,27 @@ class Stores(unittest.TestCase):
             with sqlite3.connect(login) as db:
                 accounts = [r[0] for r in db.execute("SELECT account FROM LoginInfo")]
             self.assertIn(p.account["uid"], accounts)
+            p.quit()
+
+    def test_emptied_stores_are_told_and_kept_aside(self):
+        # Stores the program made before hold its tables: cut to nothing (a
+        # crash, a full disk), they are damaged, not new.
+        def empty(p):
+            data = p.data_folder()
+            user = os.path.join(data, p.account["uid"])
+            os.makedirs(user, mode=0o700)
+            for path in (os.path.join(data, "logininfo.db"), os.path.join(user, "contact.db")):
+                open(path, "wb").close()
+
+        with Program("stores-emptied", before_start=empty, corner_popups=False) as p:
+            data = p.data_folder()
+            self.answer_box(p, "emptied-login-store")
+            p.sign_in()
+            self.answer_box(p, "emptied-contact-store")
+            for path in (os.path.join(data, "logininfo.db"), os.path.join(data, p.account["uid"], "contact.db")):
+                self.assertEqual(os.path.getsize(path + ".damaged"), 0, "the emptied file is kept aside")
+                with sqlite3.connect(path) as db:
+                    self.assertTrue(db.execute("SELECT name FROM sqlite_master").fetchall(), "a new store")
             p.quit()
 
 

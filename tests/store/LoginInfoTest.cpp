@@ -1,3 +1,4 @@
+#include "store/SecretStore.h"
 #include "store/SqlQuote.h"
 #include "store/zqlogininfo.h"
 
@@ -8,15 +9,60 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
 
+// The desktop's secret store as a test has it: none, one that keeps what it
+// is given, or one that refuses everything.
+class FakeSecrets final : public SecretBackend {
+public:
+    SecretResult mode = SecretResult::kNoService;
+    std::map<std::pair<std::string, std::string>, std::string> kept; // (store, account) -> secret
+
+    SecretResult Put(const std::string& store, const std::string& account, const std::string& secret) override
+    {
+        if (mode == SecretResult::kDone)
+            kept[{store, account}] = secret;
+        return mode;
+    }
+    SecretResult Get(const std::string& store, const std::string& account, std::string& secret) override
+    {
+        auto it = kept.find({store, account});
+        secret = mode == SecretResult::kDone && it != kept.end() ? it->second : "";
+        return mode;
+    }
+    SecretResult Forget(const std::string& store, const std::string& account) override
+    {
+        if (mode == SecretResult::kDone)
+            kept.erase({store, account});
+        return mode;
+    }
+};
+
 class LoginStore : public ::testing::Test {
 protected:
-    void SetUp() override { m_folder = m_dir.Path() + "/My brand/brand/"; }
-    void TearDown() override { zqlogininfo_close(); }
+    void SetUp() override
+    {
+        m_folder = m_dir.Path() + "/My brand/brand/";
+        secret_store_use(&m_secrets);
+    }
+    void TearDown() override
+    {
+        zqlogininfo_close();
+        secret_store_use(nullptr);
+    }
+
+    bool FileHolds(const std::string& text)
+    {
+        std::ifstream in(m_folder + "logininfo.db", std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str().find(text) != std::string::npos;
+    }
 
     std::vector<TLoginInfo> Load()
     {
@@ -27,6 +73,7 @@ protected:
 
     tarvo_test::TempDir m_dir;
     std::string m_folder;
+    FakeSecrets m_secrets;
 };
 
 mode_t Mode(const std::string& path)
@@ -107,12 +154,7 @@ TEST_F(LoginStore, ARefusedPasswordIsForgottenWithItsAutoLogin)
 // read byte for byte, so a password left in a free page shows too.
 TEST_F(LoginStore, APasswordIsKeptOnlyWhenItIsToBeRemembered)
 {
-    auto fileHolds = [&](const std::string& text) {
-        std::ifstream in(m_folder + "logininfo.db", std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str().find(text) != std::string::npos;
-    };
+    auto fileHolds = [&](const std::string& text) { return FileHolds(text); };
     ASSERT_EQ(zqlogininfo_open(m_folder), 0);
     ASSERT_EQ(zqlogininfo_save({0, "forget", "Secret-One", "false", "false"}), 0);
     ASSERT_EQ(zqlogininfo_save({0, "keep", "Secret-Two", "true", "false"}), 0);
@@ -191,3 +233,77 @@ TEST_F(LoginStore, FailuresAreLoggedWithoutStatementFragments)
 }
 
 } // namespace
+
+// Where a secret service runs, a remembered password is kept there and never
+// in the file; a service that refuses it leaves it not remembered (nothing in
+// clear then either); only where none runs does the row hold it.
+TEST_F(LoginStore, ARememberedPasswordLivesInTheSecretStoreWhereOneRuns)
+{
+    const struct {
+        SecretResult service;
+        bool inFile;    // the row holds the password
+        bool filledIn;  // the form gets it back
+    } cases[] = {
+        {SecretResult::kDone, false, true},
+        {SecretResult::kNoService, true, true},
+        {SecretResult::kFailed, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.service));
+        std::filesystem::remove_all(m_dir.Path() + "/My brand");
+        m_secrets.kept.clear();
+        m_secrets.mode = c.service;
+        ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+        ASSERT_EQ(zqlogininfo_save({0, "1001", "Secret-Typed", "true", "true"}), 0);
+        auto rows = Load();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].password, c.inFile ? "Secret-Typed" : "");
+        EXPECT_EQ(zqlogininfo_password(rows[0]), c.filledIn ? "Secret-Typed" : "");
+
+        // A changed password replaces the remembered one wherever it is kept.
+        ASSERT_EQ(zqlogininfo_password_changed("Secret-Changed"), 0);
+        rows = Load();
+        EXPECT_EQ(zqlogininfo_password(rows[0]), c.filledIn ? "Secret-Changed" : "");
+        zqlogininfo_close();
+        EXPECT_EQ(FileHolds("Secret-Changed"), c.inFile);
+        EXPECT_FALSE(FileHolds("Secret-Typed"));
+
+        // Not to be remembered any more: the secret store forgets it too.
+        ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+        ASSERT_EQ(zqlogininfo_save({0, "1001", "Secret-Changed", "false", "false"}), 0);
+        EXPECT_TRUE(m_secrets.kept.empty());
+        EXPECT_EQ(zqlogininfo_password(Load()[0]), "");
+        zqlogininfo_close();
+    }
+}
+
+// A password remembered in the file while no secret service ran moves to
+// the secret store at the first open where one runs; a refused password
+// and auto-login turned on behave alike.
+TEST_F(LoginStore, PasswordsLeftInTheFileMoveToTheSecretStore)
+{
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "1001", "Secret-Old", "true", "false"}), 0);
+    ASSERT_EQ(zqlogininfo_save({0, "1002", "", "false", "false"}), 0);
+    zqlogininfo_close();
+    ASSERT_TRUE(FileHolds("Secret-Old"));
+
+    m_secrets.mode = SecretResult::kDone;
+    ASSERT_EQ(zqlogininfo_open(m_folder), 0);
+    auto rows = Load();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].password, "");
+    EXPECT_EQ(zqlogininfo_password(rows[1]), "Secret-Old");
+
+    ASSERT_EQ(zqlogininfo_set_autologin(true, "Secret-Auto"), 0);
+    rows = Load();
+    EXPECT_EQ(rows[0].account, "1002");
+    EXPECT_EQ(rows[0].password, "");
+    EXPECT_EQ(zqlogininfo_password(rows[0]), "Secret-Auto");
+    ASSERT_EQ(zqlogininfo_forget_refused_password(), 0);
+    EXPECT_EQ(zqlogininfo_password(Load()[0]), "");
+    zqlogininfo_close();
+    EXPECT_FALSE(FileHolds("Secret-Old"));
+    EXPECT_FALSE(FileHolds("Secret-Auto"));
+    EXPECT_EQ(m_secrets.kept.size(), 1u) << "1001's stays";
+}

@@ -132,6 +132,8 @@ TEST_P(StoreDamage, ADamagedFileIsKeptAsideAndANewStoreTakesTheNextRows)
         {"a few random bytes", [](const std::string&) { return RandomBytes(50); }},
         {"cut to half its length", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
         {"cut inside its first page", [](const std::string& good) { return good.substr(0, 300); }},
+        // SQLite would open it as a new store: the rows would be gone unseen.
+        {"cut to nothing", [](const std::string&) { return std::string(); }},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -172,16 +174,6 @@ TEST_P(StoreDamage, ASecondDamagedFileNeverReplacesTheFirst)
     EXPECT_EQ(m_heard[1].aside, m_path + ".damaged-2");
     EXPECT_EQ(ReadAll(m_path + ".damaged").size(), 4096u);
     EXPECT_EQ(ReadAll(m_path + ".damaged-2").rfind("second damage", 0), 0u);
-}
-
-TEST_P(StoreDamage, AnEmptyFileIsANewStoreAndNoDamage)
-{
-    WriteAll(m_path, "");
-    ASSERT_EQ(Store().open(m_folder), 0);
-    EXPECT_EQ(Store().write(1), 0);
-    EXPECT_EQ(Store().rows(), 1u);
-    EXPECT_TRUE(m_heard.empty());
-    EXPECT_FALSE(std::filesystem::exists(m_path + ".damaged"));
 }
 
 TEST_P(StoreDamage, AReadOnlyFolderIsToldOnceAndTheStoreStillReads)
@@ -234,6 +226,15 @@ TEST(StoreTroubleReports, TheUnwritableFolderIsToldOncePerRunAndEarlyReportsWait
     store_trouble_report({StoreTrouble::kDamaged, "/data/logininfo.db", "/data/logininfo.db.damaged"});
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].file, "/data/logininfo.db");
+    // A setting and a recording that cannot be written are other news: each
+    // is told once too.
+    for (int i = 0; i < 2; ++i) {
+        store_trouble_report({StoreTrouble::kSettingUnwritable, "/data/1001/person.ini", {}});
+        store_trouble_report({StoreTrouble::kRecordingUnwritable, "/records", {}});
+    }
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_EQ(heard[3].kind, StoreTrouble::kSettingUnwritable);
+    EXPECT_EQ(heard[4].kind, StoreTrouble::kRecordingUnwritable);
     store_trouble_reset();
 }
 

@@ -96,21 +96,49 @@ TEST_F(ActionLog, SaveWritesEachRecordEncipheredOnItsOwn)
     EXPECT_EQ(taken.size(), 2u);
 }
 
-TEST_F(ActionLog, LoadIgnoresThePartialTail)
+TEST_F(ActionLog, LoadKeepsOnlyTheRecordsThatReadWhole)
 {
-    std::string bytes;
-    for (int i = 0; i < 3; ++i)
-        bytes += ReferenceRc4(kTestRecordKey, PlainAction("u" + std::to_string(i), 3050, i + 1, 100u + i));
-    bytes += std::string(10, '\x7f');
-    std::ofstream(Path(), std::ios::binary) << bytes;
-    ASSERT_EQ(zqaction_load(Path().c_str()), 0);
-    std::vector<TAction> taken;
-    zqaction_take(taken);
-    ASSERT_EQ(taken.size(), 3u);
-    EXPECT_STREQ(taken[2].uid, "u2");
-    EXPECT_EQ(taken[2].adid, 3);
-    EXPECT_EQ(taken[2].ctime, 102);
-    EXPECT_EQ(taken[2].kind, 1);
+    auto record = [](const std::string& plain) { return ReferenceRc4(kTestRecordKey, plain); };
+    std::string setReserved = PlainAction("u9", 3050, 9, 109u);
+    setReserved[40] = '\x01';
+    std::string byteAfterUid = PlainAction("u9", 3050, 9, 109u);
+    byteAfterUid[10] = 'x';
+    std::string kindTwo = PlainAction("u9", 3050, 9, 109u);
+    PutLe(kindTwo, 20, 2);
+    std::string usedTime = PlainAction("u9", 3050, 9, 109u);
+    PutLe(usedTime, 64, 7);
+    const struct {
+        const char* what;
+        std::string bytes; // after the three good records
+    } damages[] = {
+        {"a partial tail", std::string(10, '\x7f')},
+        {"random records", std::string(72 * 56, '\x5a') + "\x13\x77"},
+        {"a uid without its end", record(std::string(72, 'A'))},
+        {"a byte after the uid's end", record(byteAfterUid)},
+        {"a control byte in the uid", record(PlainAction("u\x01", 3050, 9, 109u))},
+        {"a reserved byte set", record(setReserved)},
+        {"kind 2", record(kindTwo)},
+        {"a used time", record(usedTime)},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string bytes;
+        for (int i = 0; i < 3; ++i)
+            bytes += record(PlainAction(i == 1 ? "" : "u" + std::to_string(i), 3050, i + 1, 100u + i));
+        // The damage sits between whole records: those after it still count.
+        bytes.insert(72, d.bytes.size() % 72 == 0 ? d.bytes : std::string());
+        bytes += d.bytes;
+        std::ofstream(Path(), std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_EQ(zqaction_load(Path().c_str()), 0);
+        std::vector<TAction> taken;
+        zqaction_take(taken);
+        ASSERT_EQ(taken.size(), 3u);
+        EXPECT_STREQ(taken[1].uid, "");
+        EXPECT_STREQ(taken[2].uid, "u2");
+        EXPECT_EQ(taken[2].adid, 3);
+        EXPECT_EQ(taken[2].ctime, 102);
+        EXPECT_EQ(taken[2].kind, 1);
+    }
 }
 
 TEST_F(ActionLog, TakeMovesAtMostTheThousandOldestAndTheRestIsSaved)

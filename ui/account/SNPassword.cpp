@@ -6,6 +6,7 @@
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
 #include "service/TaskResult.h"
+#include "store/zqlogininfo.h"
 #include "ui/account/AccountRules.h"
 #include "ui/popups/UIMsgbox.h"
 #include "ui/framework/ControlFactory.h"
@@ -115,6 +116,9 @@ void SNPassword::Submit()
 LRESULT SNPassword::OnTaskResult(WPARAM, LPARAM lParam)
 {
     if (lParam == 0) {
+        // A remembered password is the new one from now on: the old one
+        // would fill the sign-in form and be refused.
+        zqlogininfo_password_changed(gValue.mNewPassword);
         UIMsgbox::Show(0, "修改密码成功!\r\n请重新登录");
         if (gMainHost)
             gMainHost->Logout(true);

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/MessageQueue.h"
 #include "src/sip/zqphone.h"
+#include "store/StoreTrouble.h"
 #include "store/zqaction.h"
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
@@ -16,6 +17,8 @@
 #include "ui/main/calling/CallingHooks.h"
 #include "ui/main/calling/SNPhone.h"
 #include "ui/main/calling/SNRecall.h"
+#include "ui/main/window/StoreTroubleNotice.h"
+#include "ui/main/window/UIMain.h"
 
 using namespace platform::ui;
 
@@ -123,6 +126,9 @@ void SNPhoneState::SetState(const std::string& title, const std::string& detail,
         if (Calling().zuvRecordStop && Calling().zuvRecordStop() == 0)
             zqlog_write_vps("Zuv_record_stop:停止录音!");
         KillTimer(kTimerAutoRecord);
+        // What the main window held back during the call can be told now.
+        if (gUIMain)
+            gUIMain->PostMessage(kMsgStoreTrouble);
         m_record.SetWindowText("查看录音");
         if (const int tone = StatusTone(status); tone != 0 && Calling().playTone)
             Calling().playTone(tone);
@@ -167,10 +173,18 @@ void SNPhoneState::SetNotice(const std::string& notice)
     Invalidate(1);
 }
 
-void SNPhoneState::StartRecording()
+bool SNPhoneState::StartRecording()
 {
-    if (Calling().recordStart)
-        Calling().recordStart(RecordFolder().c_str());
+    if (!Calling().recordStart)
+        return false;
+    const std::string folder = RecordFolder();
+    const int result = Calling().recordStart(folder.c_str());
+    if (result == 3) {
+        // The panel tells it at once; the box follows after the call.
+        SetNotice("录音文件夹无法写入，无法录音");
+        store_trouble_report({StoreTrouble::kRecordingUnwritable, folder, {}});
+    }
+    return result == 0;
 }
 
 void SNPhoneState::OnTimer(WPARAM id, LPARAM)
@@ -178,8 +192,11 @@ void SNPhoneState::OnTimer(WPARAM id, LPARAM)
     if (id == kTimerAutoRecord) {
         KillTimer(kTimerAutoRecord);
         // Only while the call that asked for it is still up.
-        if (zqphone_state == 4)
-            StartRecording();
+        // A recording that did not start is not shown as running.
+        if (zqphone_state == 4 && !StartRecording() && m_record.GetWindowText() == "停止录音") {
+            m_record.SetWindowText("开始录音");
+            m_record.Invalidate(1);
+        }
         return;
     }
     if (id != kTimerHide)
@@ -207,8 +224,8 @@ void SNPhoneState::OnRecord()
 {
     const std::string text = m_record.GetWindowText();
     if (text == "开始录音") {
-        StartRecording();
-        m_record.SetWindowText("停止录音");
+        if (StartRecording())
+            m_record.SetWindowText("停止录音");
     } else if (text == "停止录音") {
         if (Calling().recordStop)
             Calling().recordStop();
@@ -248,7 +265,9 @@ void SNPhoneState::OnPaint()
         {m_detail, gSkin[kSkin_snphonestate_snphonemLabAddr], RECT {80, h / 2 - 10, w - 80, h / 2 + 30}, DT_CENTER},
         {m_status, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {80, h / 2 + 40, w - 80, h / 2 + 60},
          DT_CENTER | DT_SINGLELINE | DT_VCENTER},
-        {m_notice, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {10, h / 2 + 90, w - 10, h / 2 + 110},
+        // The notice sits in the card above the name: below the record
+        // button it would run over the card's lower edge.
+        {m_notice, gSkin[kSkin_snphonestate_snphonemLabInfo], RECT {10, h / 2 - 85, w - 10, h / 2 - 65},
          DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS},
     };
     for (auto& line : lines) {

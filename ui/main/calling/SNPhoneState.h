@@ -49,7 +49,9 @@ protected:
 
 private:
     void PlaceRecord(int dy);  // the record button at (w - 195, h/2 + dy)
-    void StartRecording();
+    // Starts recording the call into the record folder; false when it did not
+    // start (a folder that cannot be written is told).
+    bool StartRecording();
 
     UIButton m_record;
     UIButton m_link;

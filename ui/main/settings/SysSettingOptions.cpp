@@ -91,7 +91,9 @@ bool ToggleSysOption(int row, const SysOptionActions& actions)
         return false;
     const bool on = !SysOptionIsOn(row);
     // The stored value comes first: an action that fails leaves it written.
-    zqperson_write(kOptions[static_cast<size_t>(row)].key, on ? "true" : "false");
+    // One that could not be written changes nothing (the user is told).
+    if (!zqperson_write(kOptions[static_cast<size_t>(row)].key, on ? "true" : "false"))
+        return !on;
     switch (row) {
     case kOptionAutoContact:
         zqaction_add(kActionAutoContact, kActionAutoContactItem);
@@ -117,6 +119,5 @@ bool StoreRecordPath(const std::string& folder)
 {
     if (folder.empty())
         return false;
-    zqperson_write(kOptions[kOptionRecordPath].key, folder.c_str());
-    return true;
+    return zqperson_write(kOptions[kOptionRecordPath].key, folder.c_str());
 }

@@ -40,8 +40,9 @@ struct SysOptionActions {
 };
 
 // Flips the row's stored value (0 to 6), then performs the row's action for
-// the value just written; returns the new state. Other rows do nothing and
-// return false.
+// the value just written; returns the new state. A value that could not be
+// written is not acted on, and the old state is returned. Other rows do
+// nothing and return false.
 bool ToggleSysOption(int row, const SysOptionActions& actions);
 
 // The start-up entry's path: the autostart folder, mSoftwareName and ".lnk"
@@ -51,5 +52,5 @@ std::string AutoStartLinkPath();
 void SetAutoStart(bool on);
 
 // Stores a folder chosen for recordings; an empty choice (cancelled) changes
-// nothing. Returns true when stored.
+// nothing. Returns true when stored (false too when it could not be written).
 bool StoreRecordPath(const std::string& folder);

@@ -135,7 +135,9 @@ void SNLogin::OnShow(WPARAM show, LPARAM lParam)
     LoadSavedLogins(0);
     if (FirstShow()) {
         FirstShow() = false;
-        if (m_autoLogin.GetCheck())
+        // A remembered password that cannot be had now (the secret store is
+        // locked or gone) leaves the form to the user rather than asking.
+        if (m_autoLogin.GetCheck() && !m_password.GetWindowText().empty())
             PostMessage(WM_AUTO_LOGIN);
         else
             SetPanelMode(kLoginPanelForm);
@@ -214,17 +216,32 @@ void SNLogin::OnCancel()
 
 void SNLogin::OnAccountEdited()
 {
+    const std::string typed = Trim(m_account.GetWindowText());
     // A saved password belongs to its account: typed for another, it would
     // be sent for that one.
-    if (m_passwordOf.empty() || Trim(m_account.GetWindowText()) == m_passwordOf)
-        return;
-    m_passwordOf.clear();
-    m_password.SetWindowText("");
+    if (!m_passwordOf.empty() && typed != m_passwordOf) {
+        m_passwordOf.clear();
+        m_password.SetWindowText("");
+    }
+    // So do the saved login's switches and a web sign-in's hand-over: an
+    // account typed over them starts as a fresh form does, and its password
+    // is kept only when the user ticks 自动登录 for it.
+    if (!m_switchesOf.empty() && typed != m_switchesOf) {
+        m_switchesOf.clear();
+        gValue.mWebLogin = 0;
+        m_remember.SetCheck(0);
+        m_autoLogin.SetCheck(0);
+        m_remember.Invalidate(1);
+        m_autoLogin.Invalidate(1);
+    }
 }
 
 void SNLogin::LoadSavedLogins(int index)
 {
     m_passwordOf.clear();
+    m_switchesOf.clear();
+    // The form shows a saved login now, not what a web sign-in handed over.
+    gValue.mWebLogin = 0;
     m_account.ResetContent();
     m_account.SetWindowText("");
     m_password.SetWindowText("");
@@ -242,11 +259,15 @@ void SNLogin::LoadSavedLogins(int index)
     m_account.SetWindowText(rows[index].account);
     const TLoginInfo& row = rows[index];
     if (row.rememberPW == "true") {
-        m_password.SetWindowText(row.password);
-        m_passwordOf = Trim(row.account);
+        // The file's or the desktop's secret store's.
+        const std::string password = zqlogininfo_password(row);
+        m_password.SetWindowText(password);
+        if (!password.empty())
+            m_passwordOf = Trim(row.account);
     }
     m_remember.SetCheck(row.rememberPW == "true");
     m_autoLogin.SetCheck(row.autologin == "true");
+    m_switchesOf = Trim(row.account);
     m_remember.Invalidate(1);
     m_autoLogin.Invalidate(1);
 }
@@ -258,6 +279,7 @@ void SNLogin::SetLoginForm(const std::string& account, const std::string& passwo
     m_account.SetWindowText(account);
     m_password.SetWindowText(password);
     m_passwordOf = password.empty() ? std::string() : Trim(account);
+    m_switchesOf = Trim(account);
     m_remember.SetCheck(remember);
     m_autoLogin.SetCheck(autoLogin);
     m_remember.Invalidate(1);
@@ -414,10 +436,11 @@ void SNLogin::SaveLoginInfo()
     row.rememberPW = m_remember.GetCheck() ? "true" : "false";
     row.autologin = m_autoLogin.GetCheck() ? "true" : "false";
     zqperson_write("autologin", row.autologin == "true" ? "true" : "false");
-    if (gValue.mWebLogin) {
+    // A web sign-in's hand-over is remembered only for the account it handed
+    // over (a failed one leaves the flag set until the form changes).
+    if (gValue.mWebLogin && row.account == m_switchesOf)
         row.rememberPW = "true";
-        gValue.mWebLogin = 0;
-    }
+    gValue.mWebLogin = 0;
     zqlogininfo_save(row);
 }
 

@@ -82,7 +82,7 @@ private:
     void OnLButtonDown(WPARAM, LPARAM);
     void OnCommand(WPARAM wParam, LPARAM lParam);
     // The account box's text changed by typing: a password the form filled
-    // in for another account goes.
+    // in for another account goes, and the switches start as on a fresh form.
     void OnAccountEdited();
     LRESULT OnAutoLogin();
     void OnButtonClicked(UINT id);
@@ -93,6 +93,9 @@ private:
     // The account whose password the form filled in (a saved login, a web
     // sign-in); empty when the password box holds what the user typed.
     std::string m_passwordOf;
+    // The account whose saved login (or web hand-over) set the remember and
+    // auto-login switches; empty once another account is typed over it.
+    std::string m_switchesOf;
     DECLARE_MESSAGE_MAP()
 };
 

@@ -457,8 +457,11 @@ LRESULT UIMain::OnStoreTrouble(WPARAM wParam, LPARAM)
     if (*MessageText(wParam))
         m_storeTrouble.push_back(MessageText(wParam));
     // A box shown before the window is on screen would open beneath it; one
-    // box at a time, the next once the user has read the one before.
-    if (!::IsWindowVisible(m_hWnd) || m_showingStoreTrouble)
+    // box at a time, the next once the user has read the one before. While a
+    // call is up the boxes wait (the call panel tells what concerns the call):
+    // a box would take the click meant for the hang-up button. The panel
+    // posts this message again when the call is over.
+    if (!::IsWindowVisible(m_hWnd) || m_showingStoreTrouble || zqphone_state >= 2)
         return 0;
     m_showingStoreTrouble = true;
     while (!m_storeTrouble.empty()) {

@@ -105,11 +105,22 @@ TEST_F(PhoneCall, CallToNumberRingsAnswersAndHangsUpHere)
     ASSERT_TRUE(UiRecorder::Get().WaitCode(PHONE_QUALITY_GOOD));
     EXPECT_EQ(zqphone_state.load(), 4);
 
-    EXPECT_EQ(zqphone_record_start("/tmp/rec"), 0);
+    // A folder that cannot be written (here: not there at all) starts no
+    // recording whose files would stay empty; a writable one records.
+    tarvo_test::TempDir rec;
+    auto recordings = [&] {
+        int n = 0;
+        for (auto& c : engine->Calls())
+            n += c.rfind("StartRecord " + rec.Path() + "/", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(zqphone_record_start((rec.Path() + "/gone").c_str()), 3);
+    EXPECT_EQ(recordings(), 0);
+    EXPECT_EQ(zqphone_record_start(rec.Path().c_str()), 0);
     auto calls = engine->Calls();
     bool recorded = false;
     for (auto& c : calls)
-        recorded = recorded || c.rfind("StartRecord /tmp/rec/1001-", 0) == 0;
+        recorded = recorded || c.rfind("StartRecord " + rec.Path() + "/1001-", 0) == 0;
     EXPECT_TRUE(recorded);
 
     EXPECT_EQ(Zuv_hangup_call(), 0);

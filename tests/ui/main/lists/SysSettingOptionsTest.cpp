@@ -2,6 +2,7 @@
 // person.ini under its key, and what switching does outside the file (the
 // autostart entry in a temporary XDG folder, the newest saved login, the
 // action log, the window order).
+#include "tests/DiskFull.h"
 #include "tests/TempDir.h"
 #include "app/ZQValue.h"
 #include "app/zqsettings.h"
@@ -182,6 +183,26 @@ TEST_F(SysOptions, ForegroundOrdersTheWindowsAndAddressBookSyncIsLogged)
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].adpid, 3048);
     EXPECT_EQ(taken[0].adid, 1);
+}
+
+// person.ini that cannot be written (a full disk): a switch keeps its old
+// state, says so, and does not act as if it had changed; nor does a chosen
+// record folder count as stored.
+TEST_F(SysOptions, ASwitchThatCannotBeWrittenStaysAsItWas)
+{
+    std::vector<bool> topmost;
+    m_actions.setTopmost = [&](bool on) { topmost.push_back(on); };
+    ASSERT_TRUE(ToggleSysOption(kOptionMsgQuit, m_actions));
+    {
+        tarvo_test::DiskFull full;
+        for (int row = 0; row < kOptionRecordPath; ++row)
+            EXPECT_EQ(ToggleSysOption(row, m_actions), row == kOptionMsgQuit) << SysOptionAt(row).key;
+        EXPECT_FALSE(StoreRecordPath("/home/u/录音"));
+    }
+    for (int row = 0; row < kOptionRecordPath; ++row)
+        EXPECT_EQ(SysOptionIsOn(row), row == kOptionMsgQuit) << SysOptionAt(row).key;
+    EXPECT_TRUE(topmost.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/autostart"));
 }
 
 TEST_F(SysOptions, ChosenRecordFolderIsStoredAndCancellingKeepsTheOldOne)

@@ -225,6 +225,28 @@ TEST_F(MainWindowGui, SavedLoginsFillTheFormAndTheBoxesGoTogether)
     EXPECT_EQ(rows[0].account, "web@tarvo.test");
     EXPECT_EQ(rows[0].rememberPW, "true");
     EXPECT_EQ(rows[0].autologin, "false");
+
+    // Another account typed over a remembered login with auto-login (and a
+    // web hand-over's flag left by one that did not sign in): the switches
+    // start as on a fresh form, and its password is not kept unasked.
+    page.LoadSavedLogins(2); // 13800000001: remembered, auto-login
+    ASSERT_TRUE(page.m_autoLogin.GetCheck());
+    gValue.mWebLogin = 1;
+    page.m_account.SetWindowText("1003");
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(kIdLoginAccount, CBN_EDITCHANGE),
+                     reinterpret_cast<LPARAM>(page.m_account.m_hWnd));
+    EXPECT_FALSE(page.m_autoLogin.GetCheck());
+    EXPECT_FALSE(page.m_remember.GetCheck());
+    EXPECT_EQ(page.m_password.GetWindowText(), "");
+    page.m_password.SetWindowText("pw3");
+    page.SaveLoginInfo();
+    rows.clear();
+    zqlogininfo_load(rows);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].account, "1003");
+    EXPECT_EQ(rows[0].password, "");
+    EXPECT_EQ(rows[0].rememberPW, "false");
+    EXPECT_EQ(rows[0].autologin, "false");
 }
 
 TEST_F(MainWindowGui, AWebHandOverCountsOnlyOnTheSignInForm)
