@@ -37,6 +37,9 @@ struct TSessionValues {
     Guarded<int> mCredits;         // "Quertinter" writes it on its worker while the pages may show it
     std::string mContactNum = "0";
     Guarded<TPushMsg> mSysNotice;  // the account's notice: "GetSysNotice"
+    // GBK: the content cut from the last notice answer that carried
+    // "redirect_type"; an answer without it keeps showing this one.
+    Guarded<std::string> mNoticeContent;
     Guarded<TPushMsg> mPushMsg;    // the last message pushed to the account
     std::string mActFirstLoginTime;
     std::string mActStatus;
@@ -44,8 +47,9 @@ struct TSessionValues {
     std::string mActIsRebind;
     uint8_t mNewUserToday = 0;     // flag
     int mGiftState = 0;            // the state the new-user gift pop-up chose: 1-5, 0 none yet
-    std::string mShowNumStatus = "false";
-    std::string mShowNumFee = "0.00";
+    // The caller-ID tasks' workers write them while the account page reads them.
+    Guarded<std::string> mShowNumStatus {std::string("false")};
+    Guarded<std::string> mShowNumFee {std::string("0.00")};
     Guarded<std::string> mFamilyNumberList; // the family-number tasks' workers write it, the form reads it
     Guarded<int> mFamilyMax;       // family numbers the account may hold, as the family check told; 0 untold
     std::string mFamilyNumber;

@@ -220,6 +220,7 @@ public:
     int mInfoShowTime = 0; // s
     std::string mServicePhoneNew;
     Guarded<TPushMsg>& mSysNotice = mSession.mSysNotice;
+    Guarded<std::string>& mNoticeContent = mSession.mNoticeContent;
     Guarded<TPushMsg>& mPushMsg = mSession.mPushMsg;
     // The "GetAdvertConf" worker adds to them while the rotation timer steps
     // through them and sign-out empties them, all without waiting for each other.
@@ -233,8 +234,8 @@ public:
     int& mGiftState = mSession.mGiftState;
     int mErrLogUpFlag = 0;     // -1 after Reset
     int mErrLogSize = 0;       // bytes
-    std::string& mShowNumStatus = mSession.mShowNumStatus;
-    std::string& mShowNumFee = mSession.mShowNumFee;
+    Guarded<std::string>& mShowNumStatus = mSession.mShowNumStatus;
+    Guarded<std::string>& mShowNumFee = mSession.mShowNumFee;
     Guarded<std::string>& mFamilyNumberList = mSession.mFamilyNumberList;
     Guarded<int>& mFamilyMax = mSession.mFamilyMax;
     std::string& mFamilyNumber = mSession.mFamilyNumber;

@@ -80,10 +80,10 @@ int ShowNum(TaskRun& run, const char* operate, const char* logWord, bool readFee
         return LogHeadFailure(logWord, head);
     int status = 0;
     if (JsonInt(answer, "status", status))
-        gValue.mShowNumStatus = status == 1 ? "true" : "false";
+        gValue.mShowNumStatus.Set(status == 1 ? "true" : "false");
     int fee = 0;
     if (readFee && JsonInt(answer, "display_fee", fee))
-        gValue.mShowNumFee = FeeText(fee);
+        gValue.mShowNumFee.Set(FeeText(fee));
     return 0;
 }
 

@@ -8,15 +8,9 @@
 
 #include <array>
 #include <iterator>
-#include <mutex>
 #include <vector>
 
 namespace {
-
-// The content of the last notice answer that carried "redirect_type": an
-// answer without it keeps showing that one.
-std::mutex gNoticeLock;
-std::string gNoticeContent; // GBK; guarded by gNoticeLock
 
 const Json::Value* Array(const Json::Value* obj, const char* key)
 {
@@ -146,10 +140,12 @@ int TaskGetSysNotice(TaskRun& run)
     {
         bool found = false;
         std::string cut = CutNoticeContent(DecodeUnicodeEscapes(run.mRecvBuffer), found);
-        std::lock_guard<std::mutex> g(gNoticeLock);
-        if (found)
-            gNoticeContent = cut;
-        content = gNoticeContent;
+        // The session's: the sign-out clears it with the rest of the account's values.
+        gValue.mNoticeContent.Update([&](std::string& kept) {
+            if (found)
+                kept = cut;
+            content = kept;
+        });
     }
 
     const Json::Value* list = JsonMember(answer, "syslist");

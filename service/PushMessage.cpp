@@ -1,5 +1,6 @@
 // A pushed message: from the receive worker into gValue.mPushMsg, then a
-// "TCPMsg" notice to the window that started the push connection.
+// "TCPMsg" notice to the window that started the push connection; only for
+// the account signed in now, in the session that logged its connection in.
 #include "service/SocketOps.h"
 #include "app/JsonText.h"
 
@@ -9,11 +10,15 @@
 #include "platform/ui/MessageQueue.h"
 #include "service/PushPacket.h"
 #include "service/Redact.h"
+#include "service/TaskResult.h"
+#include "service/TaskSession.h"
+#include "service/TaskSession_internal.h"
 
 #include <json/json.h>
 
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 
 namespace {
 
@@ -35,12 +40,21 @@ void SetPushTargetWindow(HWND window)
     g_pushWindow = window;
 }
 
-void OnPushPacket(int length, const unsigned char* packet)
+void OnPushPacket(const PushLogin& login, int length, const unsigned char* packet)
 {
     if (!packet || length < 4)
         return;
     if (packet[2] != kPushOriginPushed || packet[3] != kPushTypeLogin)
         return;
+    // Only for the account signed in now, in the session that logged the
+    // connection in. Under the session's claim: the sign-out comes wholly
+    // before the check or after the message is stored and told, so a message
+    // of a session that then ends goes with the rest of its values.
+    std::shared_lock<std::shared_mutex> claim(task_session::ApplyLock());
+    if (login.session == 0 || login.session != CurrentTaskSession() || login.uid != gValue.mUid.Get()) {
+        zqlog_write("push消息不属于当前登录的账号,已丢弃");
+        return;
+    }
     // The whole payload, however long (the length field allows 65535 bytes);
     // as a C text it ends at its first zero byte.
     std::string text;
@@ -87,5 +101,5 @@ void OnPushPacket(int length, const unsigned char* packet)
     });
     const HWND window = g_pushWindow.load();
     if (window)
-        PostMessage(window, WM_TASK_RESULT, 0, 1, platform::ui::MakeTextPayload("TCPMsg"));
+        PostMessage(window, WM_TASK_RESULT, 0, 1, MakeTaskResultPayload(TTaskOutcome{"TCPMsg", {}, false, login.session}));
 }

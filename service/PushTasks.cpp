@@ -6,6 +6,7 @@
 #include "service/SocketOps.h"
 #include "service/TaskRun.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -57,6 +58,17 @@ int TaskTcpLogin(TaskRun& run)
         if (!run.Pause(kConnectWaitMs))
             return 0;
     }
-    tcp_login(gValue.mUid.Get().c_str(), gValue.mPassword.c_str());
+    // The account and its password are the session's: read under its claim,
+    // which the sign-out takes whole when it replaces them.
+    if (!run.ClaimSession()) {
+        run.ReleaseSession();
+        return 0;
+    }
+    const std::string uid = gValue.mUid.Get();
+    std::string password = gValue.mPassword;
+    run.ReleaseSession();
+    // The client sends it only while the session runs (SocketOps.h).
+    tcp_login(uid.c_str(), password.c_str(), run.Session());
+    std::fill(password.begin(), password.end(), '\0');
     return 0;
 }

@@ -11,5 +11,6 @@ class TaskRun;
 int TaskTcpLink(TaskRun& run);
 
 // "TCPLogin": waits, in steps of 2000 ms, until the client is connected, then
-// sends the login with the account's uid and password. Posts nothing.
+// sends the login with the account's uid and password, as its session's
+// login (the client sends it only while that session runs). Posts nothing.
 int TaskTcpLogin(TaskRun& run);

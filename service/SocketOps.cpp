@@ -5,11 +5,20 @@
 //   connected --tcp_login, answer {"result":0}--> logged in (login wanted set)
 //   logged in --recv 0, receive error, failed send, bad packet mark--> lost
 //   connected --a heartbeat due after unansweredHeartbeats with no byte back--> lost
-//   connected --login refused--> lost, login wanted (logged in again after the reconnection)
-//   lost --connect worker (each tick)--> connected --login wanted: re-login--> logged in
+//   connected --login answer 3 or other--> lost, login wanted (logged in again after the reconnection)
+//   connected --login answer 1 or 2--> lost, retries stopped (no connection until tcp_logout)
+//   lost --connect worker (after the retry wait)--> connected --login wanted, its session running: re-login--> logged in
 //   logged in --forced-offline notice--> connected, login no longer wanted
-//   any --tcp_logout--> lost without login wanted (the connect worker connects again, no login)
+//   any --tcp_logout--> no login, account forgotten, retries fresh (with a socket: lost;
+//                       the connect worker connects again, no login)
 //   any --tcp_stop or a new tcp_start--> workers joined, socket closed
+//
+// The wait before a connection attempt grows with the failures in a row (a
+// connection refused, a login answer 3, a dropped connection) and starts over
+// with a login accepted (PushRetry.h). The login is the sign-in session's
+// (TaskSession.h): tcp_login and the re-login send it only while that session
+// runs, and they decide so under m_sockLock, which tcp_logout takes too, so a
+// login is either out before the sign-out's logout or never sent.
 //
 // Every descriptor operation (send, receive, close, installing a new socket)
 // holds m_sockLock; the receive worker waits for readability outside it and
@@ -25,6 +34,7 @@
 #include "app/zqsettings.h"
 #include "app/zqutil.h"
 #include "service/Redact.h"
+#include "service/TaskSession.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -123,10 +133,10 @@ void ConnectThread::Run(std::stop_token stop)
         bool stopped = false;
         try {
             m_owner.ProbePass(PushWorker::kConnect);
-            if (!m_owner.IsConnected()) {
-                m_owner.connect_server(stop);
+            // A failed attempt is followed by the retry wait of the next pass.
+            if (!m_owner.IsConnected() && m_owner.AwaitRetry(stop) && m_owner.connect_server(stop))
                 stopped = Sleep(t.connectPauseMs);
-            }
+            stopped = stopped || stop.stop_requested();
             // After a login the server needs a moment before the next pass looks again.
             if (!stopped && m_owner.IsConnected() && !m_owner.IsLoggedIn() && m_owner.ReloginIfWanted())
                 stopped = Sleep(t.connectPauseMs);
@@ -196,6 +206,7 @@ SocketOps::SocketOps(std::string server, int port, std::string brand, std::strin
     m_info.brand = std::move(brand);
     m_info.version = std::move(version);
     m_info.deviceId = m_config.deviceId.empty() ? GetMacAddress() : m_config.deviceId;
+    m_retry = PushRetryPolicy(m_config.timing.retry);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -208,7 +219,7 @@ SocketOps::~SocketOps()
     m_heartWorker.reset();
     std::lock_guard<std::mutex> guard(m_sockLock);
     CloseLocked();
-    WipeAccount();
+    WipeAccountLocked();
     if (m_wakeFd >= 0)
         close(m_wakeFd);
 }
@@ -226,6 +237,7 @@ int SocketOps::StartWorkers()
 
 void SocketOps::CloseLocked()
 {
+    m_accepted = {};
     if (m_socket >= 0) {
         close(m_socket);
         m_socket = -1;
@@ -239,8 +251,20 @@ bool SocketOps::AwaitConnectWork(std::stop_token stop)
 {
     std::unique_lock<std::mutex> lock(m_sockLock);
     return m_sockChanged.wait(lock, stop, [this] {
-        return m_socket < 0 || !m_connected || (m_loginWanted && !m_loggedIn);
+        return !m_retry.Stopped() && (m_socket < 0 || !m_connected || (m_loginWanted && !m_loggedIn));
     });
+}
+
+bool SocketOps::AwaitRetry(std::stop_token stop)
+{
+    std::unique_lock<std::mutex> lock(m_sockLock);
+    const int delay = m_retry.DelayMs();
+    if (delay > 0) {
+        const uint64_t epoch = m_retryEpoch;
+        m_sockChanged.wait_for(lock, stop, std::chrono::milliseconds(delay),
+                               [&] { return m_retryEpoch != epoch; });
+    }
+    return !stop.stop_requested() && !m_retry.Stopped();
 }
 
 bool SocketOps::AwaitSocket(std::stop_token stop)
@@ -270,14 +294,23 @@ bool SocketOps::AwaitHeartbeat(std::stop_token stop, uint64_t& connection, Stead
     }
 }
 
-void SocketOps::DropConnection(uint64_t generation, const char* why, bool loginAgain)
+void SocketOps::DropConnection(uint64_t generation, const char* why, PushOutcome outcome)
 {
     std::lock_guard<std::mutex> guard(m_sockLock);
     if (generation != m_generation || m_socket < 0)
         return;
     m_log.Write("%s", why);
-    if (loginAgain)
+    if (outcome == PushOutcome::kLoginFailed)
         m_loginWanted = true;
+    m_retry.Note(outcome);
+    CloseLocked();
+    m_connected = false;
+    m_loggedIn = false;
+}
+
+void SocketOps::LostLocked()
+{
+    m_retry.Note(PushOutcome::kConnectionLost);
     CloseLocked();
     m_connected = false;
     m_loggedIn = false;
@@ -291,11 +324,11 @@ void SocketOps::WakeReceiver()
     [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
 }
 
-void SocketOps::WipeAccount()
+void SocketOps::WipeAccountLocked()
 {
-    std::lock_guard<std::mutex> guard(m_fieldsLock);
     Wipe(m_uid);
     Wipe(m_password);
+    m_loginSession = 0;
 }
 
 void SocketOps::SetPushCallback(PushCallback callback)
@@ -316,6 +349,8 @@ bool SocketOps::connect_server(std::stop_token stop)
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         m_log.Write("tcp sock创建失败!");
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        m_retry.Note(PushOutcome::kConnectFailed);
         m_connected = false;
         m_loggedIn = false;
         return false;
@@ -361,6 +396,9 @@ bool SocketOps::connect_server(std::stop_token stop)
     if (error != 0) {
         close(fd);
         m_log.Write("连接路由服务器失败,错误码:%d", error);
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        if (!stop.stop_requested())
+            m_retry.Note(PushOutcome::kConnectFailed);
         m_connected = false;
         m_loggedIn = false;
         return false;
@@ -380,12 +418,17 @@ bool SocketOps::connect_server(std::stop_token stop)
 
 int SocketOps::SendPacket(const std::string& packet, SendDump dump)
 {
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    return SendLocked(packet, dump);
+}
+
+int SocketOps::SendLocked(const std::string& packet, SendDump dump)
+{
     if (dump == SendDump::kBytes)
         m_log.Dump("发送数据", reinterpret_cast<const unsigned char*>(packet.data()), packet.size());
     else
         m_log.DumpLength("发送数据", packet.size());
 
-    std::lock_guard<std::mutex> guard(m_sockLock);
     if (m_socket < 0)
         return kTcpNoSocket;
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(m_config.timing.socketTimeoutMs);
@@ -405,68 +448,78 @@ int SocketOps::SendPacket(const std::string& packet, SendDump dump)
             continue;
         if (error == EPIPE || error == ECONNRESET) {
             m_log.Write("连接断开，服务器主动断开！");
-            CloseLocked();
-            m_connected = false;
-            m_loggedIn = false;
+            LostLocked();
             return kTcpServerClosed;
         }
         m_log.Write("其他socket错误，应该关闭socket，重新连接！n = %d,返回码ret=%d", -1, error);
-        CloseLocked();
-        m_connected = false;
-        m_loggedIn = false;
+        LostLocked();
         return kTcpSendFailed;
     }
     return static_cast<int>(sent);
 }
 
-int SocketOps::tcp_login(const char* uid, const char* password)
+int SocketOps::tcp_login(const char* uid, const char* password, uint64_t session)
 {
     if (m_loggedIn)
         return 1;
     if (!uid || !password)
         return -1;
-    if (!m_connected) {
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    // A login of a session that has ended (the sign-out has begun or is over) logs nobody in.
+    if (session == 0 || session != CurrentTaskSession()) {
+        m_log.Write("登录所属的会话已结束,未发送登录包!");
+        return -1;
+    }
+    if (!m_connected || m_socket < 0) {
         m_log.Write("tcp未连接，未发送登录包!\n");
         return -1;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_fieldsLock);
-        if (m_uid != uid)
-            m_uid = uid;
-        if (m_password != password) {
-            Wipe(m_password);
-            m_password = password;
-        }
+    if (m_uid != uid)
+        m_uid = uid;
+    if (m_password != password) {
+        Wipe(m_password);
+        m_password = password;
     }
-    std::string packet = BuildPushLoginPacket(m_info, uid, password);
-    const int r = SendPacket(packet, SendDump::kLengthOnly);
-    Wipe(packet);
+    m_loginSession = session;
+    const int r = SendLoginLocked();
     return r < 0 ? r : 0;
+}
+
+int SocketOps::SendLoginLocked()
+{
+    std::string packet = BuildPushLoginPacket(m_info, m_uid, m_password);
+    const int r = SendLocked(packet, SendDump::kLengthOnly);
+    Wipe(packet);
+    return r;
 }
 
 bool SocketOps::ReloginIfWanted()
 {
-    if (!m_loginWanted || m_loggedIn || !m_connected)
+    std::lock_guard<std::mutex> guard(m_sockLock);
+    if (!m_loginWanted || m_loggedIn || !m_connected || m_socket < 0 || m_uid.empty() || m_password.empty())
         return false;
-    std::string uid;
-    std::string password;
-    {
-        std::lock_guard<std::mutex> guard(m_fieldsLock);
-        uid = m_uid;
-        password = m_password;
+    if (m_loginSession != CurrentTaskSession()) {
+        // Its session has ended: the account is nobody's to log in any more.
+        m_loginWanted = false;
+        WipeAccountLocked();
+        return false;
     }
-    if (!uid.empty() && !password.empty()) {
-        tcp_login(uid.c_str(), password.c_str());
-        m_log.Write("tcp重新登录!");
-        Wipe(password);
-        return true;
-    }
-    return false;
+    SendLoginLocked();
+    m_log.Write("tcp重新登录!");
+    return true;
 }
 
 int SocketOps::tcp_logout()
 {
     std::lock_guard<std::mutex> guard(m_sockLock);
+    // Forgotten whether or not a connection is up: a connection made later
+    // logs nobody in. The next account's retries start fresh, at once.
+    m_loginWanted = false;
+    m_loggedIn = false;
+    WipeAccountLocked();
+    m_retry.Restart();
+    ++m_retryEpoch;
+    m_sockChanged.notify_all();
     if (m_socket < 0)
         return -1;
     const std::string packet = BuildPushPacket(kPushTypeLogout);
@@ -479,9 +532,6 @@ int SocketOps::tcp_logout()
     for (int i = 0; i < 64 && recv(m_socket, discard, sizeof discard, MSG_DONTWAIT) > 0; ++i) {
     }
     shutdown(m_socket, SHUT_WR);
-    m_loginWanted = false;
-    m_loggedIn = false;
-    WipeAccount();
     CloseLocked();
     m_connected = false;
     return 0;
@@ -500,7 +550,7 @@ int SocketOps::tcp_send_heartbeat()
     // send: the system takes the bytes. Nothing back for this many
     // heartbeats means a dead connection (a lost route, a server hung).
     if (m_unansweredBeats.load() >= m_config.timing.unansweredHeartbeats) {
-        DropConnection(generation, "心跳无回应,连接已断开,重新连接!");
+        DropConnection(generation, "心跳无回应,连接已断开,重新连接!", PushOutcome::kConnectionLost);
         return -1;
     }
     const std::string packet = BuildPushPacket(kPushTypeHeartbeat);
@@ -550,9 +600,7 @@ bool SocketOps::ReceiveOnce()
         if (n == 0 || (n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR)) {
             // The server closed (or reset) the connection: noticed now, not
             // at the next heartbeat; the connect worker reconnects.
-            CloseLocked();
-            m_connected = false;
-            m_loggedIn = false;
+            LostLocked();
         }
     }
     if (n == 0) {
@@ -576,11 +624,8 @@ bool SocketOps::ReceiveOnce()
     if (!m_assembler.Feed(buffer, static_cast<size_t>(n), packets)) {
         m_log.Write("数据包头错误,断开连接后重连!");
         std::lock_guard<std::mutex> guard(m_sockLock);
-        if (generation == m_generation) {
-            CloseLocked();
-            m_connected = false;
-            m_loggedIn = false;
-        }
+        if (generation == m_generation)
+            LostLocked();
     }
     for (const std::string& packet : packets) {
         HandlePacket(packet);
@@ -618,11 +663,18 @@ void SocketOps::HandlePacket(const std::string& packet)
             if (m_socket >= 0 && m_generation == m_assemblerGeneration) {
                 m_loginWanted = true;
                 m_loggedIn = true;
+                m_accepted = {m_uid, m_loginSession};
+                m_retry.Note(PushOutcome::kLoginAccepted);
             }
+        } else if (result == 1 || result == 2) {
+            // The same login would be refused again: no more tries until the
+            // next sign-in (tcp_logout), and no idle connection either.
+            DropConnection(m_assemblerGeneration, "登录被拒绝,不再重连,直到下次登录!",
+                           result == 1 ? PushOutcome::kLoginRefused : PushOutcome::kLoginMalformed);
         } else {
             // A connection up but not logged in brings no push: start again as
-            // after a drop, and log in again once connected.
-            DropConnection(m_assemblerGeneration, "登录被拒绝,断开连接后重连!", true);
+            // after a drop, after the retry wait, and log in again once connected.
+            DropConnection(m_assemblerGeneration, "登录被拒绝,断开连接后重连!", PushOutcome::kLoginFailed);
         }
     } else if (origin == kPushOriginServer && type == kPushTypeHeartbeat) {
         m_log.Write("收到心跳包回应!\n");
@@ -638,13 +690,19 @@ void SocketOps::HandlePacket(const std::string& packet)
         return;
     }
     m_log.Write("接到其它数据包:%s!\n", LogHead(TextOf(payload)).c_str());
+    PushLogin login;
+    {
+        std::lock_guard<std::mutex> guard(m_sockLock);
+        if (m_loggedIn && m_socket >= 0 && m_generation == m_assemblerGeneration)
+            login = m_accepted;
+    }
     PushCallback callback;
     {
         std::lock_guard<std::mutex> guard(m_fieldsLock);
         callback = m_callback;
     }
     if (callback)
-        callback(static_cast<int>(packet.size()), bytes);
+        callback(login, static_cast<int>(packet.size()), bytes);
 }
 
 // ---- the C-style interface -------------------------------------------------
@@ -694,10 +752,10 @@ void tcp_stop()
     // Joins its workers here (or where the last user lets go of it).
 }
 
-int tcp_login(const char* uid, const char* password)
+int tcp_login(const char* uid, const char* password, uint64_t session)
 {
     auto client = Client();
-    return client ? client->tcp_login(uid, password) : -1;
+    return client ? client->tcp_login(uid, password, session) : -1;
 }
 
 int tcp_logout()

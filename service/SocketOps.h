@@ -5,6 +5,12 @@
 // main window as the task name "TCPMsg" of WM_TASK_RESULT. Everything it does
 // is written to tcp.log in the program folder.
 //
+// Its login belongs to the sign-in session that sent it (service/TaskSession.h):
+// it is sent, and sent again after a reconnection, only while that session
+// runs; the sign-out's tcp_logout forgets it whether or not a connection is
+// up; a pushed message is taken only for the account and session now signed
+// in. Failures are retried as PushRetry.h says.
+//
 // One client exists at a time (frmSocketOps); its four workers (connect,
 // heartbeat, receive, and an idle datagram worker) are owned by it and
 // joined when it ends: at tcp_stop, or when tcp_start replaces it.
@@ -12,7 +18,9 @@
 #pragma once
 
 #include "platform/ui/Messages.h"
+#include "service/PushRetry.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,7 +40,8 @@ inline constexpr int kPushDefaultPort = 8098;
 // next heartbeat: each sleeps until its work comes or the client is stopped.
 struct PushTiming {
     int connectTickMs = 1000;      // connect worker: pause before each pass while there is work
-    int connectPauseMs = 1000;     // connect worker: pause after a connect attempt or a re-login
+    int connectPauseMs = 1000;     // connect worker: pause after a connection made or a re-login
+    PushBackoff retry;             // connect worker: the wait before an attempt after failures
     int heartbeatMs = 33000;       // a heartbeat this long after the connection was made or the last one
     int recvFirstPauseMs = 10000;  // receive worker: pause before its first receive
     int recvIdleMs = 1000;         // receive worker: pause after a failed pass
@@ -64,11 +73,16 @@ int tcp_start(const char* server, const char* brand, int port, const char* versi
 // Ends the client and joins its workers (sign-out of the program, shutdown).
 void tcp_stop();
 
-// Sends the login; 0 sent, 1 already logged in, -1 a text is missing or not
-// connected, or a negative socket result.
-int tcp_login(const char* uid, const char* password);
-// Sends the logout and closes the connection; the connect worker connects
-// again but does not log in. 0 done, -1 no socket.
+// Sends the login of the sign-in session `session` (TaskSession.h), which
+// must be the one running: the login, and any made again after a
+// reconnection, is that session's. 0 sent, 1 already logged in, -1 a text is
+// missing, the session is not the one running, or not connected, or a
+// negative socket result.
+int tcp_login(const char* uid, const char* password, uint64_t session);
+// Forgets the login, whether or not a connection is up: nothing logs the
+// account in again. With a connection it sends the logout and closes it; the
+// connect worker connects again but does not log in. Retries stopped or
+// slowed by earlier failures start over. 0 done, -1 no socket.
 int tcp_logout();
 // 1 when a client exists and is connected, else 0.
 int tcp_is_connected();
@@ -77,13 +91,24 @@ int tcp_is_logged_in();
 // Bytes sent (8), or -1.
 int tcp_send_heartbeat();
 
+// Whom a connection is logged in for: the account its accepted login named
+// and the sign-in session that sent it. session 0: not logged in.
+struct PushLogin {
+    std::string uid;       // GBK
+    uint64_t session = 0;  // TaskSession.h
+};
+
 // Called with every whole packet that is not a heartbeat answer or a
-// forced-offline notice, on the receive worker. "TCPLink" sets OnPushPacket.
-using PushCallback = std::function<void(int length, const unsigned char* packet)>;
+// forced-offline notice, and whom its connection was logged in for then, on
+// the receive worker. "TCPLink" sets OnPushPacket.
+using PushCallback = std::function<void(const PushLogin& login, int length, const unsigned char* packet)>;
 void tcp_set_push_callback(PushCallback callback);
 
 // The window that pushed messages are posted to ("TCPLink" stores its owner).
 void SetPushTargetWindow(HWND window);
 // A pushed message (origin 0x06, type 1) into gValue.mPushMsg, then
-// WM_TASK_RESULT ("TCPMsg", 1) posted to the target window. Other packets are ignored.
-void OnPushPacket(int length, const unsigned char* packet);
+// WM_TASK_RESULT ("TCPMsg", 1) posted to the target window, when its
+// connection is logged in for the session running now and its account. Other
+// packets, and a message for an account or session that is not signed in, are
+// dropped.
+void OnPushPacket(const PushLogin& login, int length, const unsigned char* packet);

@@ -80,16 +80,21 @@ public:
     // Starts the four workers; kTcpWorkerFailed when one cannot start.
     int StartWorkers();
 
+    // Connects; true when connected. A failure counts for the retries.
     bool connect_server(std::stop_token stop);
-    int tcp_login(const char* uid, const char* password);
+    int tcp_login(const char* uid, const char* password, uint64_t session);
     int tcp_logout();
     int tcp_send_heartbeat();
     bool IsConnected() const { return m_connected.load(); }
     bool IsLoggedIn() const { return m_loggedIn.load(); }
 
-    // Connect worker: the login again after a reconnection, when wanted;
-    // true when a login was sent.
+    // Connect worker: the login again after a reconnection, when wanted and
+    // its session still runs; true when a login was sent.
     bool ReloginIfWanted();
+    // Connect worker, before a connection attempt: waits as long as the
+    // failures so far ask (PushRetry.h); a tcp_logout ends the wait at once.
+    // False when stop is requested or the retries are stopped.
+    bool AwaitRetry(std::stop_token stop);
     // Receive worker: waits for data and handles it; false when there is no
     // socket. WakeReceiver ends the wait (a stop, or the socket closed under it).
     bool ReceiveOnce();
@@ -97,7 +102,7 @@ public:
 
     // The workers' waits for work; each returns false when stop is requested.
     // Connect worker: until there is no connection, or one on which a login
-    // is wanted again.
+    // is wanted again; never while the retries are stopped.
     bool AwaitConnectWork(std::stop_token stop);
     // Receive worker: until there is a socket.
     bool AwaitSocket(std::stop_token stop);
@@ -121,16 +126,26 @@ private:
     enum class SendDump { kBytes, kLengthOnly };
     // Sends the whole packet under the socket lock; its length, or a negative result.
     int SendPacket(const std::string& packet, SendDump dump);
+    // The same; the caller holds m_sockLock.
+    int SendLocked(const std::string& packet, SendDump dump);
+    // Sends the login of m_uid and m_password; the caller holds m_sockLock.
+    int SendLoginLocked();
     // Closes the socket; the caller holds m_sockLock.
     void CloseLocked();
     // Ends the connection as a drop by the server does: closed, neither
     // connected nor logged in; the connect worker connects again and, while a
     // login is wanted, logs in again. Only while generation is still the
-    // socket's (a later connection is left alone). loginAgain: a login is
-    // wanted after the reconnection, whatever the connection had.
-    void DropConnection(uint64_t generation, const char* why, bool loginAgain = false);
+    // socket's (a later connection is left alone). why counts for the
+    // retries; after kLoginFailed the same login is wanted again after the
+    // reconnection, whatever the connection had.
+    void DropConnection(uint64_t generation, const char* why, PushOutcome outcome);
+    // The connection is gone under us (closed, reset, bad bytes): closed,
+    // neither connected nor logged in, and counted for the retries. The
+    // caller holds m_sockLock.
+    void LostLocked();
     void HandlePacket(const std::string& packet);
-    void WipeAccount();
+    // Forgets the login's account; the caller holds m_sockLock.
+    void WipeAccountLocked();
 
     const std::string m_server;  // dotted IPv4 text
     const int m_port;            // 1025..65535
@@ -155,9 +170,16 @@ private:
     std::atomic<bool> m_loggedIn{false};    // set by a successful login answer
     std::atomic<int> m_unansweredBeats{0};  // heartbeats sent since the server last sent a byte
 
+    // The login, guarded by m_sockLock: what it holds and whether it is sent
+    // is decided in one step against tcp_logout.
+    std::string m_uid;             // account being logged in (GBK)
+    std::string m_password;        // secret: never logged; wiped at logout
+    uint64_t m_loginSession = 0;   // the sign-in session the login belongs to
+    PushLogin m_accepted;          // whom the connection is logged in for; cleared with the socket
+    PushRetryPolicy m_retry;       // guarded by m_sockLock
+    uint64_t m_retryEpoch = 0;     // guarded by m_sockLock; counts the restarts of m_retry
+
     std::mutex m_fieldsLock;   // guards the fields below
-    std::string m_uid;         // account being logged in (GBK)
-    std::string m_password;    // secret: never logged; wiped at logout
     std::string m_lastAnswer;  // the last deciphered login answer
     PushCallback m_callback;   // every packet but heartbeat answers and offline notices
 

@@ -7,6 +7,9 @@
 // a hundred times more than they add.
 #include "service/PushPacket.h"
 #include "service/SocketOps.h"
+#include "service/TaskSession.h"
+
+#include "app/ZQValue.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +19,20 @@
 
 namespace {
 constexpr size_t kParsedPackets = 8;
+
+// Signed in as the account whose connection the packets come on, so that a
+// pushed message is read whole.
+PushLogin SignedIn()
+{
+    BeginTaskSession();
+    gValue.mUid.Set("1001");
+    return {"1001", CurrentTaskSession()};
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const PushLogin login = SignedIn();
     if (size == 0)
         return 0;
     const size_t step = 1 + data[0] % 64; // bytes per receive
@@ -48,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PushCrypt(reinterpret_cast<unsigned char*>(answer.data()), answer.size());
         std::string reason;
         ParsePushLoginAnswer(answer, reason);
-        OnPushPacket(static_cast<int>(p.size()), reinterpret_cast<const unsigned char*>(p.data()));
+        OnPushPacket(login, static_cast<int>(p.size()), reinterpret_cast<const unsigned char*>(p.data()));
     }
     // Nothing is lost or made up while the stream stays in step.
     if (inStep && total != size)

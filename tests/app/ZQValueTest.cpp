@@ -106,8 +106,8 @@ TEST_F(ValueTest, ResetPutsEverySessionValueBackToItsDefault)
     EXPECT_EQ(sign.mKeyNo, 1);
     EXPECT_EQ(gValue.mBalance.Get(), "0.00");
     EXPECT_EQ(gValue.mContactNum, "0");
-    EXPECT_EQ(gValue.mShowNumStatus, "false");
-    EXPECT_EQ(gValue.mShowNumFee, "0.00");
+    EXPECT_EQ(gValue.mShowNumStatus.Get(), "false");
+    EXPECT_EQ(gValue.mShowNumFee.Get(), "0.00");
     EXPECT_EQ(gValue.mErrLogUpFlag, -1);
     EXPECT_EQ(gValue.mBest.Get().mBestIp, "");
     EXPECT_EQ(gValue.mBest.Get().mBestPort, 0);

@@ -1,11 +1,26 @@
 """Pushed messages: a link the program cannot read opens no page; a bubble's
-detail button reports its own message read, however many came since."""
+detail button reports its own message read, however many came since; a
+sign-out made while the push link is down takes its push login along, so the
+link back brings the next account its own messages and none of the last one's."""
 
+import os
 import time
 import unittest
 
 import test_results as R  # helpers only: its test class stays out of this suite
-from tarvo_program import PAGE_RECT, Program
+from tarvo_program import PAGE_RECT, TABS, Program
+from test_accounts import sign_out
+from test_pages import account_centre
+from test_session_end import MESSAGE_ROW, TASK_MESSAGE_ROW, box_up, push_signed_in
+
+
+def tcp_log(p):
+    """The push connection's tcp.log in the program folder (GBK), decoded."""
+    try:
+        with open(os.path.join(p.app_dir, "tcp.log"), "rb") as f:
+            return f.read().decode("gbk", "replace")
+    except FileNotFoundError:
+        return ""
 
 
 class PushLink(unittest.TestCase):
@@ -78,6 +93,54 @@ class PushLink(unittest.TestCase):
             reports = p.wait_until(lambda: len(p.requests("/statistic/push_notify")) >= 2 and
                                    p.requests("/statistic/push_notify"), what="the second message reported read")
             self.assertEqual([r["data"].get("push_id") for r in reports], ["5101", "5102"])
+
+    def test_a_sign_out_while_the_link_is_down_leaves_the_next_account_only_its_own_messages(self):
+        with Program("push-link-down", corner_popups=False) as p:
+            a, b = p.state["account"], p.state["second_account"]
+            p.sign_in()
+            push_signed_in(p, a["uid"])
+            # The push server goes down; the program finds its link gone and
+            # its attempts to connect again refused.
+            p.control.post("/push/down", {})
+            p.wait_until(lambda: "连接路由服务器失败" in tcp_log(p), timeout=60, what="a connection attempt refused")
+            sign_out(p)
+            signed_out = p.requests(kind="push")[-1]["seq"]
+            p.sign_in(b["uid"], b["password"])
+            p.control.post("/push/up", {})
+
+            def logins(uid):
+                return [r for r in p.requests(kind="push", since=signed_out)
+                        if r["event"] == "login" and r["body"].get("uid") == uid]
+            p.wait_until(lambda: logins(a["uid"]) or any(r["result"] == 0 for r in logins(b["uid"])), timeout=120,
+                         what="a push login once the link is back")
+            self.assertEqual(logins(a["uid"]), [], "no push login of the signed-out account")
+            push_signed_in(p, b["uid"])
+
+            stamp = int(time.time())
+            theirs = "For %s %d" % (a["uid"], stamp)
+            ours = "For %s %d" % (b["uid"], stamp)
+            p.control.post("/push/message", {"uid": a["uid"], "message": {
+                "title": theirs, "content": "Only for the first account.", "button_text": "OK", "push_id": "6201"}})
+            p.control.post("/push/message", {"uid": b["uid"], "message": {
+                "title": ours, "content": "For the second account.", "button_text": "OK", "push_id": "6202"}})
+            p.wait_until(lambda: ours in p.log_text(), timeout=30, what="the second account's message received")
+
+            # The message centre's task message is the second account's own.
+            p.click(*TABS["mine"])
+            p.move_pointer_away()
+            p.wait_for(account_centre, what="the account centre")
+            p.click(*MESSAGE_ROW)
+            p.move_pointer_away()
+            time.sleep(1)
+            p.click(*TASK_MESSAGE_ROW)
+            p.move_pointer_away()
+            shown = p.wait_until(lambda: box_up(p) or next((w for w in p.windows() if w[5] in (ours, theirs)), None),
+                                 timeout=20, what="the task message")
+            p.screenshot("the task message")
+            self.assertEqual(shown[5], ours, "the second account's own message")
+            self.assertNotIn(theirs, p.log_text(), "the first account's message reached the second's session")
+            self.assertFalse([w for w in p.windows() if w[5] == theirs], "the first account's message shown")
+            p.quit()
 
 
 if __name__ == "__main__":

@@ -110,11 +110,11 @@ TEST_F(AccountTasksTest, ShowNumberStatusAndFee)
         {TaskCloseShowNum, R"({"result":0,"status":0})", "false", "0.00", "stop"},
     };
     for (const Case& c : cases) {
-        gValue.mShowNumStatus = "unset";
-        gValue.mShowNumFee = "0.00";
+        gValue.mShowNumStatus.Set("unset");
+        gValue.mShowNumFee.Set("0.00");
         ASSERT_EQ(Run(c.op, c.answer), 0) << c.answer;
-        EXPECT_EQ(gValue.mShowNumStatus, c.status) << c.answer;
-        EXPECT_EQ(gValue.mShowNumFee, c.fee) << c.answer;
+        EXPECT_EQ(gValue.mShowNumStatus.Get(), c.status) << c.answer;
+        EXPECT_EQ(gValue.mShowNumFee.Get(), c.fee) << c.answer;
         EXPECT_NE(LastTarget().find(std::string("data=operate%3D") + c.operate), std::string::npos);
     }
 }

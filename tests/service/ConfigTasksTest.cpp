@@ -107,6 +107,21 @@ TEST_F(ConfigTasksTest, NoticeTakesItsContentFromTheRawTextAndKeepsItWithoutATar
     EXPECT_EQ(gValue.mSysNotice.Get().content, "欢迎\r\nEnjoy");
 }
 
+// The kept content is the session's: after a sign-out, the next account's
+// notice without a target shows its own content, never the last account's.
+TEST_F(ConfigTasksTest, TheKeptNoticeContentEndsWithTheSession)
+{
+    ASSERT_EQ(Run(TaskGetSysNotice, R"({"result": 0, "syslist": [{"title": "T1", "content": "for 1001", )"
+                                    R"("redirect_type": "out", "redirect_target": "http://n/1"}]})"),
+              0);
+    ASSERT_EQ(gValue.mSysNotice.Get().content, "for 1001");
+    gValue.EndSession();
+    gValue.mUid.Set("2002");
+    ASSERT_EQ(Run(TaskGetSysNotice, R"({"result":0,"syslist":[{"title":"T2","content":"for 2002"}]})"), 0);
+    EXPECT_EQ(gValue.mSysNotice.Get().title, "T2");
+    EXPECT_EQ(gValue.mSysNotice.Get().content, "") << "as on a fresh start";
+}
+
 TEST_F(ConfigTasksTest, AdvertsAreAppendedAndInProgramLinksDecoded)
 {
     gValue.mAdverts.Set(TAdvertLists {});

@@ -60,6 +60,8 @@ class Double:
         self.stop_flag = servers.Stop()
         self.service = None
         self.tcp = {}
+        self.push_lock = threading.Lock()  # the push server going down and up
+        self.push_is_down = False
         self.udp = None
         self.children = []
         self.calls = []  # sipp callers started by the control endpoint; they end by themselves
@@ -230,6 +232,12 @@ class Double:
 
     # --- control endpoint -------------------------------------------------------------
 
+    def bring_push_up(self):
+        with self.push_lock:
+            if self.push_is_down:
+                self.tcp["push"] = servers.push_up(self.tcp["push"])
+                self.push_is_down = False
+
     def control(self, method, path, q, arg):
         svc = self.service
         push = self.tcp["push"].hub
@@ -246,6 +254,7 @@ class Double:
             with svc.lock:
                 return 200, dict(svc.knobs)
         if path == "/reset" and method == "POST":
+            self.bring_push_up()
             svc.reset()
             self.udp.reset()
             return 200, {"ok": True}
@@ -257,6 +266,15 @@ class Double:
             return 200, {"connections": push.offline(arg.get("uid"))}
         if path == "/push/drop" and method == "POST":
             return 200, {"connections": push.drop(arg.get("uid"))}
+        if path == "/push/down" and method == "POST":
+            with self.push_lock:
+                if self.push_is_down:
+                    return 200, {"connections": 0}
+                self.push_is_down = True
+                return 200, {"connections": servers.push_down(self.tcp["push"])}
+        if path == "/push/up" and method == "POST":
+            self.bring_push_up()
+            return 200, {"ok": True}
         if path == "/push/connections" and method == "GET":
             return 200, [{"peer": c["peer"], "uid": c["uid"], "logged_in": c["logged_in"]}
                          for c in push.targets()]

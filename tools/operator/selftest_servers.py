@@ -355,6 +355,23 @@ class Servers(unittest.TestCase):
                  if r["event"] == "forced_offline" and r.get("peer") in ours]
         self.assertEqual(len(ended), 2)
 
+    def test_push_down_refuses_connections_until_up(self):
+        s = self.push_connect()
+        self.read_packet(s)
+        self.assertEqual(self.ctl.post("/push/down", {})["connections"], 1)
+        self.assertIsNone(self.read_packet(s))
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", self.ports["push"]), timeout=TIMEOUT)
+        self.ctl.post("/push/up", {})
+        again = self.push_connect()
+        self.assertEqual(json.loads(wire.rc4(wire.PUSH_KEY, self.read_packet(again)[8:])), {"result": 0})
+        self.assertEqual([r["event"] for r in self.ctl.get("/requests?kind=push") if r["event"] in ("down", "up")],
+                         ["down", "up"])
+        # A reset brings a server that is down back up.
+        self.ctl.post("/push/down", {})
+        self.ctl.post("/reset", {})
+        self.push_connect()
+
     # --- UDP ---------------------------------------------------------------------------
 
     def udp(self):

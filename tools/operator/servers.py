@@ -487,12 +487,29 @@ class PushHub:
         return n
 
 
-def start_push(service, stop, port=0):
-    hub = PushHub(service, stop)
+def start_push(service, stop, port=0, hub=None):
+    hub = hub or PushHub(service, stop)
     srv = _Server(port, PushHandler, service=service, stop=stop, hub=hub)
     threading.Thread(target=srv.serve_forever, kwargs={"poll_interval": 0.2}, name="push",
                      daemon=True).start()
     return srv
+
+
+def push_down(srv):
+    """The push server goes down: its connections are closed and its port
+    refuses new ones (nobody listens). Returns the connections closed."""
+    srv.shutdown()
+    srv.server_close()
+    n = srv.hub.drop()
+    srv.service.record("push", event="down", connections=n)
+    return n
+
+
+def push_up(srv):
+    """The push server comes back on the same port, with the same hub."""
+    up = start_push(srv.service, srv.stop, srv.port, hub=srv.hub)
+    srv.service.record("push", event="up")
+    return up
 
 
 def _int_field(fields, name, default):

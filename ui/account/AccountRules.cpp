@@ -42,11 +42,12 @@ std::string ShowNumQuestion(const ZQValue& v)
 {
     if (v.mMobile.Get().empty())
         return {};
-    if (v.mShowNumStatus == "true")
+    if (v.mShowNumStatus.Get() == "true")
         return "关闭此服务后，对方在收到您的呼叫请求时将不会显示您绑定的手机号码。确定要关闭此项功能吗？";
     // A missing or zero fee is announced as the usual 6 yuan.
-    if (v.mShowNumFee != "0.00" && v.mShowNumFee != "0" && !v.mShowNumFee.empty())
-        return "每月首次开通来电显示将扣除" + v.mShowNumFee + "元TARVO话费";
+    const std::string fee = v.mShowNumFee.Get();
+    if (fee != "0.00" && fee != "0" && !fee.empty())
+        return "每月首次开通来电显示将扣除" + fee + "元TARVO话费";
     return "每月首次开通来电显示将扣除6元TARVO话费";
 }
 

@@ -195,7 +195,7 @@ void SNAccount::UpdateAccountInfo()
 
 void SNAccount::UpdateShowNum()
 {
-    SetShowNumPicture(gValue.mShowNumStatus == "true");
+    SetShowNumPicture(gValue.mShowNumStatus.Get() == "true");
 }
 
 void SNAccount::UpdateQQVIP()
@@ -317,7 +317,7 @@ void SNAccount::OnShowNumClicked()
     const int answer = UIMsgbox::Show(4, account::ShowNumQuestion(gValue));
     if (answer == IDNO || CurrentTaskSession() != session || m_showNumTask.ChangeOut())
         return;
-    m_showNumTask.Start(m_hWnd, gValue.mShowNumStatus != "true" ? "OpenShowNum" : "CloseShowNum");
+    m_showNumTask.Start(m_hWnd, gValue.mShowNumStatus.Get() != "true" ? "OpenShowNum" : "CloseShowNum");
 }
 
 void SNAccount::OpenQQBindPopup()
@@ -391,7 +391,7 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (task == "OpenShowNum") {
         m_showNumUnsure = result != 0 && TaskResultAnswerLost();
         if (result == 0) {
-            if (gValue.mShowNumStatus == "true") {
+            if (gValue.mShowNumStatus.Get() == "true") {
                 SetShowNumPicture(true);
                 UIMsgbox::Show(0, "开启显号成功!");
                 m_balanceTask.Start(m_hWnd, "Balance");
@@ -400,7 +400,7 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
             UIMsgbox::Show(0, "未收到服务器的确认,\r\n显号可能已经开启,\r\n请稍后查看显号状态");
             m_balanceTask.Start(m_hWnd, "Balance");
         } else if (result == 211) {
-            if (UIMsgbox::Show(4, "开启显号失败!\r\n您的余额不足" + gValue.mShowNumFee + "元,是否立即充值?") == IDYES)
+            if (UIMsgbox::Show(4, "开启显号失败!\r\n您的余额不足" + gValue.mShowNumFee.Get() + "元,是否立即充值?") == IDYES)
                 OpenOperatorPage("/paycenter");
         } else {
             UIMsgbox::Show(0, TaskResultFailureText(result));
@@ -408,7 +408,7 @@ LRESULT SNAccount::OnTaskResult(WPARAM wParam, LPARAM lParam)
     } else if (task == "CloseShowNum") {
         m_showNumUnsure = result != 0 && TaskResultAnswerLost();
         if (result == 0) {
-            if (gValue.mShowNumStatus == "false") {
+            if (gValue.mShowNumStatus.Get() == "false") {
                 SetShowNumPicture(false);
                 UIMsgbox::Show(0, "关闭显号成功!");
             }
@@ -428,7 +428,7 @@ LRESULT SNAccount::OnDrawItem(WPARAM wParam, LPARAM)
         return 0;
     platform::DC& dc = *item->hdc;
     TAccountRow& row = m_rows[item->index];
-    if (row.id == 0 && gValue.mShowNumStatus == "true")
+    if (row.id == 0 && gValue.mShowNumStatus.Get() == "true")
         row.picture = m_switchOn;
     const RECT& rc = item->rc;
     account::PaintMenuRowFrame(dc, *item, kAccountRowStyle);

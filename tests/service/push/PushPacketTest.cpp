@@ -3,6 +3,7 @@
 // byte stream cut anywhere.
 #include "service/PushPacket.h"
 #include "service/SocketOps.h"
+#include "service/TaskSession.h"
 #include "app/ZQValue.h"
 #include "store/rc4.h"
 
@@ -178,7 +179,11 @@ TEST(PushTexts, JsonNestedTooDeepIsRefusedNotThrown)
         std::string packet = BuildPushPacket(kPushTypeLogin, text);
         packet[2] = static_cast<char>(kPushOriginPushed);  // as the server sends it
         const TPushMsg before = gValue.mPushMsg.Get();
-        OnPushPacket(static_cast<int>(packet.size()), reinterpret_cast<const unsigned char*>(packet.data()));
+        BeginTaskSession();
+        gValue.mUid.Set("1001");
+        OnPushPacket({"1001", CurrentTaskSession()}, static_cast<int>(packet.size()),
+                     reinterpret_cast<const unsigned char*>(packet.data()));
+        EndTaskSession();
         EXPECT_EQ(gValue.mPushMsg.Get().title, before.title);
     }
 }

@@ -40,7 +40,7 @@ TEST(SocketOpsStart, ServerTextsAndPortsAreChecked)
 TEST(SocketOpsStart, WithoutAConnectionNothingIsSent)
 {
     EXPECT_EQ(tcp_is_connected(), 0);
-    EXPECT_EQ(tcp_login("1001", "abc"), -1);
+    EXPECT_EQ(tcp_login("1001", "abc", 1), -1);
     EXPECT_EQ(tcp_logout(), -1);
     EXPECT_EQ(tcp_send_heartbeat(), -1);
 
@@ -50,8 +50,8 @@ TEST(SocketOpsStart, WithoutAConnectionNothingIsSent)
     tcp_configure(config);
     // Port 1025 on loopback: nobody listens, so the client stays unconnected.
     ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", 1025, "1.0.0"), 0);
-    EXPECT_EQ(tcp_login("1001", nullptr), -1);
-    EXPECT_EQ(tcp_login("1001", "abc"), -1);
+    EXPECT_EQ(tcp_login("1001", nullptr, 1), -1);
+    EXPECT_EQ(tcp_login("1001", "abc", 1), -1);
     EXPECT_EQ(tcp_send_heartbeat(), -1);
     tcp_stop();
     tcp_configure({});

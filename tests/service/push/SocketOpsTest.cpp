@@ -3,6 +3,7 @@
 // offline, a dropped connection, logout, and logout racing the workers.
 #include "service/PushPacket.h"
 #include "service/SocketOps.h"
+#include "service/TaskSession.h"
 #include "service/ZQmobrv.h"
 
 #include "app/ZQValue.h"
@@ -86,10 +87,15 @@ protected:
         t.recvIdleMs = 10;
         t.socketTimeoutMs = 2000;
         t.connectTimeoutMs = 2000;
+        t.retry = {20, 200};
+        // Signed in as the account the logins name: its pushed messages are taken.
+        BeginTaskSession();
+        gValue.mUid.Set(kUid);
     }
     void TearDown() override
     {
         tcp_stop();
+        EndTaskSession();
         tcp_configure({});
         SetPushTargetWindow(nullptr);
         platform::ui::UiThreadStop();
@@ -105,7 +111,7 @@ protected:
     void StartAndLogin()
     {
         Start();
-        ASSERT_EQ(tcp_login(kUid, kPassword), 0);
+        ASSERT_EQ(tcp_login(kUid, kPassword, CurrentTaskSession()), 0);
         ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
     }
     size_t CountTcpMsg() const
@@ -181,7 +187,7 @@ TEST_F(PushConnection, LoginIsAcceptedAndTheLogNeverShowsItsBytes)
     EXPECT_NE(log.find("发送数据:" + std::to_string(8 + login["length"].asInt())), std::string::npos);
     EXPECT_EQ(log.find("20 01 00 01"), std::string::npos) << "a login packet was dumped";
     EXPECT_EQ(log.find(kPassword), std::string::npos);
-    EXPECT_EQ(tcp_login(kUid, kPassword), 1) << "already logged in";
+    EXPECT_EQ(tcp_login(kUid, kPassword, CurrentTaskSession()), 1) << "already logged in";
 }
 
 TEST_F(PushConnection, ARefusedLoginIsTriedAgainAsAfterADrop)
@@ -189,7 +195,7 @@ TEST_F(PushConnection, ARefusedLoginIsTriedAgainAsAfterADrop)
     // The push server fails its logins for a while (its own trouble).
     ASSERT_TRUE(double_.Knobs(R"({"push_login_result": 3})"));
     Start();
-    ASSERT_EQ(tcp_login(kUid, kPassword), 0);
+    ASSERT_EQ(tcp_login(kUid, kPassword, CurrentTaskSession()), 0);
     ASSERT_TRUE(WaitUntil([&] { return TcpLogText().find("错误码3:服务器处理异常") != std::string::npos; }));
     EXPECT_EQ(tcp_is_logged_in(), 0);
     // Not left connected and logged out: a new connection, a new login.
@@ -203,6 +209,113 @@ TEST_F(PushConnection, ARefusedLoginIsTriedAgainAsAfterADrop)
     request["message"]["title"] = "after a refusal";
     Push(request);
     ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 1; }));
+}
+
+// A refusal that the same login cannot change (1: the account or its password
+// is not known; 2: a malformed request) is not tried again, on a new
+// connection or the same: not until the next sign-in, which is.
+TEST_F(PushConnection, ALoginRefusedForGoodIsNotTriedAgainUntilTheNextSignIn)
+{
+    for (int result : {1, 2}) {
+        SCOPED_TRACE(result);
+        double_.Reset();
+        ASSERT_TRUE(double_.Knobs("{\"push_login_result\": " + std::to_string(result) + "}"));
+        Start();
+        ASSERT_EQ(tcp_login(kUid, kPassword, CurrentTaskSession()), 0);
+        ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 0; }));
+        // Many retry waits (20 ms, growing to 200 ms) later...
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_EQ(double_.CountPush("connect"), 1);
+        EXPECT_EQ(double_.CountPush("login"), 1);
+        EXPECT_EQ(tcp_is_connected(), 0);
+
+        // The sign-out and the next sign-in: connected at once, and its login is sent.
+        EndTaskSession();
+        tcp_logout();
+        ASSERT_TRUE(double_.Knobs(R"({"push_login_result": null})"));
+        BeginTaskSession();
+        ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 1; }));
+        ASSERT_EQ(tcp_login(kUid, kPassword, CurrentTaskSession()), 0);
+        ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+        EXPECT_EQ(double_.CountPush("login"), 2);
+        tcp_stop();
+    }
+}
+
+// With the server down the attempts come ever further apart, up to the
+// longest wait; a sign-out starts them over at once.
+TEST_F(PushConnection, WithTheServerDownTheAttemptsBackOff)
+{
+    std::mutex lock;
+    std::vector<std::chrono::steady_clock::time_point> attempts; // connect passes with no connection
+    config_.passProbe = [&](PushWorker worker) {
+        if (worker == PushWorker::kConnect && tcp_is_connected() == 0) {
+            std::lock_guard<std::mutex> guard(lock);
+            attempts.push_back(std::chrono::steady_clock::now());
+        }
+    };
+    config_.timing.retry = {50, 60000};
+    double_.Control("POST", "/push/down", Json::Value(Json::objectValue));
+    tcp_configure(config_);
+    ASSERT_EQ(tcp_start("127.0.0.1", "tarvo", double_.Port("push"), "1.0.0"), 0);
+    const auto count = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return attempts.size();
+    };
+    // A pass begins before its wait: the first attempt at once, then waits of
+    // 50, 100, 200, 400, 800 and 1600 ms between the passes that follow.
+    ASSERT_TRUE(WaitUntil([&] { return count() >= 8; }, std::chrono::seconds(30)));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (size_t i = 2; i < 8; ++i)
+            EXPECT_GE(attempts[i] - attempts[i - 1], std::chrono::milliseconds(50 << (i - 2))) << "wait " << i;
+    }
+    // Now in a wait of 3200 ms: the sign-out ends it.
+    const auto signOut = std::chrono::steady_clock::now();
+    tcp_logout();
+    ASSERT_TRUE(WaitUntil([&] { return count() >= 9; }, std::chrono::seconds(30)));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_LT(attempts[8] - signOut, std::chrono::milliseconds(2000));
+    }
+    // Back up: connected after one more wait at most.
+    double_.Control("POST", "/push/up", Json::Value(Json::objectValue));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 1; }, std::chrono::seconds(30)));
+    tcp_stop(); // the workers call the probe, which uses this test's locals
+}
+
+// The sign-out finds the link down: the login goes with its session, and the
+// link back logs nobody in; the next account's own login is sent and its
+// messages are taken, and nothing of the signed-out account's.
+TEST_F(PushConnection, ASignOutWhileTheLinkIsDownLogsNobodyInWhenItComesBack)
+{
+    StartAndLogin();
+    double_.Control("POST", "/push/down", Json::Value(Json::objectValue));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 0; }));
+    // The sign-out, as the main window makes it.
+    EndTaskSession();
+    EXPECT_EQ(tcp_logout(), -1) << "no connection to log out on";
+    BeginTaskSession();
+    gValue.mUid.Set("2002");
+    double_.Control("POST", "/push/up", Json::Value(Json::objectValue));
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_connected() == 1; }));
+    // Many connect-worker passes later, still nobody logged in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(double_.CountPush("login"), 1);
+    EXPECT_EQ(tcp_is_logged_in(), 0);
+
+    ASSERT_EQ(tcp_login("2002", "second456", CurrentTaskSession()), 0);
+    ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
+    const Json::Value logins = double_.PushRecords("login");
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1]["body"]["uid"].asString(), "2002");
+    EXPECT_EQ(logins[1]["result"].asInt(), 0);
+    Json::Value request;
+    request["uid"] = "2002";
+    request["message"]["title"] = "for 2002";
+    Push(request);
+    ASSERT_TRUE(PumpUntil([&] { return CountTcpMsg() == 1; }));
+    EXPECT_EQ(gValue.mPushMsg.Get().title, "for 2002");
 }
 
 TEST_F(PushConnection, HeartbeatsThatGoUnansweredReplaceTheConnection)
@@ -315,7 +428,7 @@ TEST_F(PushConnection, ForcedOfflineEndsTheSessionWithoutAnAutomaticLogin)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(double_.CountPush("login"), 1);
     // ...but the next explicit one is sent and answered.
-    ASSERT_EQ(tcp_login(kUid, kPassword), 0);
+    ASSERT_EQ(tcp_login(kUid, kPassword, CurrentTaskSession()), 0);
     ASSERT_TRUE(WaitUntil([] { return tcp_is_logged_in() == 1; }));
     EXPECT_EQ(double_.CountPush("login"), 2);
 }
@@ -446,7 +559,7 @@ TEST_F(PushConnection, LogoutRacingReceiveAndHeartbeatStaysConsistent)
     for (int round = 0; round < 15; ++round) {
         if (!WaitUntil([] { return tcp_is_connected() == 1; }))
             break;
-        tcp_login(kUid, kPassword);
+        tcp_login(kUid, kPassword, CurrentTaskSession());
         loginsAnswered += WaitUntil([] { return tcp_is_logged_in() == 1; }, std::chrono::milliseconds(2000));
         logouts += tcp_logout() == 0;
         platform::ui::PumpMessages();

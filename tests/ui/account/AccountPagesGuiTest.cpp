@@ -232,7 +232,7 @@ TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
 {
     ASSERT_TRUE(UseDouble());
     gValue.mMobile.Set("13800000001");
-    gValue.mShowNumFee = "0";
+    gValue.mShowNumFee.Set("0");
     auto page = MakePage<SNAccount>();
     ASSERT_EQ(page->Rows()[0].id, 0);
     const auto off = page->Rows()[0].picture;
@@ -242,7 +242,7 @@ TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
     ASSERT_TRUE(WaitBoxes(2));
     EXPECT_EQ(boxes[0].text, "每月首次开通来电显示将扣除6元TARVO话费");
     EXPECT_EQ(boxes[1].text, "开启显号成功!");
-    EXPECT_EQ(gValue.mShowNumStatus, "true");
+    EXPECT_EQ(gValue.mShowNumStatus.Get(), "true");
     EXPECT_EQ(page->Rows()[0].picture, PngResourcePicture(291));
     ASSERT_TRUE(WaitPanel(1));  // the balance asked after switching on
     Json::Value recs = Requests("/user/show_num");
@@ -255,7 +255,7 @@ TEST_F(AccountPageTest, CallerIdSwitchesOnAndOffThroughTheService)
     ASSERT_TRUE(WaitBoxes(4));
     EXPECT_EQ(boxes[2].text, "关闭此服务后，对方在收到您的呼叫请求时将不会显示您绑定的手机号码。确定要关闭此项功能吗？");
     EXPECT_EQ(boxes[3].text, "关闭显号成功!");
-    EXPECT_EQ(gValue.mShowNumStatus, "false");
+    EXPECT_EQ(gValue.mShowNumStatus.Get(), "false");
     EXPECT_EQ(page->Rows()[0].picture, off);
     EXPECT_EQ(Requests("/user/show_num")[1]["data"]["operate"].asString(), "stop");
 
@@ -295,7 +295,7 @@ TEST_F(AccountPageTest, CallerIdRefusalsShowTheReasonOrOfferTheRecharge)
 {
     ASSERT_TRUE(UseDouble());
     gValue.mMobile.Set("13800000001");
-    gValue.mShowNumFee = "2";
+    gValue.mShowNumFee.Set("2");
     auto page = MakePage<SNAccount>();
     const auto before = page->Rows()[0].picture;
 
@@ -314,7 +314,7 @@ TEST_F(AccountPageTest, CallerIdRefusalsShowTheReasonOrOfferTheRecharge)
     EXPECT_EQ(boxes[3].mode, 0);
     EXPECT_EQ(boxes[3].text, "service closed");
     EXPECT_EQ(page->Rows()[0].picture, before);
-    EXPECT_EQ(gValue.mShowNumStatus, "false");
+    EXPECT_EQ(gValue.mShowNumStatus.Get(), "false");
 }
 
 TEST_F(AccountPageTest, AccountSwitchesHideControlsForGood)
@@ -674,7 +674,7 @@ TEST_F(AccountPageTest, AnswersLostOnTheWayAreToldAsPossiblyDone)
     EXPECT_EQ(Requests("/user/email_bind").size(), 1u);
 
     gValue.mMobile.Set("13800000001");
-    gValue.mShowNumFee = "0";
+    gValue.mShowNumFee.Set("0");
     auto account = MakePage<SNAccount>();
     const size_t shows = Requests("/user/show_num").size();
     ASSERT_TRUE(lose("/user/show_num", "close_before_head"));

@@ -48,7 +48,7 @@ TEST_F(AccountPageTest, AccountPageRendersItsCardsTextsAndSettingsRows)
 {
     ASSERT_TRUE(UseDouble());
     gValue.mMobile.Set("13800000001");
-    gValue.mShowNumStatus = "true";
+    gValue.mShowNumStatus.Set("true");
     auto page = MakePage<SNAccount>();
     Show(*page);
     ASSERT_TRUE(WaitPanel(1));  // the balance answer has refreshed the texts

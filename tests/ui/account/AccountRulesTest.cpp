@@ -106,8 +106,8 @@ TEST(AccountRules, CallerIdQuestionNamesTheFeeOrSixYuan)
     for (const Case& c : cases) {
         ZQValue v;
         v.mMobile.Set(c.mobile);
-        v.mShowNumStatus = c.status;
-        v.mShowNumFee = c.fee;
+        v.mShowNumStatus.Set(c.status);
+        v.mShowNumFee.Set(c.fee);
         EXPECT_EQ(ShowNumQuestion(v), c.question) << c.mobile << " " << c.status << " " << c.fee;
     }
 }

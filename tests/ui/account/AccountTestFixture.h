@@ -123,8 +123,8 @@ protected:
         v.mInvitedFlag = "if";
         v.mMobile.Set({});
         v.mEmail.Set({});
-        v.mShowNumStatus = "false";
-        v.mShowNumFee = "0.00";
+        v.mShowNumStatus.Set("false");
+        v.mShowNumFee.Set("0.00");
         v.mBalance.Set("0.00");
         v.mCredits.Set(0);
         v.mVipValidTime.Set({});

@@ -598,8 +598,8 @@ int UIMain::Logout(bool toLogin)
             m_adStrip->Show(false);
         Invalidate(1);
     }
-    if (tcp_is_connected())
-        tcp_logout();
+    // The push login is forgotten whether or not its link is up.
+    tcp_logout();
     // Last, once nothing of the sign-out needs them: the session's values,
     // what signed its requests included, go whole (app/SessionValues.h).
     gValue.EndSession();

@@ -98,10 +98,10 @@ TEST_F(SessionValuesE2E, TheNextAccountSeesWhatAFreshStartOfItShows)
          [] { return gValue.mBindMobile + "|" + gValue.mBindCode + "|" + gValue.mBindEmail + "|" + gValue.mActIsRebind; }},
         {"caller-ID state",
          [] {
-             gValue.mShowNumStatus = "true";
-             gValue.mShowNumFee = "9.99";
+             gValue.mShowNumStatus.Set("true");
+             gValue.mShowNumFee.Set("9.99");
          },
-         [] { return gValue.mShowNumStatus + "|" + gValue.mShowNumFee; }},
+         [] { return gValue.mShowNumStatus.Get() + "|" + gValue.mShowNumFee.Get(); }},
         {"membership and gift",
          [] {
              gValue.mVipValidTime.Set("2099-01-01");
