@@ -268,6 +268,12 @@ void SNRecall::Call()
 
 void SNRecall::EndSession()
 {
+    // A callback still asked for at the sign-out: its answer is the ended
+    // session's and changes nothing, so the attempt is written now, into this
+    // account's history while its store is open, as one whose answer was
+    // lost (the call may still come).
+    if (m_recall.Running())
+        AddHistory(false);
     KillTimer(kTimerSuccess);
     m_success.ShowWindow(SW_HIDE);
     mSuccessShown = 0;

@@ -333,6 +333,10 @@ void SNMain::OnTimer(WPARAM id, LPARAM)
     } else if (id == kTimerFreeCallNotice) {
         KillTimer(id);
         UIMsgbox::Show(0, "快，30分钟倒计时免费打电话，赶紧打！！！");
+        // A sign-out under the box retired this panel: its countdown and
+        // badge are nobody's.
+        if (gSNMain != this)
+            return;
         StartCountdown();
     } else if (id == kTimerCountdownHover) {
         FollowCountdownHover();
