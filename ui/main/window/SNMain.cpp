@@ -84,6 +84,8 @@ const MessageMap* SNMain::ClassMessageMap()
 SNMain::SNMain() : m_task(std::make_unique<ZQmobrv>())
 {
     gSNMain = this;
+    // A new panel (each session has its own) has no tab checked yet.
+    CurrentTab() = -1;
 }
 
 SNMain::~SNMain()

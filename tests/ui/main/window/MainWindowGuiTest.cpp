@@ -400,6 +400,9 @@ TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
     PumpFor(30);
     SignedInPages(m);
     EXPECT_NE(m.Scene(SCENE_PHONE), nullptr);
+    // The new panel checks the tab of the page shown, as the first one did.
+    m.ShowScene(SCENE_PHONE);
+    EXPECT_TRUE(gSNMain->m_tabs[0].GetCheck());
 }
 
 TEST_F(MainWindowGui, ARegisteredServerIsRememberedAndReadBackAtStart)
