@@ -21,9 +21,12 @@ using accttest::AccountPageTest;
 
 // ---------------------------------------------------------------- main window
 
-TEST_F(AccountPageTest, MainWindowMakesTheAccountPages)
+TEST_F(AccountPageTest, MainWindowMakesTheAccountPagesForASession)
 {
     m_main.CreatePages();
+    // At start only the machine's pages: the account's come with a session.
+    EXPECT_EQ(m_main.Scene(SCENE_ACCOUNTCENTER), nullptr);
+    m_main.MakeSessionPages();
     EXPECT_NE(dynamic_cast<SNAccountCenter*>(m_main.Scene(SCENE_ACCOUNTCENTER)), nullptr);
     EXPECT_EQ(dynamic_cast<SNAccount*>(m_main.Scene(SCENE_ACCOUNT)), gSNAccount);
     EXPECT_NE(dynamic_cast<SNBindMobile*>(m_main.Scene(SCENE_BINDMOBILE)), nullptr);
