@@ -13,7 +13,7 @@ import unittest
 
 import test_results as R  # helpers only: its test class stays out of this suite
 from tarvo_program import TABS, Program
-from test_accounts import sign_out
+from test_accounts import rows, sign_out
 from test_dialpad import CALL_BUTTON, NUMBER_BOX, digits_in_box
 from test_family import ADD_FAMILY, FAMILY_TAB, FORM_NAME, FORM_NUMBER, FORM_SAVE
 import test_forms as F  # helpers only: its test class stays out of this suite
@@ -196,6 +196,28 @@ class SessionPages(unittest.TestCase):
                         self.assertFalse([m["first_line"] for m in invites(p, sip_since)], name)
                     else:
                         self.assertIsNone(judge(p, since), name)
+            p.quit()
+
+    def test_a_callback_asked_for_at_the_sign_out_keeps_its_history_row(self):
+        with Program("session-pages-callback-out", corner_popups=False) as p:
+            uid = p.state["account"]["uid"]
+            # The service takes its time to answer the callback: the user
+            # signs out meanwhile. The attempt is the account's: its row is
+            # in the account's History, as for an answer that was lost.
+            p.control.post("/knobs", {"api_faults": {"/call": {"mode": "slow", "delay_ms": 20000, "count": 1}}})
+            p.sign_in()
+            p.click(*TABS["recall"])
+            p.move_pointer_away()
+            p.click(*RECALL_KEYPAD_BUTTON)
+            p.move_pointer_away()
+            p.type("13955551234")
+            p.wait_for(lambda s: s.dark_pixels(RECALL_NUMBER_BOX, 110) > 60, what="the number typed")
+            p.click(*RECALL_BUTTON)
+            p.move_pointer_away()
+            p.wait_until(lambda: p.requests("/call"), timeout=20, what="the callback asked for")
+            sign_out(p)
+            history = rows(p, uid, "SELECT number, duration FROM History")
+            self.assertEqual(history, [("13955551234", "0")], "the callback's attempt in the account's History")
             p.quit()
 
     def test_a_sign_out_under_the_first_sign_in_box_leaves_the_sign_in_page(self):

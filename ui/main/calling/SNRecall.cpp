@@ -263,6 +263,7 @@ void SNRecall::Call()
         return;
     }
     gValue.mCallee = number;
+    m_recallAsked = true;
     m_recall.Start(m_hWnd, "Recall");
 }
 
@@ -272,8 +273,9 @@ void SNRecall::EndSession()
     // session's and changes nothing, so the attempt is written now, into this
     // account's history while its store is open, as one whose answer was
     // lost (the call may still come).
-    if (m_recall.Running())
+    if (m_recallAsked)
         AddHistory(false);
+    m_recallAsked = false;
     KillTimer(kTimerSuccess);
     m_success.ShowWindow(SW_HIDE);
     mSuccessShown = 0;
@@ -289,6 +291,7 @@ void SNRecall::CallbackNumber()
 {
     m_number.SetWindowText(gValue.mCallee);
     OnNumberEdited();
+    m_recallAsked = true;
     m_recall.Start(m_hWnd, "Recall");
 }
 
@@ -425,6 +428,7 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
             Say(TaskResultReason());
         }
     } else if (name == "Recall") {
+        m_recallAsked = false;
         if (code == 0) {
             mSuccessShown = 1;
             AddHistory(true);
