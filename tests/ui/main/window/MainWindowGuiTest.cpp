@@ -482,6 +482,33 @@ TEST_F(MainWindowGui, ThePanelShowsBalanceMembershipAndBrandSwitches)
     EXPECT_EQ(gSNMain->m_vip.m_imgNormal, gSkin[kSkin_snmain_vip].bgImage2);
 }
 
+TEST_F(MainWindowGui, ASignOutUnderTheFreeCallNoticeLeavesNoCountdown)
+{
+    int popups = 0;
+    MainHooks().createCountdownPopup = [&](CWnd&) {
+        ++popups;
+        return main->m_hWnd;
+    };
+    auto& m = SignedInPages(MakeMain());
+    m.ShowScene(SCENE_PHONE);
+    SNMain* panel = gSNMain;
+    panel->StartFreeCall();
+    // The account is signed out while the notice waits for its answer (the
+    // SIP server's refusal, the tray's account switch).
+    UIMsgbox::TestAnswer() = [&](int, const std::string& text) {
+        boxes.push_back(text);
+        m.Logout(true);
+        return IDOK;
+    };
+    panel->SendMessage(WM_TIMER, kTimerFreeCallNotice);
+    EXPECT_EQ(boxes, std::vector<std::string>{"快，30分钟倒计时免费打电话，赶紧打！！！"});
+    EXPECT_FALSE(panel->CountdownRunning()) << "no countdown for nobody";
+    EXPECT_EQ(popups, 0);
+    // The retired panel goes once nothing of it runs any more.
+    EXPECT_TRUE(PumpUntil([&] { return m.Scene(-100) == nullptr && gSNMain == nullptr; }));
+    EXPECT_TRUE(Visible(gSNLogin));
+}
+
 TEST_F(MainWindowGui, TheFreeCallCountdownRunsAndEnds)
 {
     int popups = 0;
