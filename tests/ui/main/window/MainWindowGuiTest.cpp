@@ -374,9 +374,14 @@ TEST_F(MainWindowGui, EscapeCancelsARunningSignInAndOnlyThat)
 TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
 {
     auto& m = SignedInPages(MakeMain());
+    const auto vipIconAsMade = gSNMain->m_vip.m_imgNormal;
     gValue.mFirstLogin.Set("1");
     m.m_bubbles.push_back(TPushMsg{});
     m.ShowScene(SCENE_PHONE);
+    // The first account is a member: the panel's icon says so.
+    gValue.mVipValidTime.Set("2027-01-01");
+    gSNMain->UpdateVip();
+    ASSERT_NE(gSNMain->m_vip.m_imgNormal, vipIconAsMade);
     zqphone_state = 3; // a call is up
     boxAnswer = IDNO;
     EXPECT_EQ(m.Logout(true), 1);
@@ -400,9 +405,11 @@ TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
     PumpFor(30);
     SignedInPages(m);
     EXPECT_NE(m.Scene(SCENE_PHONE), nullptr);
-    // The new panel checks the tab of the page shown, as the first one did.
+    // The new panel checks the tab of the page shown, as the first one did,
+    // and shows no membership until the next account's answer tells of one.
     m.ShowScene(SCENE_PHONE);
     EXPECT_TRUE(gSNMain->m_tabs[0].GetCheck());
+    EXPECT_EQ(gSNMain->m_vip.m_imgNormal, vipIconAsMade);
 }
 
 TEST_F(MainWindowGui, ARegisteredServerIsRememberedAndReadBackAtStart)
