@@ -10,6 +10,10 @@
 
 #include <glib.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/NativeWindow_internal.h"
 #include "platform/ui/UiState_internal.h"
 #include "platform/ui/UiThread.h"
@@ -18,10 +22,42 @@
 using namespace platform::ui;
 using namespace platform::ui::detail;
 
+namespace {
+
+// UI thread only: the modal loops running and what waits for their end.
+int g_depth = 0;
+std::vector<std::function<void()>> g_afterLoops;
+
+// Counts one loop for as long as it runs; the outermost one's end runs what
+// waited for it.
+struct LoopDepth {
+  LoopDepth() { ++g_depth; }
+  ~LoopDepth() {
+    if (--g_depth > 0) return;
+    std::vector<std::function<void()>> due;
+    due.swap(g_afterLoops);
+    for (auto& fn : due) fn();
+  }
+};
+
+}  // namespace
+
 namespace platform::ui {
+
+int ModalLoopDepth() { return g_depth; }
+
+void AfterModalLoops(std::function<void()> fn) {
+  if (!fn) return;
+  if (g_depth == 0) {
+    fn();
+    return;
+  }
+  g_afterLoops.push_back(std::move(fn));
+}
 
 int RunModalLoop(HWND hwnd) {
   if (!IsUiThread() || !IsWindow(hwnd)) return -1;
+  const LoopDepth counted;
   UiState& s = State();
   const HWND owner = GetWindow(hwnd, GW_OWNER);
   // Only an owner that is enabled now is disabled, and only that one is

@@ -10,6 +10,8 @@
 
 #include "platform/ui/Messages.h"
 
+#include <functional>
+
 namespace platform::ui {
 
 // UI thread only. Returns the code given to EndModalLoop (IDOK, IDCANCEL,
@@ -23,6 +25,15 @@ BOOL EndModalLoop(HWND hwnd, int result);
 
 // Runs the UI thread's loop until PostQuitMessage; returns its exit code.
 int RunMessageLoop();
+
+// How many modal loops run now (nested ones each counted). UI thread only.
+int ModalLoopDepth();
+
+// Runs fn as the outermost modal loop running now returns, or at once when
+// none runs. The handler that opened that loop is still on the stack when fn
+// runs: what must wait until it has returned (destroying its window) posts
+// from fn. UI thread only.
+void AfterModalLoops(std::function<void()> fn);
 
 }  // namespace platform::ui
 

@@ -1,5 +1,7 @@
 #include "ui/account/SNBindEmail.h"
 
+#include "service/TaskSession.h"
+
 #include "app/ZQValue.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Image.h"
@@ -120,8 +122,10 @@ LRESULT SNBindEmail::OnTaskResult(WPARAM, LPARAM lParam)
     // The page runs only "SendBindEmail"; the bound address itself arrives
     // with a later sign-in, once the user has activated it.
     if (lParam == 0) {
+        const uint64_t session = CurrentTaskSession();
         UIMsgbox::Show(0, "发送绑定邮件成功,\n请到邮箱中激活");
-        if (gMainHost)
+        // A sign-out under the box: nothing of the ended session comes up.
+        if (gMainHost && CurrentTaskSession() == session)
             gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
     } else if (TaskResultAnswerLost()) {
         // The mail may be on its way: asking for a second one would only

@@ -1,5 +1,7 @@
 #include "ui/account/SNBindMobile.h"
 
+#include "service/TaskSession.h"
+
 #include "app/ZQValue.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Image.h"
@@ -41,7 +43,6 @@ SNBindMobile::SNBindMobile() = default;
 SNBindMobile::~SNBindMobile()
 {
     m_task.Stop();
-    m_giftTask.Stop();
     m_gift.reset();
     if (m_hWnd != nullptr)
         DestroyWindow();
@@ -161,7 +162,11 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
         }
     } else if (task == "BindMobile") {
         if (lParam == 0) {
+            const uint64_t session = CurrentTaskSession();
             UIMsgbox::Show(0, "绑定手机成功!");
+            // A sign-out under the box: nothing of the ended session comes up.
+            if (CurrentTaskSession() != session)
+                return 0;
             if (gMainHost)
                 gMainHost->ShowScene(SCENE_ACCOUNTCENTER);
             if (account::MainPanelWindow())
@@ -181,6 +186,11 @@ LRESULT SNBindMobile::OnTaskResult(WPARAM wParam, LPARAM lParam)
             OpenGift();
     }
     return 0;
+}
+
+void SNBindMobile::EndSession()
+{
+    m_gift.reset();
 }
 
 void SNBindMobile::OpenGift()

@@ -22,6 +22,8 @@ public:
     ~SNBindMobile() override;
 
     BOOL OnInitDialog() override;
+    // Sign-out: the gift pop-up, the account's, closes with the session.
+    void EndSession() override;
 
     enum : UINT {
         kCurrent = 10000, kRemark = 10003, kBack = 10004, kBind = 10005, kRequest = 10006, kNumber = 10007,

@@ -167,3 +167,31 @@ TEST_F(ModalLoopTest, QuitEndsEveryNestedLoop) {
 }
 
 }  // namespace
+
+TEST_F(ModalLoopTest, WhatWaitsForTheModalLoopsRunsAsTheOutermostReturns) {
+  Watchdog watchdog;
+  RecordingWindow main, outer, inner;
+  ASSERT_TRUE(main.Create());
+  ASSERT_TRUE(outer.Create(main.m_hWnd));
+  ASSERT_TRUE(inner.Create(outer.m_hWnd));
+  std::vector<std::string> seen;
+  EXPECT_EQ(ModalLoopDepth(), 0);
+  outer.onMessage = [&](UINT message, WPARAM, LPARAM) {
+    if (message != WM_USER + 10) return;
+    inner.EndModalLoop(IDOK);
+    inner.onMessage = nullptr;
+    // Asked for inside the outer loop: not when a loop nested in it returns.
+    AfterModalLoops([&] { seen.push_back("after, depth " + std::to_string(ModalLoopDepth())); });
+    EXPECT_EQ(ModalLoopDepth(), 1);
+    inner.RunModalLoop();
+    seen.push_back("inner returned");
+    outer.EndModalLoop(IDOK);
+  };
+  ASSERT_TRUE(outer.PostMessage(WM_USER + 10));
+  outer.RunModalLoop();
+  seen.push_back("outer returned");
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner returned", "after, depth 0", "outer returned"}));
+  // With no loop running it runs at once.
+  AfterModalLoops([&] { seen.push_back("at once"); });
+  EXPECT_EQ(seen.back(), "at once");
+}

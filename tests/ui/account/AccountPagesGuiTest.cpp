@@ -13,6 +13,7 @@
 #include "ui/account/SNBindMobile.h"
 #include "ui/account/SNPassword.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -21,9 +22,12 @@ using accttest::AccountPageTest;
 
 // ---------------------------------------------------------------- main window
 
-TEST_F(AccountPageTest, MainWindowMakesTheAccountPages)
+TEST_F(AccountPageTest, MainWindowMakesTheAccountPagesForASession)
 {
     m_main.CreatePages();
+    // At start only the machine's pages: the account's come with a session.
+    EXPECT_EQ(m_main.Scene(SCENE_ACCOUNTCENTER), nullptr);
+    m_main.MakeSessionPages();
     EXPECT_NE(dynamic_cast<SNAccountCenter*>(m_main.Scene(SCENE_ACCOUNTCENTER)), nullptr);
     EXPECT_EQ(dynamic_cast<SNAccount*>(m_main.Scene(SCENE_ACCOUNT)), gSNAccount);
     EXPECT_NE(dynamic_cast<SNBindMobile*>(m_main.Scene(SCENE_BINDMOBILE)), nullptr);
@@ -430,6 +434,44 @@ TEST_F(AccountPageTest, BindMobileTwoStepsWithAWrongCodeFirst)
     EXPECT_EQ(page->CodeEdit().GetWindowText(), "");
     Click(*page, SNBindMobile::kBack);
     EXPECT_EQ(m_main.scenes.back(), SCENE_ACCOUNT);
+}
+
+// A binding's success box answered after a sign-out made under it (the SIP
+// server's refusal, the tray's account switch): nothing of the ended session
+// comes up, no page, no panel refresh, no gift question.
+TEST_F(AccountPageTest, ABindingsSuccessBoxAnsweredAfterTheSignOutOpensNothing)
+{
+    ASSERT_TRUE(UseDouble());
+    const std::vector<std::string> successes = {"绑定手机成功!", "发送绑定邮件成功,\n请到邮箱中激活"};
+    UIMsgbox::TestAnswer() = [&](int mode, const std::string& text) {
+        boxes.push_back({mode, text});
+        if (std::find(successes.begin(), successes.end(), text) != successes.end())
+            EndTaskSession(); // the sign-out came while the box was up
+        return IDOK;
+    };
+    BeginTaskSession();
+    auto mobile = MakePage<SNBindMobile>();
+    Show(*mobile);
+    mobile->NumberEdit().SetWindowText("13800000009");
+    Click(*mobile, SNBindMobile::kRequest);
+    ASSERT_TRUE(WaitBoxes(1));
+    mobile->CodeEdit().SetWindowText("1234");
+    Click(*mobile, SNBindMobile::kBind);
+    ASSERT_TRUE(WaitBoxes(2));
+    EXPECT_EQ(boxes[1].text, successes[0]);
+
+    BeginTaskSession();
+    auto email = MakePage<SNBindEmail>();
+    Show(*email);
+    email->AddressEdit().SetWindowText("new@tarvo.test");
+    Click(*email, SNBindEmail::kBind);
+    ASSERT_TRUE(WaitBoxes(3));
+    EXPECT_EQ(boxes[2].text, successes[1]);
+
+    guitest::PumpFor(300);
+    EXPECT_TRUE(m_main.scenes.empty());
+    EXPECT_TRUE(m_panel.got.empty());
+    EXPECT_EQ(Requests("/active_money/status").size(), 0u);
 }
 
 TEST_F(AccountPageTest, BindMobileRefusedCodeRequestForgetsTheNumber)

@@ -182,6 +182,17 @@ protected:
         return *main;
     }
 
+    // A signed-in session's pages without a sign-in: the login state a
+    // sign-in's success sets and the pages it makes. For the tests of the
+    // pages and their wiring, not of the sign-in.
+    RecordingMain& SignedInPages(RecordingMain& m)
+    {
+        gValue.mLoginState = "loginOK";
+        m.MakeSessionPages();
+        PumpFor(20);
+        return m;
+    }
+
     static bool Visible(const CWnd* w)
     {
         return w != nullptr && w->m_hWnd != nullptr && ::IsWindowVisible(w->m_hWnd);

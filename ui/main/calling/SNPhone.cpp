@@ -98,7 +98,9 @@ SNPhone::SNPhone()
 
 SNPhone::~SNPhone()
 {
-    s_window = nullptr;
+    // A newer dial pad (the next session's) keeps the phone's events.
+    HWND mine = m_eventWindow;
+    s_window.compare_exchange_strong(mine, nullptr);
     m_task.Stop();
     m_task2.Stop();
     if (gSNPhone == this)
@@ -135,6 +137,7 @@ BOOL SNPhone::OnInitDialog()
     if (Calling().createLists)
         Calling().createLists(this);
 
+    m_eventWindow = m_hWnd;
     s_window = m_hWnd;
     ApplyLayout();
     return 1;
@@ -223,6 +226,10 @@ void SNPhone::ResetCallPanel()
     m_state.SetNotice("");
     m_number.SetWindowText("");
     m_lastText.clear();
+    // The emptied box has nothing to dial: no earlier pick stands in for it.
+    m_fromBox = false;
+    m_fromList = false;
+    m_selected.clear();
     m_keypadLayout = true;
     m_callKeypad = false;
     m_panelMode = kPanelIdle;
@@ -233,6 +240,10 @@ void SNPhone::ResetCallPanel()
 
 void SNPhone::EndSession()
 {
+    // The page goes with the session: the phone's later events are not its.
+    HWND mine = m_eventWindow;
+    s_window.compare_exchange_strong(mine, nullptr);
+    const bool hadCall = m_haveCall;
     // A call the sign-out (or quitting) ends keeps its record: its row is
     // written with the time talked, into the user's store before it closes.
     // The phone's own end of it comes later and finds no call of the page's.
@@ -253,8 +264,10 @@ void SNPhone::EndSession()
     ResetCallPanel();
     KillTimer(TIMER_CALLTIME);
     m_current = THistory {};
-    if (m_haveCall)
+    // The corner pop-ups' step-aside for the call ends with it.
+    if (hadCall)
         OwnCallOver();
+    m_recent.clear();
     m_answered = false;
     m_callSeconds = 0;
 }

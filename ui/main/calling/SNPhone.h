@@ -171,7 +171,8 @@ private:
     ZQmobrv m_task;
     ZQmobrv m_task2;
 
-    static std::atomic<HWND> s_window;  // the page's window, for the phone's event thread
+    HWND m_eventWindow = nullptr;       // this page's window, as handed to s_window
+    static std::atomic<HWND> s_window;  // the newest page's window, for the phone's event thread
 };
 
 extern SNPhone* gSNPhone;

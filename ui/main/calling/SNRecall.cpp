@@ -270,11 +270,19 @@ void SNRecall::Call()
         return;
     }
     gValue.mCallee = number;
+    m_recallAsked = true;
     m_recall.Start(m_hWnd, "Recall");
 }
 
 void SNRecall::EndSession()
 {
+    // A callback still asked for at the sign-out: its answer is the ended
+    // session's and changes nothing, so the attempt is written now, into this
+    // account's history while its store is open, as one whose answer was
+    // lost (the call may still come).
+    if (m_recallAsked)
+        AddHistory(false);
+    m_recallAsked = false;
     KillTimer(kTimerSuccess);
     m_success.ShowWindow(SW_HIDE);
     mSuccessShown = 0;
@@ -294,6 +302,7 @@ void SNRecall::CallbackNumber()
     }
     m_number.SetWindowText(gValue.mCallee);
     OnNumberEdited();
+    m_recallAsked = true;
     m_recall.Start(m_hWnd, "Recall");
 }
 
@@ -445,6 +454,7 @@ LRESULT SNRecall::OnTaskResult(WPARAM wParam, LPARAM lParam)
             Say(TaskResultFailureText(code));
         }
     } else if (name == "Recall") {
+        m_recallAsked = false;
         if (code == 0) {
             mSuccessShown = 1;
             AddHistory(kCallbackAccepted);

@@ -108,6 +108,7 @@ private:
     std::vector<THistory> m_rows;  // the rows the entries came from
     int m_reloads = 0;
     ZQmobrv m_recall;   // "Recall"
+    bool m_recallAsked = false;  // a "Recall" was asked for and its answer has not come
     ZQmobrv m_binding;  // "SendBindMobile", "BindMobile"
 };
 

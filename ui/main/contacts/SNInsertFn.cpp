@@ -1,5 +1,7 @@
 #include "ui/main/contacts/SNInsertFn.h"
 
+#include "service/TaskSession.h"
+
 #include "app/ZQValue.h"
 #include "app/zqlog.h"
 #include "platform/ui/Image.h"
@@ -272,14 +274,17 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
     }
     if (task == "AddFamilyNumber") {
         if (result == 0) {
-            UIMsgbox::Show(0, "亲情号添加成功");
+            // Stored before the box: a sign-out under it closes this
+            // account's store, and the next account's is not this one's.
             std::vector<TFamily> rows;
             zqcontact_query(contact_sql::kAllFamily, rows);
             const bool held = std::any_of(rows.begin(), rows.end(),
                                           [&](const TFamily& r) { return r.phonenumber == m_addSent.phonenumber; });
             if (!held)
                 zqcontact_insert_family(m_addSent);
-            if (gUIMain)
+            const uint64_t session = CurrentTaskSession();
+            UIMsgbox::Show(0, "亲情号添加成功");
+            if (gUIMain && CurrentTaskSession() == session)
                 gUIMain->ShowScene(SCENE_CONTACT);
         } else if (result == 2) {
             // Not enough credits for another number: the exchange page
@@ -297,11 +302,12 @@ void SNInsertFn::OnTaskAnswer(const std::string& task, int result)
             UIMsgbox::Show(0, TaskResultFailureText(result));
             return;
         }
-        UIMsgbox::Show(0, "亲情号修改成功");
         // Only the row that was changed: the account's other family numbers
-        // stay as they are.
+        // stay as they are. Stored before the box, as an addition is.
         zqcontact_update_family(m_modifySent);
-        if (gUIMain)
+        const uint64_t session = CurrentTaskSession();
+        UIMsgbox::Show(0, "亲情号修改成功");
+        if (gUIMain && CurrentTaskSession() == session)
             gUIMain->ShowScene(SCENE_CONTACT);
     }
 }

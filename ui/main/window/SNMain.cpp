@@ -84,6 +84,8 @@ const MessageMap* SNMain::ClassMessageMap()
 SNMain::SNMain() : m_task(std::make_unique<ZQmobrv>())
 {
     gSNMain = this;
+    // A new panel (each session has its own) has no tab checked yet.
+    CurrentTab() = -1;
 }
 
 SNMain::~SNMain()
@@ -333,6 +335,10 @@ void SNMain::OnTimer(WPARAM id, LPARAM)
     } else if (id == kTimerFreeCallNotice) {
         KillTimer(id);
         UIMsgbox::Show(0, "快，30分钟倒计时免费打电话，赶紧打！！！");
+        // A sign-out under the box retired this panel: its countdown and
+        // badge are nobody's.
+        if (gSNMain != this)
+            return;
         StartCountdown();
     } else if (id == kTimerCountdownHover) {
         FollowCountdownHover();

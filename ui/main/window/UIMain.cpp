@@ -50,6 +50,9 @@ namespace {
 // The main panel is not a page of the table: it stands above them all.
 constexpr int kScenePanel = -100;
 
+// Asked when a link leads to the sign-in page while an account is signed in.
+constexpr char kSignOutFirstText[] = "您已登录,要退出当前账号重新登录吗?";
+
 void ShowStrip(UIWeb* strip, bool show)
 {
     if (strip != nullptr)
@@ -86,6 +89,7 @@ const MessageMap* UIMain::ClassMessageMap()
         OnMessage<&UIMain::OnWebComplete>(WM_UI_WEBCOMPLETE),
         OnMessage<&UIMain::OnMouseWheel>(WM_MOUSEWHEEL),
         OnMessage<&UIMain::OnFocusSignIn>(kMsgFocusSignIn),
+        OnMessage<&UIMain::DestroyRetiredPages>(kMsgDestroyRetiredPages),
         OnMessage<&UIMain::OnStoreTrouble>(kMsgStoreTrouble),
         OnMessage<&UIMain::OnLinkTrouble>(kMsgLinkTrouble),
         OnMessage<&UIMain::OnCopyData>(WM_COPYDATA),
@@ -126,6 +130,10 @@ UIMain::~UIMain()
     m_wired.reset();
     m_timers->SetLinks({});
     m_adStrip.reset();
+    while (!m_retiredPages.empty())
+        m_retiredPages.pop_back();
+    while (!m_sessionPages.empty())
+        m_sessionPages.pop_back();
     while (!m_owned.empty())
         m_owned.pop_back();
     if (m_hWnd != nullptr)
@@ -192,6 +200,15 @@ void UIMain::SetCornerRegion()
 
 void UIMain::ShowScene(int id)
 {
+    // The pages of an account need its session: with none running (a box
+    // answered after a sign-out made under it) the sign-in page shows
+    // instead. The sign-in page never comes over a running session, where
+    // it would refuse to sign in and do nothing (OpenPage asks first).
+    const bool signedIn = gValue.mLoginState == "loginOK";
+    if (!signedIn && id != SCENE_SYSSETTING)
+        id = SCENE_LOGIN;
+    else if (signedIn && id == SCENE_LOGIN)
+        return;
     CWnd* panel = Scene(kScenePanel);
     CWnd* login = Scene(SCENE_LOGIN);
     if (panel != nullptr && panel->m_hWnd != nullptr)
@@ -251,6 +268,14 @@ void UIMain::OpenPage(int action)
     const PageActionPlan plan = PlanPageAction(action);
     switch (plan.kind) {
     case PageActionPlan::kShowScene:
+        // A link to the sign-in page (a notice, a bubble, a second start)
+        // while an account is signed in: the user is asked whether to sign
+        // out first.
+        if (plan.arg == SCENE_LOGIN && gValue.mLoginState == "loginOK") {
+            if (UIMsgbox::Show(4, kSignOutFirstText) == IDYES && gValue.mLoginState == "loginOK")
+                Logout(true);
+            break;
+        }
         ShowScene(plan.arg);
         break;
     case PageActionPlan::kPressRecharge:

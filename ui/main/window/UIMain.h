@@ -8,9 +8,13 @@
 // screens in this folder use gUIMain. A page's tests can stand a recording
 // main window in.
 //
-// Pages are made in CreatePages (UIMainPages.cpp): each is created hidden as a
-// child of the main window and registered under its scene id (AddScene);
-// pop-ups are registered under their class name (AddPopup).
+// Pages are made in UIMainPages.cpp, each created hidden as a child of the
+// main window and registered under its scene id: the machine's pages (the
+// sign-in page, the settings) and the pop-ups (registered under their class
+// name) at start in CreatePages; the pages that show an account when a
+// sign-in succeeds (MakeSessionPages), retired at its sign-out. With no
+// session running ShowScene shows the sign-in page for any page of an
+// account; with one running it never shows the sign-in page.
 //
 // The screens of other parts of the program (tray, menus, timers, tip bar,
 // bubbles, dial pad, lists) are reached through MainHooks() (UIMainHooks.h).
@@ -48,6 +52,9 @@ inline constexpr UINT kIdMainAdStrip = 10004;
 // Posted to itself when the window shows on the sign-in page: bring it to
 // the front and put the keyboard in the sign-in form.
 inline constexpr UINT kMsgFocusSignIn = WM_APP + 1;
+// Posted to itself at a sign-out: the retired pages of the session that
+// ended are destroyed once no modal loop runs.
+inline constexpr UINT kMsgDestroyRetiredPages = WM_APP + 2;
 // Posted to it with the words (a text payload, GBK) when the desktop could
 // not open a link or folder.
 inline constexpr UINT kMsgLinkTrouble = WM_APP + 3;
@@ -83,8 +90,17 @@ public:
     // Where the tip bar sits for a main window at this screen rectangle.
     static RECT TipBarRect(const RECT& main);
 
-    // The page registered under a scene id, or null.
+    // The page registered under a scene id, or null (a page of an account
+    // while no session runs).
     CWnd* Scene(int id) const;
+    // Makes the pages that show an account, hidden (UIMainPages.cpp); the
+    // sign-in's success calls it. Nothing when they are made already.
+    void MakeSessionPages();
+    // The sign-out: the account's pages leave the table and every global
+    // that names them, hidden; they are destroyed from the loop once no
+    // handler of theirs can be running (kMsgDestroyRetiredPages).
+    void RetireSessionPages();
+    bool SessionPagesMade() const;
     // The pop-up registered under a class name, or null.
     CWnd* Popup(const std::string& className) const;
     // The tray icon and the main window's timers (MainTray.h, MainTimers.h).
@@ -146,7 +162,9 @@ protected:
 
     std::map<int, CWnd*> m_scenes;
     std::map<std::string, CWnd*> m_popups;
-    std::vector<std::unique_ptr<CWnd>> m_owned;  // pages and pop-ups, destroyed in reverse order
+    std::vector<std::unique_ptr<CWnd>> m_owned;  // the machine's pages and pop-ups, destroyed in reverse order
+    std::vector<std::unique_ptr<CWnd>> m_sessionPages;  // the running session's pages, in order of making
+    std::vector<std::unique_ptr<CWnd>> m_retiredPages;  // an ended session's pages, not yet destroyed
 
     UIButton m_close, m_mini, m_menu, m_help;     // title-bar buttons
     std::unique_ptr<UIWeb> m_adStrip;             // advertisement strip (10004)
@@ -170,6 +188,7 @@ private:
     void OnShowWindow(WPARAM show, LPARAM);
     LRESULT OnMouseWheel(WPARAM, LPARAM);
     LRESULT OnFocusSignIn(WPARAM, LPARAM);
+    LRESULT DestroyRetiredPages(WPARAM, LPARAM);
     // A store is damaged or the data folder cannot be written: the text says so.
     LRESULT OnStoreTrouble(WPARAM wParam, LPARAM);
     // A link or folder the desktop could not open: told as a store's trouble

@@ -217,6 +217,10 @@ void UIMain::LoginSucceed()
     }
     zqlog_write("UIMain:LoginSucceed!");
     gValue.mLoginState = "loginOK";
+    // The pages that show this account are this session's: made now, before
+    // the phone's events (the dial pad hears them) and the session's tasks.
+    MakeSessionPages();
+    const uint64_t session = CurrentTaskSession();
     StartTask("TCPLogin");
 
     const TBestServer best = gValue.mBest.Get();
@@ -323,9 +327,13 @@ void UIMain::LoginSucceed()
         // once, so that it can be changed; it is never logged.
         std::snprintf(text, sizeof text, "您的UID是%s,密码是%s,现在就去修改一下密码!", gValue.mUid.Get().c_str(),
                       gValue.mPassword.c_str());
-        if (UIMsgbox::Show(4, text) == IDYES)
+        // The box may outlive the session (a SIP refusal, or the tray's
+        // account switch, signs out under it): its answer then opens nothing.
+        if (UIMsgbox::Show(4, text) == IDYES && IsLoginOK() && CurrentTaskSession() == session)
             ShowScene(SCENE_PASSWORD);
     }
+    if (!IsLoginOK() || CurrentTaskSession() != session)
+        return;
     if (gValue.mFirstLogin.Get() == "1" && !gValue.mMobile.Get().empty() && gSNMain != nullptr)
         gSNMain->StartFreeCall();
 }
@@ -577,6 +585,9 @@ int UIMain::Logout(bool toLogin)
     m_bubbles.clear();
     if (MainHooks().tipBarShow)
         MainHooks().tipBarShow(false);
+    // The account's pages go with its session (UIMainPages.cpp): nothing a
+    // page holds reaches the next account.
+    RetireSessionPages();
 
     // Whatever the phone's state: a detection, a probe or a REGISTER not yet
     // answered ends with the session, so the signed-out account never

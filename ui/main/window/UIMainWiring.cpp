@@ -124,7 +124,12 @@ void UIMain::WireScreens()
     h.showInfoPopup = [](UIMain& w) { w.Timers().ShowInfoPopupNow(); };
     // "GetAtvMnyStatus" marks the new-user reward as shown while its pop-up is open.
     h.rewardPopupOpen = [] { return UIGetBalanceOne::AnyOpen(); };
-    h.logoutReset = [](UIMain& w) {
+    h.logoutReset = [wired](UIMain& w) {
+        // The panel's countdown and the account page's QQ binding go with
+        // the pages that made them.
+        for (auto* popup : {static_cast<CWnd*>(wired->countdown.get()), static_cast<CWnd*>(wired->qqBind.get())})
+            if (Alive(popup))
+                popup->DestroyWindow();
         w.Timers().StopForLogout();
         w.Timers().ResetAdverts();
         if (gSNFloat != nullptr)

@@ -69,9 +69,7 @@ protected:
     // The main window made and signed in as far as the dial pad cares.
     RecordingMain& SignedInMain()
     {
-        RecordingMain& m = MakeMain();
-        gValue.mLoginState = "loginOK";
-        return m;
+        return SignedInPages(MakeMain());
     }
 
     static void PhoneCommand(UINT id, UINT code = BN_CLICKED)

@@ -10,6 +10,7 @@
 #include "store/ContactStatements.h"
 #include "store/SqlQuote.h"
 #include "store/zqcontact.h"
+#include "service/TaskSession.h"
 #include "tests/OperatorDouble.h"
 #include "tests/service/ServiceTestEnv.h"
 #include "tests/ui/framework/gui/GuiFixture.h"
@@ -751,6 +752,35 @@ TEST_F(ContactPagesGui, AFamilyFormWhoseAnswerIsLostReadsTheServiceBeforeItSends
     auto family = StoredFamily();
     ASSERT_EQ(family.size(), 2u);
     EXPECT_EQ(family[1].phonenumber, "13900000004");
+}
+
+// The success box of a family number answered after a sign-out made under
+// it: the number was stored in the account's own store before the box (the
+// sign-out closes it), and the contacts page of the ended session does not
+// come up.
+TEST_F(ContactPagesGui, AFamilySuccessBoxAnsweredAfterTheSignOutShowsNoPage)
+{
+    ASSERT_TRUE(StartDouble()) << "the operator double did not start";
+    SNInsertFn& form = *m_main->insertFn;
+    std::vector<std::string> storedAtTheBox;
+    UIMsgbox::TestAnswer() = [&](int mode, const std::string& text) {
+        boxes.push_back({mode, text});
+        for (const TFamily& f : StoredFamily())
+            storedAtTheBox.push_back(f.phonenumber);
+        EndTaskSession(); // the sign-out came while the box was up
+        return IDOK;
+    };
+    BeginTaskSession();
+    form.AddFamily(TFamily {});
+    form.NameEdit().SetWindowText("妈妈");
+    form.NumberEdit().SetWindowText("13900000004");
+    const size_t before = m_main->shown.size();
+    Press(&form, SNInsertFn::kIdSave);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !boxes.empty(); }, 20000));
+    ASSERT_EQ(boxes[0].text, "亲情号添加成功");
+    EXPECT_EQ(storedAtTheBox, std::vector<std::string>{"13900000004"});
+    guitest::PumpFor(100);
+    EXPECT_EQ(m_main->shown.size(), before) << "no page of the ended session";
 }
 
 TEST_F(ContactPagesGui, AFamilyAnswerStoresWhatItsRequestSent)

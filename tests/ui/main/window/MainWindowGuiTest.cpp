@@ -10,6 +10,7 @@
 #include "src/sip/zqphone.h"
 #include "store/md5.h"
 #include "ui/main/window/MainRules.h"
+#include "ui/main/calling/SNPhone.h"
 #include "ui/main/settings/SNNews.h"
 
 #include <atomic>
@@ -40,13 +41,21 @@ TEST_F(MainWindowGui, ShowSceneShowsOnePageAndSelectsItsTab)
     std::vector<int> told;
     MainHooks().tipBarScene = [&](int id) { told.push_back(id); };
     auto& m = MakeMain();
-    CWnd* news = m.Scene(SCENE_WEB);
+    CWnd* news = nullptr;
     // Start: the sign-in page alone, without the menu and help buttons.
     EXPECT_TRUE(Visible(gSNLogin));
     EXPECT_FALSE(Visible(gSNMain));
     EXPECT_FALSE(Visible(&m.m_menu));
     EXPECT_FALSE(Visible(&m.m_help));
+    // No session: a page of an account shows the sign-in page instead, and
+    // none of them is made.
+    m.ShowScene(SCENE_PHONE);
+    EXPECT_TRUE(Visible(gSNLogin));
+    EXPECT_EQ(gSNMain, nullptr);
+    EXPECT_EQ(m.Scene(SCENE_PHONE), nullptr);
 
+    SignedInPages(m);
+    news = m.Scene(SCENE_WEB);
     m.ShowScene(SCENE_PHONE);
     EXPECT_TRUE(Visible(gSNMain));
     EXPECT_FALSE(Visible(gSNLogin));
@@ -75,18 +84,24 @@ TEST_F(MainWindowGui, ShowSceneShowsOnePageAndSelectsItsTab)
     m.ShowScene(SCENE_ACCOUNT);
     EXPECT_EQ(m.m_wheelPage, SCENE_ACCOUNTCENTER);
 
+    // The sign-in page never comes over a running session.
+    m.ShowScene(SCENE_LOGIN);
+    EXPECT_FALSE(Visible(gSNLogin));
+    EXPECT_TRUE(Visible(m.Scene(SCENE_ACCOUNT)));
+
+    gValue.mLoginState = "normal";
     m.ShowScene(SCENE_LOGIN);
     EXPECT_TRUE(Visible(gSNLogin));
     EXPECT_FALSE(Visible(gSNMain));
     EXPECT_FALSE(Visible(&m.m_menu));
     EXPECT_FALSE(Visible(&m.m_help));
-    EXPECT_EQ(told, (std::vector<int>{SCENE_LOGIN, SCENE_PHONE, SCENE_HISTORY, SCENE_WEB, 3026, SCENE_ACCOUNT,
-                                      SCENE_LOGIN}));
+    EXPECT_EQ(told, (std::vector<int>{SCENE_LOGIN, SCENE_LOGIN, SCENE_PHONE, SCENE_HISTORY, SCENE_WEB, 3026,
+                                      SCENE_ACCOUNT, SCENE_LOGIN}));
 }
 
 TEST_F(MainWindowGui, PageActionsOpenPagesOrTheBrowser)
 {
-    auto& m = MakeMain();
+    auto& m = SignedInPages(MakeMain());
     gValue.mQQServiceLink = "tencent://message/?uin=1&site=&menu=yes";
     m.OpenPage(3005);
     ASSERT_EQ(opened.size(), 1u);
@@ -132,6 +147,30 @@ TEST_F(MainWindowGui, ASecondStartsLinkActsOnlyForASignedInUser)
     SendCopyData(std::string(kWithTail, sizeof kWithTail - 1));
     EXPECT_EQ(opened.size(), 2u);
     (void)m;
+}
+
+TEST_F(MainWindowGui, ALinkToTheSignInPageAsksASignedInUserToSignOutFirst)
+{
+    auto& m = SignedInPages(MakeMain());
+    m.ShowScene(SCENE_CONTACT);
+    // "No": the session and the page shown stay.
+    boxAnswer = IDNO;
+    m.OpenPage(SCENE_LOGIN);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "您已登录,要退出当前账号重新登录吗?");
+    EXPECT_EQ(gValue.mLoginState, "loginOK");
+    EXPECT_TRUE(Visible(m.Scene(SCENE_CONTACT)));
+    EXPECT_FALSE(Visible(gSNLogin));
+    // "Yes": signed out, on the sign-in page with its form.
+    boxAnswer = IDYES;
+    m.OpenPage(SCENE_LOGIN);
+    EXPECT_EQ(gValue.mLoginState, "normal");
+    EXPECT_TRUE(Visible(gSNLogin));
+    EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
+    // Signed out, the link shows the sign-in page without asking.
+    m.OpenPage(SCENE_LOGIN);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(Visible(gSNLogin));
 }
 
 TEST_F(MainWindowGui, TheSignInFormChecksWhatWasTyped)
@@ -347,7 +386,7 @@ TEST_F(MainWindowGui, EscapeCancelsARunningSignInAndOnlyThat)
     EXPECT_FALSE(Visible(&gSNLogin->m_cancel));
     EXPECT_EQ(m.loginStarts, 1);
     // Signed in, Escape on a page changes nothing.
-    gValue.mLoginState = "loginOK";
+    SignedInPages(m);
     m.ShowScene(SCENE_PHONE);
     escape();
     EXPECT_EQ(gValue.mLoginState, "loginOK");
@@ -356,11 +395,15 @@ TEST_F(MainWindowGui, EscapeCancelsARunningSignInAndOnlyThat)
 
 TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
 {
-    auto& m = MakeMain();
-    gValue.mLoginState = "loginOK";
+    auto& m = SignedInPages(MakeMain());
+    const auto vipIconAsMade = gSNMain->m_vip.m_imgNormal;
     gValue.mFirstLogin.Set("1");
     m.m_bubbles.push_back(TPushMsg{});
     m.ShowScene(SCENE_PHONE);
+    // The first account is a member: the panel's icon says so.
+    gValue.mVipValidTime.Set("2027-01-01");
+    gSNMain->UpdateVip();
+    ASSERT_NE(gSNMain->m_vip.m_imgNormal, vipIconAsMade);
     zqphone_state = 3; // a call is up
     boxAnswer = IDNO;
     EXPECT_EQ(m.Logout(true), 1);
@@ -374,6 +417,21 @@ TEST_F(MainWindowGui, SignOutReturnsToTheSignInPageUnlessACallIsKept)
     EXPECT_EQ(gValue.mFirstLogin.Get(), "");
     EXPECT_TRUE(Visible(gSNLogin));
     EXPECT_EQ(gSNLogin->PanelMode(), kLoginPanelForm);
+    // The account's pages went with the session: none is left to show or to
+    // reach, and the next sign-in makes them anew.
+    EXPECT_EQ(m.Scene(SCENE_PHONE), nullptr);
+    EXPECT_EQ(gSNMain, nullptr);
+    EXPECT_EQ(gSNPhone, nullptr);
+    m.ShowScene(SCENE_PHONE);
+    EXPECT_TRUE(Visible(gSNLogin));
+    PumpFor(30);
+    SignedInPages(m);
+    EXPECT_NE(m.Scene(SCENE_PHONE), nullptr);
+    // The new panel checks the tab of the page shown, as the first one did,
+    // and shows no membership until the next account's answer tells of one.
+    m.ShowScene(SCENE_PHONE);
+    EXPECT_TRUE(gSNMain->m_tabs[0].GetCheck());
+    EXPECT_EQ(gSNMain->m_vip.m_imgNormal, vipIconAsMade);
 }
 
 TEST_F(MainWindowGui, ARegisteredServerIsRememberedAndReadBackAtStart)
@@ -426,8 +484,8 @@ TEST_F(MainWindowGui, ThePanelShowsBalanceMembershipAndBrandSwitches)
     gValue.pc_discount = "0";
     gValue.pc_vip = "0";
     auto& m = MakeMain();
-    gValue.mLoginState = "loginOK";
     gValue.mMobile.Set("13800000001");
+    SignedInPages(m);
     m.ShowScene(SCENE_PHONE);
     EXPECT_FALSE(Visible(&gSNMain->m_message)); // push on, but neither notices nor discounts
     EXPECT_FALSE(Visible(&gSNMain->m_vip));
@@ -453,6 +511,33 @@ TEST_F(MainWindowGui, ThePanelShowsBalanceMembershipAndBrandSwitches)
     EXPECT_EQ(gSNMain->m_vip.m_imgNormal, gSkin[kSkin_snmain_vip].bgImage2);
 }
 
+TEST_F(MainWindowGui, ASignOutUnderTheFreeCallNoticeLeavesNoCountdown)
+{
+    int popups = 0;
+    MainHooks().createCountdownPopup = [&](CWnd&) {
+        ++popups;
+        return main->m_hWnd;
+    };
+    auto& m = SignedInPages(MakeMain());
+    m.ShowScene(SCENE_PHONE);
+    SNMain* panel = gSNMain;
+    panel->StartFreeCall();
+    // The account is signed out while the notice waits for its answer (the
+    // SIP server's refusal, the tray's account switch).
+    UIMsgbox::TestAnswer() = [&](int, const std::string& text) {
+        boxes.push_back(text);
+        m.Logout(true);
+        return IDOK;
+    };
+    panel->SendMessage(WM_TIMER, kTimerFreeCallNotice);
+    EXPECT_EQ(boxes, std::vector<std::string>{"快，30分钟倒计时免费打电话，赶紧打！！！"});
+    EXPECT_FALSE(panel->CountdownRunning()) << "no countdown for nobody";
+    EXPECT_EQ(popups, 0);
+    // The retired panel goes once nothing of it runs any more.
+    EXPECT_TRUE(PumpUntil([&] { return m.Scene(-100) == nullptr && gSNMain == nullptr; }));
+    EXPECT_TRUE(Visible(gSNLogin));
+}
+
 TEST_F(MainWindowGui, TheFreeCallCountdownRunsAndEnds)
 {
     int popups = 0;
@@ -460,7 +545,7 @@ TEST_F(MainWindowGui, TheFreeCallCountdownRunsAndEnds)
         ++popups;
         return main->m_hWnd; // any live window stands in for the pop-up
     };
-    auto& m = MakeMain();
+    auto& m = SignedInPages(MakeMain());
     m.ShowScene(SCENE_PHONE);
     gSNMain->StartFreeCall();
     EXPECT_EQ(gValue.mAdShowing, 1);
@@ -523,6 +608,7 @@ TEST_F(MainWindowGui, TheSignInPageAndTheMainPanelRender)
     gValue.mLoginState = "loginOK";
     gValue.mUid.Set("1001");
     gValue.mBalance.Set("12.50");
+    SignedInPages(m);
     gSNMain->Refresh(-1);
     m.ShowScene(SCENE_PHONE);
     m.Invalidate(1);

@@ -9,6 +9,7 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/MessagePayload.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/WindowRegistry.h"
 #include "service/ZQNet.h"
 #include "ui/account/SNBindMobile.h"
 #include "ui/account/SNSignOn.h"
@@ -166,6 +167,17 @@ TEST_F(MainWiringE2E, BindingANewUsersMobileTellsThePanelAndOpensTheGiftPopup)
     ASSERT_TRUE(PumpUntil([&] { return Requests("/active_money/status") > asked; }, 10000));
     PumpFor(300);
     EXPECT_FALSE(Visible(page->Gift()));
+
+    // A gift pop-up still open at the sign-out is the account's: it goes with
+    // the session, not later with its page.
+    Answer("/active_money/status", R"({"result":0,"act_info":{"first_login_time":"2026-12-15 08:00:00",
+                                       "status":"1","money":5,"is_rebind":"n"}})");
+    m.ShowScene(SCENE_BINDMOBILE);
+    bindOnce("13800000012");
+    ASSERT_TRUE(PumpUntil([&] { return page->Gift() != nullptr && Visible(page->Gift()); }, 10000));
+    const HWND giftWindow = page->Gift()->m_hWnd;
+    ASSERT_EQ(m.Logout(true), 0);
+    EXPECT_FALSE(::IsWindow(giftWindow));
 }
 
 TEST_F(MainWiringE2E, ADailySignOnLightsThePanelsSignOnIcon)

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(MainWiringGui, ThePageShownChoosesTheTipBarsTip)
 {
-    auto& m = MakeMain();
+    auto& m = SignedInPages(MakeMain());
     ASSERT_NE(gSNFloat, nullptr);
     // What the contact check says is queued on the bar.
     const std::string sync = "新增3个手机联系人,点击立即同步";
@@ -79,7 +79,7 @@ TEST_F(MainWiringGui, ThePageShownChoosesTheTipBarsTip)
 
 TEST_F(MainWiringGui, TheMenuButtonShowsTheMainMenuAndItsCommandOpensTheContactForm)
 {
-    auto& m = MakeMain();
+    auto& m = SignedInPages(MakeMain());
     m.ShowScene(SCENE_PHONE);
     std::vector<UINT> ids;
     SetMenuChooserForTesting([&](const PopupMenu& menu) {
@@ -125,7 +125,7 @@ TEST_F(MainWiringGui, ACornerBubbleStepsOffTheMainWindowForTheCallAndTheWaitsFol
     m.GetWindowRect(&main);
     m.SetWindowPos(nullptr, work.right - main.Width(), work.bottom - main.Height(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     m.GetWindowRect(&main);
-    gValue.mLoginState = "loginOK";
+    SignedInPages(m);
     TPushMsg notice;
     notice.kind = 0;
     notice.title = "系统公告";
@@ -182,6 +182,27 @@ TEST_F(MainWiringGui, ACornerBubbleStepsOffTheMainWindowForTheCallAndTheWaitsFol
     ResetCallingHooks();
 }
 
+TEST_F(MainWiringGui, ASignOutDuringACallEndsTheCornerStepAsideAndTheDialPadWithIt)
+{
+    std::vector<bool> stepAside; // what the dial pad told the corner pop-ups
+    Calling().callUnderWay = [&](bool up) { stepAside.push_back(up); };
+    Calling().call = [](const char*) { return 0; };
+    auto& m = SignedInPages(MakeMain());
+    m.ShowScene(SCENE_PHONE);
+    zqphone_state = 1;
+    THistory his;
+    his.number = "8801";
+    gSNPhone->Call(his);
+    zqphone_state = 3;
+    PumpFor(20);
+    ASSERT_EQ(stepAside, std::vector<bool>{true});
+    zqphone_state = 0; // the sign-out asks nothing
+    m.Logout(true);
+    EXPECT_EQ(stepAside, (std::vector<bool>{true, false})) << "the step-aside ends with the call";
+    EXPECT_EQ(gSNPhone, nullptr);
+    ResetCallingHooks();
+}
+
 TEST_F(MainWiringGui, TheContactsNumberChoiceRunsThePicker)
 {
     MakeMain();
@@ -223,7 +244,7 @@ TEST_F(MainWiringGui, TheContactsNumberChoiceRunsThePicker)
 
 TEST_F(MainWiringGui, APagesWebPopupIsTheBubbleTemplateAndASignOutClosesIt)
 {
-    auto& m = MakeMain();
+    auto& m = SignedInPages(MakeMain());
     WebPopupSpec spec;
     spec.address = "http://127.0.0.1:9/share.html";
     spec.width = 250;

@@ -49,10 +49,16 @@ TEST_F(SessionValuesE2E, TheNextAccountSeesWhatAFreshStartOfItShows)
     auto& m = MakeMain();
     m.realLogin = true;
     boxAnswer = IDNO;
-    auto* feedback = dynamic_cast<UIIdeaBack*>(m.Scene(SCENE_IDEABACK));
-    ASSERT_NE(feedback, nullptr);
-    ASSERT_NE(gSNRecall, nullptr);
-    ASSERT_NE(gSNPhone, nullptr);
+    // The pages that show an account are made for each session: none before
+    // a sign-in; each row looks its page up when it runs.
+    EXPECT_EQ(m.Scene(SCENE_IDEABACK), nullptr);
+    EXPECT_EQ(gSNRecall, nullptr);
+    EXPECT_EQ(gSNPhone, nullptr);
+    const auto feedbackPage = [&m] {
+        auto* page = dynamic_cast<UIIdeaBack*>(m.Scene(SCENE_IDEABACK));
+        EXPECT_NE(page, nullptr);
+        return page;
+    };
 
     struct Row {
         const char* name;
@@ -130,11 +136,11 @@ TEST_F(SessionValuesE2E, TheNextAccountSeesWhatAFreshStartOfItShows)
          }},
         {"dial pad text", [] { gSNPhone->SetDialText("13955557777"); }, [] { return gSNPhone->NumberText(); }},
         {"feedback text",
-         [feedback] {
-             feedback->TextEdit().SetWindowText("the first account's complaint");
+         [feedbackPage] {
+             feedbackPage()->TextEdit().SetWindowText("the first account's complaint");
              gValue.mFeedbackText = "the%20first";
          },
-         [feedback] { return feedback->TextEdit().GetWindowText() + "|" + gValue.mFeedbackText; }},
+         [feedbackPage] { return feedbackPage()->TextEdit().GetWindowText() + "|" + gValue.mFeedbackText; }},
         {"password change", [] { gValue.mNewPassword = "new-secret"; }, [] { return gValue.mNewPassword; }},
     };
 
