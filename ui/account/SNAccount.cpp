@@ -310,7 +310,7 @@ void SNAccount::OnShowNumClicked()
         return;
     }
     // The earlier switch may be under way: its answer says where it stands.
-    if (m_showNumTask.RefuseWhileChangeOut(gValue.mShowNumStatus != "true" ? "OpenShowNum" : "CloseShowNum")) {
+    if (m_showNumTask.RefuseWhileChangeOut(gValue.mShowNumStatus.Get() != "true" ? "OpenShowNum" : "CloseShowNum")) {
         UIMsgbox::Show(0, kTaskStillOutText);
         return;
     }

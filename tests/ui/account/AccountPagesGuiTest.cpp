@@ -725,7 +725,7 @@ TEST_F(AccountPageTest, AnswersLostOnTheWayAreToldAsPossiblyDone)
     EXPECT_EQ(boxes[3].text, "每月首次开通来电显示将扣除6元TARVO话费");
     EXPECT_EQ(boxes[4].text, "未收到服务器的确认,\r\n显号可能已经开启,\r\n请稍后查看显号状态");
     EXPECT_EQ(Requests("/user/show_num").size(), shows + 1);
-    EXPECT_EQ(gValue.mShowNumStatus, "false") << "nothing said where it stands";
+    EXPECT_EQ(gValue.mShowNumStatus.Get(), "false") << "nothing said where it stands";
     EXPECT_TRUE(account->ShowNumUnsure());
 
     // Shown again, the page asks where the caller-ID display stands, and its
@@ -733,7 +733,7 @@ TEST_F(AccountPageTest, AnswersLostOnTheWayAreToldAsPossiblyDone)
     // a further show asks no more.
     Show(*account);
     ASSERT_TRUE(guitest::PumpUntil([&] { return !account->ShowNumUnsure(); }, 10000));
-    EXPECT_EQ(gValue.mShowNumStatus, "true");
+    EXPECT_EQ(gValue.mShowNumStatus.Get(), "true");
     EXPECT_EQ(account->Rows()[0].picture, PngResourcePicture(291));
     Json::Value asked = Requests("/user/show_num");
     ASSERT_EQ(asked.size(), shows + 2);

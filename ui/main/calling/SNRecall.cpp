@@ -281,7 +281,7 @@ void SNRecall::EndSession()
     // account's history while its store is open, as one whose answer was
     // lost (the call may still come).
     if (m_recallAsked)
-        AddHistory(false);
+        AddHistory(kCallbackUnconfirmed);
     m_recallAsked = false;
     KillTimer(kTimerSuccess);
     m_success.ShowWindow(SW_HIDE);

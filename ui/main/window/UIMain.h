@@ -54,7 +54,7 @@ inline constexpr UINT kIdMainAdStrip = 10004;
 inline constexpr UINT kMsgFocusSignIn = WM_APP + 1;
 // Posted to itself at a sign-out: the retired pages of the session that
 // ended are destroyed once no modal loop runs.
-inline constexpr UINT kMsgDestroyRetiredPages = WM_APP + 2;
+inline constexpr UINT kMsgDestroyRetiredPages = WM_APP + 4;
 // Posted to it with the words (a text payload, GBK) when the desktop could
 // not open a link or folder.
 inline constexpr UINT kMsgLinkTrouble = WM_APP + 3;
