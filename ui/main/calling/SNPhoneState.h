@@ -50,6 +50,8 @@ protected:
 private:
     void PlaceRecord(int dy);  // the record button at (w - 195, h/2 + dy)
     void StartRecording();
+    // A new call is placed: the last call's record button goes.
+    void ForgetRecording();
 
     UIButton m_record;
     UIButton m_link;
