@@ -137,8 +137,10 @@ BOOL SNContact::OnInitDialog()
     {
         // The page picture draws the box; the edit sits inside its frame.
         const RECT rc = gSkin[kSkin_sncontact_sncontacteditnumber].rect;
-        if (rc.Height() > 12)
+        if (rc.Height() > 12) {
             m_search.MoveWindow(rc.left + 4, rc.top + 2, rc.Width() - 8, rc.Height() - 4);
+            m_search.CoverBox(DrawnFieldBox(rc));
+        }
     }
 
     m_list.m_painting = &m_painting;

@@ -100,6 +100,10 @@ BOOL SNInsert::OnInitDialog()
         if (!box.FontType.empty())
             m_edits[f].SetLogFont(SkinLogFont(box));
         m_edits[f].SetLimitText(p.limit);
+        // A click anywhere on a one-line field's drawn box focuses it (the
+        // remark keeps its scroll bar inside the box).
+        if (box.Width > 12 && box.Higth > 12 && !(p.style & ES_MULTILINE))
+            m_edits[f].CoverBox(DrawnFieldBox(box.rect));
     }
     return 1;
 }
