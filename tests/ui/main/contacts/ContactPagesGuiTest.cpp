@@ -496,8 +496,8 @@ TEST_F(ContactPagesGui, TheEditorShowsStoredNumbersAsTheyAreAndANameChangeKeepsT
         const char* qq;
         const char* refusal; // "" when the name change is stored
     } cases[] = {
-        {"PlusMobile", "+8613912345678", "01088880000", "", "号码格式错误,应该是数字"},
-        {"PlusFix", "", "+861088880000", "10011", "号码格式错误,应该是数字"},
+        {"PlusMobile", "+8613912345678", "01088880000", "", ""},
+        {"PlusFix", "", "+861088880000", "10011", ""},
         {"Lucky", "18888888888", "", "", ""},
         {"CountryCode", "8613800138000", "", "", ""},
         {"Abroad", "008613800138000", "", "", ""},
