@@ -12,6 +12,7 @@
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/contacts/ContactRules.h"
+#include "ui/main/contacts/SNContact.h"
 #include "ui/main/window/UIMain.h"
 
 #include <vector>
@@ -285,6 +286,9 @@ void SNInsert::Save()
         UIMsgbox::Show(0, kNotSaved);
         return;
     }
+    // The list the user came from shows the changed contact where it was.
+    if ((m_mode & kEdit) && m_returnPage == SCENE_CONTACT && gSNContact)
+        gSNContact->KeepInView(m_record.id);
     if (gUIMain)
         gUIMain->ShowScene(m_returnPage);
 }

@@ -536,6 +536,39 @@ TEST_F(ContactPagesGui, TheEditorShowsStoredNumbersAsTheyAreAndANameChangeKeepsT
     }
 }
 
+TEST_F(ContactPagesGui, AnEditedContactStaysInViewAndChosenWhenTheListComesBack)
+{
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "Row" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        Add(name.c_str(), ("1390000" + std::to_string(1000 + i)).c_str(), "");
+    }
+    page->Refresh();
+    UIListCtrl& list = page->ContactList();
+    RECT client;
+    list.GetClientRect(&client);
+    // Scrolled down to row 20, its row's editor opened and the contact renamed.
+    const int row = RowOf("Row20");
+    ASSERT_GE(row, 0);
+    list.m_nScrollPos = ListScrollToShow(0, row, list.Metrics(), list.m_nCount, client.Height());
+    const int scrolled = list.m_nScrollPos;
+    ASSERT_GT(scrolled, 0);
+    SNInsert& form = *m_main->insert;
+    form.EditContact(page->Contacts()[static_cast<size_t>(row)]);
+    form.Edit(SNInsert::kName).SetWindowText("Row20 renamed");
+    Press(&form, SNInsert::kIdSave);
+    ASSERT_TRUE(ShownLast(SCENE_CONTACT));
+
+    const int now = RowOf("Row20 renamed");
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(list.m_nSelected, now);
+    EXPECT_EQ(list.m_nScrollPos, scrolled);
+    // Shown again by other means, the list starts at its top as before.
+    page->ShowWindow(SW_HIDE);
+    page->ShowWindow(SW_SHOW);
+    EXPECT_EQ(list.m_nScrollPos, 0);
+    EXPECT_EQ(list.m_nSelected, -1);
+}
+
 TEST_F(ContactPagesGui, AContactAddedFromHistoryTakesOverTheEarlierCallsOfItsNumber)
 {
     for (const char* number : {"13812345678", "13812345678", "13812345678", "0105551234"}) {
