@@ -26,6 +26,7 @@ ADD_CONTACT = (260, PAGE_RECT[1] + 26)  # the contacts page's add button
 SAVE_CONTACT = (282, PAGE_RECT[1] + 17)  # the contact editor's "保存"
 # The sign-in form (main-window coordinates): the password box as the page
 # draws it, the 自动登录 tick, the 忘记密码? link and the 登录 button.
+ACCOUNT_DRAWN = (32, PAGE_TOP + 184, 256, 44)
 PASSWORD_DRAWN = (32, PAGE_TOP + 236, 256, 44)
 AUTO_LOGIN_RECT = (32, PAGE_TOP + 286, 100, 20)
 FIND_PASSWORD_RECT = (208, PAGE_TOP + 286, 80, 20)
@@ -171,14 +172,15 @@ class KeysAndFocus(unittest.TestCase):
         with Program("keys-drawn-boxes", corner_popups=False) as p:
             p.wait_for(p.showing_sign_in, what="the sign-in page")
             p.wait_keyboard(what="the sign-in page")
-            # The account typed; a click on the password box's top row takes
-            # half the password, one on its bottom row the rest: Enter signs in.
-            p.type(p.account["uid"])
-            x, y, w, h = PASSWORD_DRAWN
+            # A click on the password box's top row takes half the password,
+            # one on the account box's top row the account, one on the password
+            # box's bottom row the rest of the password: Enter signs in.
             half = len(p.account["password"]) // 2
-            for row, part in ((y + 1, p.account["password"][:half]), (y + h - 2, p.account["password"][half:])):
-                p.click(x + w // 2, row)
-                p.type(part)
+            for (x, y, w, h), top, text in ((PASSWORD_DRAWN, True, p.account["password"][:half]),
+                                            (ACCOUNT_DRAWN, True, p.account["uid"]),
+                                            (PASSWORD_DRAWN, False, p.account["password"][half:])):
+                p.click(x + w // 3, y + 1 if top else y + h - 2)
+                p.type(text)
             save(p.screenshot("the password typed"), "sign-in-password-clicked")
             p.key("Return")
             p.wait_signed_in()

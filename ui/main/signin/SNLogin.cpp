@@ -151,7 +151,16 @@ void SNLogin::OnShow(WPARAM show, LPARAM lParam)
 
 void SNLogin::OnLButtonDown(WPARAM, LPARAM lParam)
 {
-    // A press on the page drags the main window.
+    // A press on the account box's drawn frame, beside the box itself, is
+    // a press on the box: the caret goes there, as in the password box.
+    const RECT frame = DrawnFieldBox(gSkin[kSkin_login_account].rect);
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    if (x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom && m_account.m_hWnd != nullptr &&
+        m_account.IsWindowVisible() && m_account.IsWindowEnabled()) {
+        m_account.SetFocus();
+        return;
+    }
+    // A press elsewhere on the page drags the main window.
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, lParam);
 }
