@@ -150,9 +150,9 @@ int TaskLogin(TaskRun& run)
         return LogHeadFailure("MobileLogin", head);
 
     // A success without the account's uid signs nobody in: every later
-    // request is signed for that uid.
+    // request is signed for that uid. The service may write it as a number.
     std::string text;
-    if (!JsonString(answer, "uid", text) || text.empty()) {
+    if (!JsonIdText(answer, "uid", text) || text.empty()) {
         zqlog_write("MobileLogin: a success answer without a uid\n");
         return 101;
     }

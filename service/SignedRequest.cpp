@@ -148,6 +148,22 @@ bool JsonString(const Json::Value& obj, const char* key, std::string& out)
     return true;
 }
 
+bool JsonIdText(const Json::Value& obj, const char* key, std::string& out)
+{
+    const Json::Value* v = JsonMember(obj, key);
+    if (!v)
+        return false;
+    if (v->isString()) {
+        out = v->asString();
+        return true;
+    }
+    if (v->type() == Json::uintValue || (v->type() == Json::intValue && v->asLargestInt() >= 0)) {
+        out = std::to_string(v->asLargestUInt());
+        return true;
+    }
+    return false;
+}
+
 bool JsonInt(const Json::Value& obj, const char* key, int& out)
 {
     if (!obj.isObject())

@@ -74,3 +74,7 @@ const Json::Value* JsonMember(const Json::Value& obj, const char* key);
 // Answer-field readers: true and out set when the key holds that JSON type.
 bool JsonString(const Json::Value& obj, const char* key, std::string& out);
 bool JsonInt(const Json::Value& obj, const char* key, int& out);
+// An id the service writes as a string or as a JSON integer (0 or more):
+// out is its text ("1001" either way). A fraction or a negative number is
+// no id.
+bool JsonIdText(const Json::Value& obj, const char* key, std::string& out);

@@ -382,18 +382,35 @@ bool DeliverKeyInput(HWND topLevel, const KeyInput& in) {
   NativeWindow* nw = Native(focus);
   const bool multiline = nw != nullptr && nw->hosted != nullptr && (nw->style & ES_MULTILINE) &&
                          (nw->style & ES_WANTRETURN);
-  // Tab moves between the text fields of a form, as a dialog's tab stops;
-  // a multi-line field is one of them (Ctrl+Tab types a tab there).
-  if (in.vk == VK_TAB && !in.control && nw != nullptr && nw->hosted != nullptr) {
-    if (HWND next = NextTextField(focus, in.shift)) {
+  // Tab moves between the tab stops of a form in reading order: its text
+  // fields (a multi-line one too; Ctrl+Tab types a tab there) and the
+  // controls of our own marked WS_TABSTOP.
+  if (in.vk == VK_TAB && !in.control && nw != nullptr && (nw->hosted != nullptr || IsTabStop(*nw))) {
+    if (HWND next = NextTabStop(focus, in.shift)) {
       ::SetFocus(next);
-      // A dialog's Tab selects the whole text of the field it moves to.
       if (NativeWindow* to = Native(next); to != nullptr && to->hosted != nullptr) {
         GtkWidget* w = TypingWidgetOf(*to);
-        if (GTK_IS_ENTRY(w)) gtk_editable_select_region(GTK_EDITABLE(w), 0, -1);
+        if (GTK_IS_ENTRY(w) && !gtk_entry_get_visibility(GTK_ENTRY(w))) {
+          // A password field keeps what it holds (a remembered password):
+          // the caret goes to its end, so the next key adds to it rather
+          // than replacing it unseen.
+          gtk_editable_select_region(GTK_EDITABLE(w), -1, -1);
+          gtk_editable_set_position(GTK_EDITABLE(w), -1);
+        } else if (GTK_IS_ENTRY(w)) {
+          // A dialog's Tab selects the whole text of the field it moves to.
+          gtk_editable_select_region(GTK_EDITABLE(w), 0, -1);
+        }
       }
       return true;
     }
+  }
+  // Enter and Space on a focused button of our own (one Tab reaches, which
+  // answers WM_GETDLGCODE with DLGC_BUTTON) press it, as in a dialog; Enter
+  // elsewhere is the window's default action.
+  if ((in.vk == VK_RETURN || in.vk == VK_SPACE) && nw != nullptr && nw->hosted == nullptr && focus != topLevel &&
+      (::SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)) {
+    ::SendMessage(focus, BM_CLICK, 0, 0);
+    return true;
   }
   if (in.vk == VK_ESCAPE || (in.vk == VK_RETURN && !multiline)) {
     ::SendMessage(topLevel, WM_COMMAND, MAKEWPARAM(in.vk == VK_RETURN ? IDOK : IDCANCEL, 0), 0);

@@ -265,6 +265,31 @@ int CEdit::GetLineCount() const {
   return gtk_text_buffer_get_line_count(gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_widget)));
 }
 
+void CEdit::SetTextInset(const RECT& inset) {
+  if (m_widget == nullptr) return;
+  if (m_multiline) {
+    GtkTextView* view = GTK_TEXT_VIEW(m_widget);
+    gtk_text_view_set_left_margin(view, inset.left);
+    gtk_text_view_set_top_margin(view, inset.top);
+    gtk_text_view_set_right_margin(view, inset.right);
+    gtk_text_view_set_bottom_margin(view, inset.bottom);
+    return;
+  }
+  // The theme's padding stays under the inset, read once before ours.
+  GtkStyleContext* ctx = gtk_widget_get_style_context(m_widget);
+  auto* old = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(m_widget), "tarvo-inset"));
+  if (old) gtk_style_context_remove_provider(ctx, old);
+  GtkBorder padding{};
+  gtk_style_context_get_padding(ctx, gtk_style_context_get_state(ctx), &padding);
+  char css[128];
+  std::snprintf(css, sizeof css, "entry { padding-left: %dpx; padding-right: %dpx; }", padding.left + inset.left,
+                padding.right + inset.right);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(ctx, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  g_object_set_data_full(G_OBJECT(m_widget), "tarvo-inset", provider, g_object_unref);
+}
+
 void CEdit::EmitChange() { NotifyParent(m_hWnd, EN_CHANGE); }
 
 void CRichEditCtrl::AppendText(std::string_view gbk, int color, bool bold) {

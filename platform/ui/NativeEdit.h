@@ -58,6 +58,11 @@ class CEdit : public CWnd {
   void SetFont(std::shared_ptr<platform::Font> font);
   const std::shared_ptr<platform::Font>& GetFont() const { return m_font; }
   int GetLineCount() const;
+  // Moves the text inward from the window's edges by these pixels (left,
+  // top, right, bottom), beyond the toolkit's own padding: a window that
+  // spans a whole drawn box keeps its text where the box wants it. A
+  // single-line edit centres its line vertically and uses left and right.
+  void SetTextInset(const RECT& inset);
   // Whether the text typed or pasted so far is held whole by the GBK text
   // GetWindowText gives: false when a character GBK has no place for (an
   // emoji, a zero-width or direction mark) would come out as '?'. A form that

@@ -22,6 +22,7 @@
 #include "platform/ui/GtkHost.h"
 #include "platform/ui/MessageQueue.h"
 #include "platform/ui/NativeWindow_internal.h"
+#include "platform/ui/TabOrder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiState_internal.h"
 #include "platform/ui/UiThread.h"
@@ -944,17 +945,26 @@ bool IsInside(HWND hwnd, HWND ancestor) {
 }
 }  // namespace
 
-HWND NextTextField(HWND from, bool backwards) {
+bool IsTabStop(const NativeWindow& nw) {
+  if (nw.hosted != nullptr) return IsTextField(nw);
+  return (nw.style & WS_CHILD) && (nw.style & WS_TABSTOP) && !(nw.style & WS_DISABLED) && IsWindowVisible(nw.hwnd);
+}
+
+HWND NextTabStop(HWND from, bool backwards) {
   NativeWindow* self = Native(from);
   if (self == nullptr || !(self->style & WS_CHILD)) return nullptr;
   const HWND parent = self->parent;
-  const std::vector<HWND> fields = TextFields([&](const NativeWindow& nw) {
-    return nw.parent == parent && (nw.style & WS_CHILD) && (nw.hwnd == from || IsTextField(nw));
+  const std::vector<HWND> stops = TextFields([&](const NativeWindow& nw) {
+    return nw.parent == parent && (nw.style & WS_CHILD) && (nw.hwnd == from || IsTabStop(nw));
   });
-  if (fields.size() < 2) return nullptr;
-  const auto at = std::find(fields.begin(), fields.end(), from) - fields.begin();
-  const auto n = static_cast<std::ptrdiff_t>(fields.size());
-  return fields[static_cast<size_t>((at + (backwards ? n - 1 : 1)) % n)];
+  if (stops.size() < 2) return nullptr;
+  std::vector<RECT> places;
+  places.reserve(stops.size());
+  for (HWND h : stops) places.push_back(Native(h)->rect);
+  const std::vector<size_t> order = platform::ui::ReadingOrder(places);
+  const auto at = std::find_if(order.begin(), order.end(), [&](size_t i) { return stops[i] == from; }) - order.begin();
+  const auto n = static_cast<std::ptrdiff_t>(order.size());
+  return stops[order[static_cast<size_t>((at + (backwards ? n - 1 : 1)) % n)]];
 }
 }  // namespace platform::ui::detail
 

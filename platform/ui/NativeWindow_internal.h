@@ -63,9 +63,12 @@ GtkWidget* TypingWidgetOf(const NativeWindow& nw);
 // A field the user types into: a visible, enabled, editable edit (single or
 // multi-line) or a combo box with an entry.
 bool IsTextField(const NativeWindow& nw);
-// The next (or previous) text field among a window's siblings in the order
-// they were made, wrapping round. Null when there is no other.
-HWND NextTextField(HWND from, bool backwards);
+// A control Tab stops at: a text field, or a control of our own (a skinned
+// button) with WS_TABSTOP, visible and enabled.
+bool IsTabStop(const NativeWindow& nw);
+// The next (or previous) tab stop among a window's siblings in reading
+// order (TabOrder.h), wrapping round. Null when there is no other.
+HWND NextTabStop(HWND from, bool backwards);
 
 // Every top-level window, in no particular order.
 std::vector<HWND> TopLevelWindows();

@@ -70,6 +70,10 @@ inline constexpr int CB_ERR = -1;
 // Button notifications.
 inline constexpr UINT BN_CLICKED = 0;
 inline constexpr UINT BN_DOUBLECLICKED = 5;
+// Button message: click the button as the user would.
+inline constexpr UINT BM_CLICK = 0x00F5;
+// WM_GETDLGCODE answer of a button: Enter and Space press it.
+inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 // Static notification.
 inline constexpr UINT STN_CLICKED = 0;
 

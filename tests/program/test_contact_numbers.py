@@ -1,8 +1,8 @@
 """Numbers in the contact editor, in the whole program against the double: a
-downloaded contact whose mobile number carries a '+' opens with that number
-in its box, and a change of its name alone never empties the stored number
-(the save is refused with a word until the number is digits); mobile numbers
-of any digits (a country code, an 888 number) are taken as they are.
+downloaded contact whose mobile number carries a '+' (and came with spaces
+and dashes the store strips) opens with that number in its box, and can be
+renamed: the change is saved and the row keeps its numbers; mobile numbers of
+any digits (a country code, an 888 number) are taken as they are.
 
 With TARVO_PROGRAM_SCREENS=DIR the screens are saved there as PNG files."""
 
@@ -11,7 +11,6 @@ import sqlite3
 import unittest
 
 from tarvo_program import PAGE_RECT, TABS, Program
-from test_forms import close_box
 from test_pages import at, drawn, page
 from test_stores import message_boxes
 
@@ -23,7 +22,7 @@ ADD_CONTACT = at(260, 26)
 SAVE = at(282, 17)        # the contact editor's "保存"
 
 # Sorts before the built-in contacts, so it is the list's first row.
-PLUS = {"nickname": "APlusMobile", "mobileGeneral": ["+8613912345678"], "phoneHome": ["010-8888 0000"],
+PLUS = {"nickname": "APlusMobile", "mobileGeneral": ["+86 139 1234 5678"], "phoneHome": ["010-8888 0000"],
         "qqGeneral": [], "emailGeneral": [], "company": "", "remark": ""}
 
 
@@ -79,16 +78,18 @@ class ContactNumbers(unittest.TestCase):
             row_id, mobile, fixphone = self.download(p)
             self.assertEqual((mobile, fixphone), ("+8613912345678", "01088880000"))
 
-            # Only the name changes: the number shown is the stored one, so the
-            # save is refused for it (a '+' is no digit) and the row keeps it.
+            # Only the name changes: the numbers shown are the stored ones, and
+            # the renamed contact keeps them in its own row.
             editor = self.open_editor(p, FIRST_ROW_HEAD)
             self.save(editor, "contact-numbers-plus-mobile")
             p.click(*NAME_BOX)
             p.key("End")
             p.type("X")
-            self.assertEqual(self.saved_or_refused(p, PLUS["nickname"] + "X"), "refused")
-            close_box(p)
-            self.assertEqual(contact_rows(p)[PLUS["nickname"]], (row_id, "+8613912345678", "01088880000"))
+            renamed = PLUS["nickname"] + "X"
+            self.assertEqual(self.saved_or_refused(p, renamed), "saved")
+            rows = contact_rows(p)
+            self.assertNotIn(PLUS["nickname"], rows)
+            self.assertEqual(rows[renamed], (row_id, "+8613912345678", "01088880000"))
 
             # Typed mobile numbers of any digits are stored as they are.
             for name, number in (("Lucky", "18888888888"), ("Country", "8613800138000")):

@@ -88,11 +88,15 @@ class Pages(unittest.TestCase):
             p.key("ctrl+a", "BackSpace")
             p.wait_for(lambda s: s.differs(shot, page(0, 360, 320, 102)) < 200, what="the idle panel back")
 
-            # History: its list area and its clear button.
+            # History: its list area and its clear button; its search box
+            # says what it searches, in grey, as the contacts box does.
             pages["history"] = self.show(p, "history", "the history page",
                                          lambda s: s.differs(pages["dial"], PAGE_RECT) > 2000 and
                                          drawn(s, page(264, 10, 44, 32), 10))
             self.save(pages["history"], "history")
+            hint = page(14, 10, 236, 32)
+            self.assertGreater(pages["history"].count(hint, lambda c: 100 < max(c) < 200 and max(c) - min(c) < 30),
+                               30, "the history search box's grey hint")
 
             # Contacts: the search box and the add buttons; the built-in contacts listed.
             pages["contacts"] = self.show(p, "contacts", "the contacts page",

@@ -1,6 +1,7 @@
 """Signing in as a new user does: the keyboard alone, from a fresh start and
 again after signing out; a wrong password is refused and the form stays, by
-the service or, after the sign-in, by the SIP server."""
+the service or, after the sign-in, by the SIP server; a sign-in answer that
+writes the uid as a number signs in as that uid."""
 
 import time
 import unittest
@@ -101,6 +102,19 @@ class SignIn(unittest.TestCase):
             # With the registrar taking the password again, the form signs in.
             p.control.post("/knobs", {"sip_refuse_register": 0})
             p.sign_in()
+            p.quit()
+
+    def test_a_uid_written_as_a_number_signs_in(self):
+        with Program("signin-uid-number", corner_popups=False) as p:
+            a = p.account
+            p.control.post("/knobs", {"answers": {"/account/login": {
+                "result": 0, "uid": int(a["uid"]), "email": a["email"], "mobile": a["mobile"], "first": "0",
+                "balance": "12.50"}}})
+            p.sign_in()
+            # The account's own requests are signed for that uid, and taken.
+            wallet = p.wait_until(lambda: p.requests("/user/wallet"), timeout=30, what="the balance request")
+            self.assertEqual(wallet[0]["params"].get("uid"), a["uid"])
+            self.assertEqual(wallet[0]["outcome"], "ok")
             p.quit()
 
 

@@ -70,6 +70,30 @@ TEST_F(AccountTasksTest, LoginFillsOnlyWhatTheAnswerHolds)
     EXPECT_EQ(gValue.mMobile.Get(), "139"); // a number is no mobile text
 }
 
+TEST_F(AccountTasksTest, LoginTakesTheUidAsTextOrAsAWholeNumber)
+{
+    struct Case {
+        const char* answer;
+        int result;       // of the task
+        const char* uid;  // mUid after it
+    } cases[] = {
+        {R"({"result":0,"uid":"2002"})", 0, "2002"},
+        {R"({"result":0,"uid":2003})", 0, "2003"},
+        {R"({"result":0,"uid":4294967296})", 0, "4294967296"},
+        // No id: the sign-in fails and the uid stays.
+        {R"({"result":0,"uid":20.5})", 101, "1001"},
+        {R"({"result":0,"uid":-7})", 101, "1001"},
+        {R"({"result":0,"uid":""})", 101, "1001"},
+        {R"({"result":0,"uid":true})", 101, "1001"},
+        {R"({"result":0})", 101, "1001"},
+    };
+    for (const Case& c : cases) {
+        gValue.mUid.Set("1001");
+        EXPECT_EQ(Run(TaskLogin, c.answer), c.result) << c.answer;
+        EXPECT_EQ(gValue.mUid.Get(), c.uid) << c.answer;
+    }
+}
+
 TEST_F(AccountTasksTest, RefusedAnswersChangeNothing)
 {
     gValue.mUid.Set("1001");

@@ -51,6 +51,8 @@ BOOL SNBindEmail::OnInitDialog()
     CreateSkinButton(m_back, this, gSkin[kSkin_bindemail_bindemailback], kBack, 1);
     CreateSkinButton(m_bind, this, gSkin[kSkin_bindemail_bindemailbtn], kBind, 1);
     CreateSkinEdit(m_address, this, kAddress, gSkin[kSkin_bindemail_bindemailnum], 0, 0, kInputStyle);
+    // A click anywhere on the box the page draws puts the caret in it.
+    m_address.CoverBox(DrawnFieldBox(gSkin[kSkin_bindemail_bindemailnum].rect));
     // The bound-address text runs to several lines: the remark takes the room
     // of both remark lines of the skin.
     TSkinElement remark = gSkin[kSkin_bindemail_bindemailremark];

@@ -58,6 +58,9 @@ BOOL SNBindMobile::OnInitDialog()
     CreateSkinButton(m_bind, this, gSkin[kSkin_bindmobdlg_bindmobbtn], kBind, 1);
     CreateSkinEdit(m_number, this, kNumber, gSkin[kSkin_bindmobdlg_bindmobnum], 0, 0, kInputStyle);
     CreateSkinEdit(m_code, this, kCode, gSkin[kSkin_bindmobdlg_bindmobvercode], 0, 0, kInputStyle);
+    // A click anywhere on a box the page draws puts the caret in it.
+    m_number.CoverBox(DrawnFieldBox(gSkin[kSkin_bindmobdlg_bindmobnum].rect));
+    m_code.CoverBox(DrawnFieldBox(gSkin[kSkin_bindmobdlg_bindmobvercode].rect));
     CreateSkinEdit(m_current, this, kCurrent, gSkin[kSkin_bindmobdlg_bindmobcurnum], 0, 1, 0);
     CreateSkinButton(m_remark, this, gSkin[kSkin_bindmobdlg_bindmobremark], kRemark, 0);
     m_bgUnbound = gSkin[kSkin_bindmobdlg].bgImage;

@@ -47,6 +47,10 @@ BOOL SNPassword::OnInitDialog()
     CreateSkinEdit(m_old, this, kEdits, gSkin[kSkin_changpwddlg_oldpwd], 1, 0, 0);
     CreateSkinEdit(m_new, this, kEdits, gSkin[kSkin_changpwddlg_newpwd], 1, 0, 0);
     CreateSkinEdit(m_confirm, this, kEdits, gSkin[kSkin_changpwddlg_confirmpwd], 1, 0, 0);
+    // A click anywhere on a box the page draws puts the caret in it.
+    m_old.CoverBox(DrawnFieldBox(gSkin[kSkin_changpwddlg_oldpwd].rect));
+    m_new.CoverBox(DrawnFieldBox(gSkin[kSkin_changpwddlg_newpwd].rect));
+    m_confirm.CoverBox(DrawnFieldBox(gSkin[kSkin_changpwddlg_confirmpwd].rect));
     m_bg = gSkin[kSkin_changpwddlg].bgImage;
     return 1;
 }

@@ -79,6 +79,13 @@ inline constexpr DWORD kSkinTextPanelStyle = WS_CHILD | WS_VISIBLE | ES_READONLY
 inline constexpr DWORD kSkinDefaultEditStyle = WS_CHILD | WS_VISIBLE | ES_MULTILINE;                               // 0x50000004
 inline constexpr DWORD kSkinComboStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL;      // 0x50010042
 
+// The box the skin's page picture draws around an input element (frame=1
+// in tools/skin/layout.txt): 8 pixels out on the sides, 6 above and below.
+// An edit made for the element spans it (UIEdit::CoverBox).
+inline RECT DrawnFieldBox(const RECT& element) {
+  return RECT{element.left - 8, element.top - 6, element.right + 8, element.bottom + 6};
+}
+
 // The flags are tested in this order: password, display text, style.
 SkinEditSetup EditSetupFromSkin(const TSkinElement& el, int password, int displayText, DWORD style);
 

@@ -257,6 +257,41 @@ void UIButton::OnPaint() {
   RECT rc;
   GetClientRect(&rc);
   Paint(dc, rc, OwnerDrawState(), GetWindowText());
+  if (ShowsFocusMark()) PaintFocusMark(dc, rc);
+}
+
+bool UIButton::ShowsFocusMark() const {
+  return m_hWnd != nullptr && (GetStyle() & WS_TABSTOP) && ::GetFocus() == m_hWnd;
+}
+
+void UIButton::PaintFocusMark(platform::DC& dc, const RECT& item) {
+  // A dotted frame just inside the button, dark and light dots by turns, so
+  // that it shows on a white page and on a coloured button alike.
+  const RECT r{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1};
+  if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
+  auto dot = [&](int x, int y, int i) {
+    dc.FillSolidRect(RECT{x, y, x + 1, y + 1}, (i / 2) % 2 == 0 ? kFocusMarkDark : kFocusMarkLight);
+  };
+  int i = 0;
+  for (int x = r.left; x < r.right; ++x, ++i) dot(x, r.top, i);
+  for (int y = r.top + 1; y < r.bottom; ++y, ++i) dot(r.right - 1, y, i);
+  for (int x = r.right - 2; x >= r.left; --x, ++i) dot(x, r.bottom - 1, i);
+  for (int y = r.bottom - 2; y > r.top; --y, ++i) dot(r.left, y, i);
+}
+
+LRESULT UIButton::OnGetDlgCode(WPARAM, LPARAM) {
+  // Only a button Tab reaches takes Enter and Space: another that holds the
+  // focus (given by its page) leaves Enter to the window.
+  return (GetStyle() & WS_TABSTOP) ? DLGC_BUTTON : 0;
+}
+
+LRESULT UIButton::OnClickMessage(WPARAM, LPARAM) {
+  if (!IsWindowEnabled()) return 0;
+  if (CWnd* parent = GetParent()) {
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(GetDlgCtrlID()), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(m_hWnd));
+  }
+  return 0;
 }
 
 const MessageMap* UIButton::ClassMessageMap() {
@@ -274,6 +309,10 @@ const MessageMap* UIButton::ClassMessageMap() {
       OnMessage<&UIButton::OnCaptureChanged>(WM_CAPTURECHANGED),
       OnMessage<&UIButton::OnEnable>(WM_ENABLE),
       OnMessage<&UIButton::OnPaint>(WM_PAINT),
+      OnMessage<&UIButton::OnFocusChange>(WM_SETFOCUS),
+      OnMessage<&UIButton::OnFocusChange>(WM_KILLFOCUS),
+      OnMessage<&UIButton::OnGetDlgCode>(WM_GETDLGCODE),
+      OnMessage<&UIButton::OnClickMessage>(BM_CLICK),
   };
   static const MessageMap kMap(CWnd::ClassMessageMap(), kEntries);
   return &kMap;

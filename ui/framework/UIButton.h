@@ -88,6 +88,12 @@ class UIButton : public CWnd {
   void Paint(platform::DC& dc, const RECT& item, UINT odsState, std::string_view caption);
   // ODS_* bits of the window now.
   UINT OwnerDrawState() const;
+  // A button Tab reaches (WS_TABSTOP) shows a dotted mark while it holds
+  // the keyboard focus; Enter and Space press it then.
+  bool ShowsFocusMark() const;
+  static void PaintFocusMark(platform::DC& dc, const RECT& item);
+  static constexpr COLORREF kFocusMarkDark = 0x282828;   // 0x00BBGGRR
+  static constexpr COLORREF kFocusMarkLight = 0xFFFFFF;
 
   // Owners set these directly and repaint.
   std::shared_ptr<platform::Image> m_imgNormal;   // strip when not checked
@@ -117,6 +123,9 @@ class UIButton : public CWnd {
   void OnLButtonUp(WPARAM, LPARAM);
   void OnCaptureChanged();
   void OnEnable() { Invalidate(0); }
+  void OnFocusChange() { Invalidate(0); }
+  LRESULT OnGetDlgCode(WPARAM, LPARAM);
+  LRESULT OnClickMessage(WPARAM, LPARAM);
   void OnPaint();
   DECLARE_MESSAGE_MAP()
 

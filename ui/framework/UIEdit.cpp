@@ -95,7 +95,7 @@ void UIEdit::SetEditColors(int bg, int fg) {
   Hook();
   m_clrBack = bg;
   m_clrText = fg;
-  SetColors(bg < 0 ? -1 : bg, fg);
+  SetColors(bg == kEditTransparent ? kEditTransparent : bg < 0 ? -1 : bg, fg);
 }
 
 LRESULT UIEdit::OnCreate(WPARAM, LPARAM) {
@@ -118,6 +118,35 @@ LRESULT UIEdit::OnSetCursor(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
+void UIEdit::CoverBox(const RECT& box) {
+  if (m_hWnd == nullptr) return;
+  RECT place;
+  GetWindowRect(&place);
+  POINT topLeft{place.left, place.top};
+  if (CWnd* parent = GetParent()) parent->ScreenToClient(&topLeft);
+  const RECT inset{topLeft.x - box.left, topLeft.y - box.top, box.right - (topLeft.x + place.Width()),
+                   box.bottom - (topLeft.y + place.Height())};
+  if (inset.left < 0 || inset.top < 0 || inset.right < 0 || inset.bottom < 0) return;
+  MoveWindow(box.left, box.top, box.Width(), box.Height());
+  SetTextInset(inset);
+  SetEditColors(kEditTransparent, m_clrText);
+}
+
+void UIEdit::OnBoxPress(WPARAM, LPARAM lParam) {
+  OnLButtonDown(0, 0);
+  if (!IsWindowEnabled() || (GetStyle() & ES_READONLY)) return;
+  // The caret goes to the end nearer the press, the text left as it is.
+  RECT rc;
+  GetClientRect(&rc);
+  const bool left = GET_X_LPARAM(lParam) < rc.Width() / 2;
+  SetFocus();
+  if (left) {
+    SetSel(0, 0);
+  } else {
+    SetSel(-1, -1);
+  }
+}
+
 void UIEdit::OnLButtonDown(WPARAM, LPARAM) {
   if (m_hwndClickTarget == nullptr) return;
   if (CWnd* target = CWnd::FromHandle(m_hwndClickTarget)) target->SendMessage(WM_LBUTTONDOWN, 0, 0);
@@ -130,6 +159,7 @@ const MessageMap* UIEdit::ClassMessageMap() {
       OnMessage<&UIEdit::OnFocusChange>(WM_SETFOCUS),
       OnMessage<&UIEdit::OnFocusChange>(WM_KILLFOCUS),
       OnMessage<&UIEdit::OnSetCursor>(WM_SETCURSOR),
+      OnMessage<&UIEdit::OnBoxPress>(WM_LBUTTONDOWN),
   };
   static const MessageMap kMap(CEdit::ClassMessageMap(), kEntries);
   return &kMap;

@@ -33,10 +33,15 @@ class UIEdit : public CEdit {
   // Stores the cue text (GBK) and repaints.
   void SetCueText(std::string_view gbk);
   const std::string& CueText() const { return GetCueBanner(); }
-  // Background (below 0: not painted, the theme's shows) and text colour,
-  // 0x00BBGGRR.
+  // Background (below 0: not painted, the theme's shows; kEditTransparent:
+  // the parent's painting shows) and text colour, 0x00BBGGRR.
   void SetEditColors(int bg, int fg);
   bool CueShownNow() const;
+  // The edit spans the box its page's picture draws around it (parent
+  // pixels) and keeps its text where its window is now: a click anywhere on
+  // the drawn box focuses it. Its background goes transparent, so the
+  // box's own frame shows.
+  void CoverBox(const RECT& box);
 
   int m_clrBack = 0xFFFFFF;   // 0x00BBGGRR, below 0 not painted
   int m_clrText = 0;          // 0x00BBGGRR
@@ -49,6 +54,8 @@ class UIEdit : public CEdit {
   void OnFocusChange() { Invalidate(1); }
   LRESULT OnSetCursor(WPARAM, LPARAM);
   void OnLButtonDown(WPARAM, LPARAM);
+  // A press on the edit's own window beside its text (the box's margin).
+  void OnBoxPress(WPARAM, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

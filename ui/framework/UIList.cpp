@@ -44,6 +44,16 @@ int ListMaxScroll(const ListMetrics& m, int rows, int clientHeight) {
   return std::max(0, ListContentHeight(m, rows) - clientHeight);
 }
 
+int ListScrollToShow(int scroll, int i, const ListMetrics& m, int rows, int clientHeight) {
+  ListMetrics top = m;
+  top.scroll = 0;
+  const ListRowSpan row = ListRowPosition(i, top, 0);
+  int next = scroll;
+  if (row.bottom > next + clientHeight) next = row.bottom - clientHeight;
+  if (row.top < next) next = row.top;
+  return std::clamp(next, 0, ListMaxScroll(m, rows, clientHeight));
+}
+
 std::optional<int> ListScrollStep(int position, int code, int trackPos, int page, int max) {
   const int last = std::max(0, max - page);
   switch (code) {

@@ -64,6 +64,10 @@ int ListMaxScroll(const ListMetrics& m, int rows, int clientHeight);
 // nullopt for requests that change nothing (SB_THUMBPOSITION, SB_ENDSCROLL).
 // A line request moves a whole page. Never below 0.
 std::optional<int> ListScrollStep(int position, int code, int trackPos, int page, int max);
+// The scroll position nearest to `scroll` that shows row i whole in a client
+// area `clientHeight` pixels tall (the row's top when it is taller), within
+// 0 and ListMaxScroll.
+int ListScrollToShow(int scroll, int i, const ListMetrics& m, int rows, int clientHeight);
 // The scroll bar's thumb in client pixels, for a client area of `height`
 // pixels starting at clientTop that shows `content` pixels of rows.
 ListRowSpan ListThumbSpan(int scroll, int height, int content, int clientTop);

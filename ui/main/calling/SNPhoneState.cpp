@@ -147,7 +147,12 @@ void SNPhoneState::SetState(const std::string& title, const std::string& detail,
         }
         if (status != "正在呼叫")
             SetTimer(kTimerHide, 5000);
+        else
+            ForgetRecording();  // a new call is placed
     } else {
+        // Unregistered, a dial waits for the registration: a new call too.
+        if (zqphone_state == 0)
+            ForgetRecording();
         PlaceRecord(65);
         m_link.ShowWindow(SW_HIDE);
         KillTimer(kTimerHide);
@@ -210,14 +215,19 @@ void SNPhoneState::OnTimer(WPARAM id, LPARAM)
         gSNRecall->SendMessage(WM_RELOAD_HISTORY);
 }
 
+void SNPhoneState::ForgetRecording()
+{
+    // A new call starts without the last call's record button. Hiding the
+    // panel does not take it away: the keypad covers the panel during a call
+    // and gives it back, recording or not.
+    m_record.ShowWindow(SW_HIDE);
+}
+
 void SNPhoneState::OnShowWindow(WPARAM show, LPARAM)
 {
     m_bShow = static_cast<int>(show);
-    if (!show) {
+    if (!show)
         KillTimer(kTimerHide);
-        // A new call starts without the last call's record button.
-        m_record.ShowWindow(SW_HIDE);
-    }
 }
 
 void SNPhoneState::OnRecord()

@@ -52,6 +52,8 @@ private:
     // Starts recording the call into the record folder; false when it did not
     // start (a folder that cannot be written is told).
     bool StartRecording();
+    // A new call is placed: the last call's record button goes.
+    void ForgetRecording();
 
     UIButton m_record;
     UIButton m_link;

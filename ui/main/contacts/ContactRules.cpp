@@ -81,6 +81,21 @@ bool AllDigits(const std::string& text)
     return true;
 }
 
+std::string NumberAsStored(const std::string& number)
+{
+    std::string out;
+    for (char c : number)
+        if (c != ' ' && c != '-')
+            out += c;
+    return out;
+}
+
+bool StorableNumber(const std::string& number)
+{
+    const std::string n = NumberAsStored(number);
+    return AllDigits(n.size() > 1 && n[0] == '+' ? n.substr(1) : n);
+}
+
 std::string UnstorableTextMessage(const std::string& field)
 {
     return "\"" + field + "\"中有不能保存的字符(如表情符号),\r\n请删除后再保存!";
@@ -94,8 +109,13 @@ std::string CheckContactForm(TContact& c)
         return "\"姓名\"不能为空!";
     if (c.mobile.empty() && c.fixphone.empty())
         return "\"手机号\"和\"固定电话\"\r\n不能同时为空!";
-    if ((!c.mobile.empty() && !AllDigits(c.mobile)) || (!c.fixphone.empty() && !AllDigits(c.fixphone)))
+    if ((!c.mobile.empty() && !StorableNumber(c.mobile)) || (!c.fixphone.empty() && !StorableNumber(c.fixphone)))
         return "号码格式错误,应该是数字";
+    // Kept as the store keeps a number it takes in: a download's
+    // "+86 139 1234 5678" is "+8613912345678" there, and a change saved from
+    // the form stores the same form.
+    c.mobile = NumberAsStored(c.mobile);
+    c.fixphone = NumberAsStored(c.fixphone);
     if (!c.email.empty() &&
         (c.email.size() < 3 || c.email.find('@') == std::string::npos || c.email.find('.') == std::string::npos))
         return "不合法的邮箱格式,请输入正确的邮箱名";

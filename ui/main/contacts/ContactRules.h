@@ -38,8 +38,16 @@ std::string TrimBlank(const std::string& text);
 // Non-empty and made of '0' to '9' only.
 bool AllDigits(const std::string& text);
 
+// A number as the contact store keeps it: without the spaces and dashes a
+// download or a typed number may carry.
+std::string NumberAsStored(const std::string& number);
+// A contact's number the form takes: digits, with one leading '+' (a country
+// code, as downloaded contacts carry), spaces and dashes anywhere.
+bool StorableNumber(const std::string& number);
+
 // The message that refuses a saved contact, or "" when it may be stored.
-// The record's texts are trimmed in place first.
+// The record's texts are trimmed in place first, and its numbers are put
+// in the form the store keeps (NumberAsStored).
 std::string CheckContactForm(TContact& contact);
 // The message that refuses a field whose text holds characters the store
 // cannot keep (GBK has no place for them: emoji, zero-width and direction

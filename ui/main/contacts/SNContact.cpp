@@ -138,8 +138,10 @@ BOOL SNContact::OnInitDialog()
     {
         // The page picture draws the box; the edit sits inside its frame.
         const RECT rc = gSkin[kSkin_sncontact_sncontacteditnumber].rect;
-        if (rc.Height() > 12)
+        if (rc.Height() > 12) {
             m_search.MoveWindow(rc.left + 4, rc.top + 2, rc.Width() - 8, rc.Height() - 4);
+            m_search.CoverBox(DrawnFieldBox(rc));
+        }
     }
 
     m_list.m_painting = &m_painting;
@@ -212,8 +214,24 @@ void SNContact::Refresh()
     if (!m_list.m_hWnd)
         return;
     m_list.m_nCount = static_cast<int>(m_contacts.size());
-    m_list.m_nScrollPos = 0;
-    m_list.m_nSelected = -1;
+    const int keep = m_keepInView;
+    m_keepInView = 0;
+    int row = -1;
+    for (size_t i = 0; keep > 0 && i < m_contacts.size(); ++i)
+        if (m_contacts[i].id == keep)
+            row = static_cast<int>(i);
+    if (row >= 0) {
+        // Back from the editor: the saved contact stays in view, chosen,
+        // where the list was scrolled if it is still there.
+        RECT client;
+        m_list.GetClientRect(&client);
+        m_list.m_nSelected = row;
+        m_list.m_nScrollPos = ListScrollToShow(m_list.m_nScrollPos, row, m_list.Metrics(), m_list.m_nCount,
+                                               client.Height());
+    } else {
+        m_list.m_nScrollPos = 0;
+        m_list.m_nSelected = -1;
+    }
     m_list.Invalidate(1);
     m_familyList.m_nCount2 = static_cast<int>(m_family.size());
     m_familyList.Invalidate(1);

@@ -57,6 +57,9 @@ public:
 
     // Reads the search box and fills both lists again.
     void Refresh();
+    // The next refresh (the page shown again) keeps this contact's row in
+    // view and chosen, rather than going back to the top.
+    void KeepInView(int contactId) { m_keepInView = contactId; }
 
     const std::vector<TContact>& Contacts() const { return m_contacts; }
     const std::vector<TFamily>& Family() const { return m_family; }
@@ -103,6 +106,7 @@ private:
     std::uint8_t m_contactsTab = 1;   // 1 while the contacts tab is active
     std::uint8_t m_tabImages = 0;     // 1 once a tab button was first pressed
     int m_painting = 0;               // id of the list now painting, 0 none
+    int m_keepInView = 0;             // contact id the next refresh shows, 0 none
 
     UIButton m_clear, m_add, m_tabAll, m_tabFamily, m_addFamily;
     std::array<UIButton, 26> m_letters;

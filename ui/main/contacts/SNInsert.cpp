@@ -12,6 +12,7 @@
 #include "ui/framework/ControlFactory.h"
 #include "ui/framework/zqskin.h"
 #include "ui/main/contacts/ContactRules.h"
+#include "ui/main/contacts/SNContact.h"
 #include "ui/main/window/UIMain.h"
 
 #include <vector>
@@ -100,6 +101,10 @@ BOOL SNInsert::OnInitDialog()
         if (!box.FontType.empty())
             m_edits[f].SetLogFont(SkinLogFont(box));
         m_edits[f].SetLimitText(p.limit);
+        // A click anywhere on a one-line field's drawn box focuses it (the
+        // remark keeps its scroll bar inside the box).
+        if (box.Width > 12 && box.Higth > 12 && !(p.style & ES_MULTILINE))
+            m_edits[f].CoverBox(DrawnFieldBox(box.rect));
     }
     return 1;
 }
@@ -281,6 +286,9 @@ void SNInsert::Save()
         UIMsgbox::Show(0, kNotSaved);
         return;
     }
+    // The list the user came from shows the changed contact where it was.
+    if ((m_mode & kEdit) && m_returnPage == SCENE_CONTACT && gSNContact)
+        gSNContact->KeepInView(m_record.id);
     if (gUIMain)
         gUIMain->ShowScene(m_returnPage);
 }

@@ -87,9 +87,11 @@ BOOL SNLogin::OnInitDialog()
     MoveWindow(gSkin[kSkin_login].rect);
     CreateSkinCombo(m_account, this, gSkin[kSkin_login_account], kIdLoginAccount);
     CreateSkinEdit(m_password, this, kIdLoginPassword, gSkin[kSkin_login_password], 1, 0, 0);
-    // The page picture draws the fields' frames; the edit sits inside its frame.
+    // The page picture draws the fields' frames; the text sits inside its
+    // frame, and a click anywhere on the frame focuses the box.
     const RECT pw = gSkin[kSkin_login_password].rect;
     m_password.MoveWindow(pw.left + 12, pw.top + 4, pw.Width() - 24, pw.Height() - 8);
+    m_password.CoverBox(DrawnFieldBox(pw));
     CreateSkinButton(m_register, this, gSkin[kSkin_login_registeruid], kIdLoginRegister, 1);
     CreateSkinButton(m_findPassword, this, gSkin[kSkin_login_findpassword], kIdLoginFindPassword, 1);
     CreateSkinButton(m_remember, this, gSkin[kSkin_login_remerberpassword], kIdLoginAccount, 1);
@@ -102,6 +104,11 @@ BOOL SNLogin::OnInitDialog()
     CreateSkinButton(m_newFriend, this, gSkin[kSkin_login_newfriend], kIdLoginNewFriend, 1);
     CreateSkinPicture(m_busy, this, gSkin[kSkin_login_logingif], kIdLoginBusy);
     CreateSkinButton(m_present, this, gSkin[kSkin_login_presentminutes], kIdLoginPresent, 1);
+    // Tab walks the form in reading order: the two boxes, then these
+    // (Space and Enter press the one it reached). The banner does nothing
+    // and the cancel button has the busy panel's Escape.
+    for (UIButton* b : {&m_autoLogin, &m_findPassword, &m_login, &m_register, &m_qq, &m_renren, &m_sina, &m_present})
+        b->ModifyStyle(0, WS_TABSTOP);
     m_remember.ShowWindow(SW_HIDE);
     m_cancel.ShowWindow(SW_HIDE);
     zqlogininfo_open(GetDocumentsPath(gValue.mDataFolder));
@@ -146,7 +153,16 @@ void SNLogin::OnShow(WPARAM show, LPARAM lParam)
 
 void SNLogin::OnLButtonDown(WPARAM, LPARAM lParam)
 {
-    // A press on the page drags the main window.
+    // A press on the account box's drawn frame, beside the box itself, is
+    // a press on the box: the caret goes there, as in the password box.
+    const RECT frame = DrawnFieldBox(gSkin[kSkin_login_account].rect);
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    if (x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom && m_account.m_hWnd != nullptr &&
+        m_account.IsWindowVisible() && m_account.IsWindowEnabled()) {
+        m_account.SetFocus();
+        return;
+    }
+    // A press elsewhere on the page drags the main window.
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, lParam);
 }

@@ -37,6 +37,25 @@ TEST(ListGeometry, RowPositionsTable) {
   EXPECT_EQ(ListMaxScroll(ListMetrics{40, 20, 0, 0}, 1, 100), 0);
 }
 
+TEST(ListScroll, ToShowARowMovesAsLittleAsItMust) {
+  // Rows 46 high, no selected extra, 20 rows (920 pixels) in a 374-pixel list: at most 546.
+  const ListMetrics m{46, 0, 5, 0};
+  struct Case {
+    int scroll, row, want;
+  } cases[] = {
+      {0, 3, 0},        // in view: the list stays
+      {200, 6, 200},    // in view further down
+      {0, 12, 224},     // below: its bottom at the list's bottom
+      {400, 2, 92},     // above: its top at the list's top
+      {100, 2, 92},     // half hidden at the top
+      {0, 19, 546},     // the last row, at the maximum
+      {900, 19, 546},   // a position past the end comes back
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListScrollToShow(c.scroll, c.row, m, 20, 374), c.want) << "scroll " << c.scroll << " row " << c.row;
+  }
+}
+
 TEST(ListScroll, StepTable) {
   // page 100, maximum 420: the last position is 320.
   struct Case {

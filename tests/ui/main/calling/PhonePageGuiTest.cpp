@@ -657,6 +657,41 @@ TEST_F(PhonePage, AutoRecordStartsAfterTheAnswerAndTheButtonStopsIt)
     EXPECT_EQ(rec.opened.back(), "folder:/tmp/rec");
 }
 
+TEST_F(PhonePage, TheKeypadOverACallGivesTheRecordButtonBackAndANewCallStartsWithout)
+{
+    zqperson_write("recordpath", "/tmp/rec");
+    phone->SetDialText("13800138000");
+    Click(SNPhone::kIdCall);
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    auto press = [&] {
+        phone->StatePanel().SendMessage(WM_COMMAND, MAKEWPARAM(SNPhoneState::kIdRecord, BN_CLICKED), 0);
+    };
+    press();
+    ASSERT_EQ(phone->StatePanel().RecordText(), "停止录音");
+    // The keys up over the panel and away again: the recording can still be stopped.
+    Click(SNPhone::kIdLayout);
+    Click(SNPhone::kIdLayout);
+    ASSERT_TRUE(Shown(phone->StatePanel()));
+    EXPECT_TRUE(phone->StatePanel().RecordShown());
+    EXPECT_EQ(phone->StatePanel().RecordText(), "停止录音");
+    press();
+    EXPECT_EQ(rec.recordStops, 1);
+
+    // The next call, placed while the ended one's panel still shows, has no
+    // record button until it is answered.
+    zqphone_state = 1;
+    FromEventThread({{5, 2601}});
+    EXPECT_TRUE(phone->StatePanel().RecordShown());
+    phone->SetDialText("13800138001");
+    Click(SNPhone::kIdCall);
+    EXPECT_FALSE(phone->StatePanel().RecordShown());
+    zqphone_state = 4;
+    FromEventThread({{3, 2302}});
+    EXPECT_TRUE(phone->StatePanel().RecordShown());
+    EXPECT_EQ(phone->StatePanel().RecordText(), "开始录音");
+}
+
 TEST_F(PhonePage, HangUpButtonHangsUpTheCall)
 {
     phone->SetDialText("13800138000");

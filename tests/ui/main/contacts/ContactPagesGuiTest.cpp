@@ -496,8 +496,8 @@ TEST_F(ContactPagesGui, TheEditorShowsStoredNumbersAsTheyAreAndANameChangeKeepsT
         const char* qq;
         const char* refusal; // "" when the name change is stored
     } cases[] = {
-        {"PlusMobile", "+8613912345678", "01088880000", "", "号码格式错误,应该是数字"},
-        {"PlusFix", "", "+861088880000", "10011", "号码格式错误,应该是数字"},
+        {"PlusMobile", "+8613912345678", "01088880000", "", ""},
+        {"PlusFix", "", "+861088880000", "10011", ""},
         {"Lucky", "18888888888", "", "", ""},
         {"CountryCode", "8613800138000", "", "", ""},
         {"Abroad", "008613800138000", "", "", ""},
@@ -534,6 +534,39 @@ TEST_F(ContactPagesGui, TheEditorShowsStoredNumbersAsTheyAreAndANameChangeKeepsT
             EXPECT_EQ(stored.nickname, std::string(c.name) + "X");
         }
     }
+}
+
+TEST_F(ContactPagesGui, AnEditedContactStaysInViewAndChosenWhenTheListComesBack)
+{
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "Row" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        Add(name.c_str(), ("1390000" + std::to_string(1000 + i)).c_str(), "");
+    }
+    page->Refresh();
+    UIListCtrl& list = page->ContactList();
+    RECT client;
+    list.GetClientRect(&client);
+    // Scrolled down to row 20, its row's editor opened and the contact renamed.
+    const int row = RowOf("Row20");
+    ASSERT_GE(row, 0);
+    list.m_nScrollPos = ListScrollToShow(0, row, list.Metrics(), list.m_nCount, client.Height());
+    const int scrolled = list.m_nScrollPos;
+    ASSERT_GT(scrolled, 0);
+    SNInsert& form = *m_main->insert;
+    form.EditContact(page->Contacts()[static_cast<size_t>(row)]);
+    form.Edit(SNInsert::kName).SetWindowText("Row20 renamed");
+    Press(&form, SNInsert::kIdSave);
+    ASSERT_TRUE(ShownLast(SCENE_CONTACT));
+
+    const int now = RowOf("Row20 renamed");
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(list.m_nSelected, now);
+    EXPECT_EQ(list.m_nScrollPos, scrolled);
+    // Shown again by other means, the list starts at its top as before.
+    page->ShowWindow(SW_HIDE);
+    page->ShowWindow(SW_SHOW);
+    EXPECT_EQ(list.m_nScrollPos, 0);
+    EXPECT_EQ(list.m_nSelected, -1);
 }
 
 TEST_F(ContactPagesGui, AContactAddedFromHistoryTakesOverTheEarlierCallsOfItsNumber)

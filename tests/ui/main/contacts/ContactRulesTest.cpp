@@ -142,9 +142,13 @@ TEST(ContactForm, ChecksInOrderAndTrimsWhatItKeeps)
     const Case cases[] = {
         {contact("  ", "13800000011", ""), "\"姓名\"不能为空!"},
         {contact("A", " ", "\t"), "\"手机号\"和\"固定电话\"\r\n不能同时为空!"},
-        {contact("A", "138-1", ""), "号码格式错误,应该是数字"},
-        {contact("A", "", "010 123"), "号码格式错误,应该是数字"},
-        {contact("A", "13800000011", "+86"), "号码格式错误,应该是数字"},
+        {contact("A", "138a", ""), "号码格式错误,应该是数字"},
+        {contact("A", "", "(010)123"), "号码格式错误,应该是数字"},
+        {contact("A", "13800000011", "+"), "号码格式错误,应该是数字"},
+        {contact("A", "1+38", ""), "号码格式错误,应该是数字"},
+        {contact("A", "++86138", ""), "号码格式错误,应该是数字"},
+        {contact("A", "-", "8801"), "号码格式错误,应该是数字"},
+        {contact("A", "138\t1", ""), "号码格式错误,应该是数字"},
         {contact("A", "13800000011", "", "a@bcom"), "不合法的邮箱格式,请输入正确的邮箱名"},
         {contact("A", "13800000011", "", "abc.de"), "不合法的邮箱格式,请输入正确的邮箱名"},
         {contact("A", "13800000011", "", "@."), "不合法的邮箱格式,请输入正确的邮箱名"},
@@ -157,8 +161,10 @@ TEST(ContactForm, ChecksInOrderAndTrimsWhatItKeeps)
         {contact("A", "008613800138000", ""), ""},
         {contact("A", "51234567", ""), ""},
         {contact("A", "013800000011", "075512345678"), ""},
-        {contact("A", "+8613912345678", ""), "号码格式错误,应该是数字"},
-        {contact("A", "139 8765 4321", ""), "号码格式错误,应该是数字"},
+        // What the store keeps of a downloaded contact, and what it strips.
+        {contact("A", "+8613912345678", ""), ""},
+        {contact("A", "139 8765 4321", "010-8888 0000"), ""},
+        {contact("A", "+86 139-1234-5678", "+86"), ""},
         {contact("A", "", "123"), ""},
         {contact(" 张三 ", " 13800000011 ", ""), ""},
     };
@@ -172,6 +178,13 @@ TEST(ContactForm, ChecksInOrderAndTrimsWhatItKeeps)
     EXPECT_EQ(kept.nickname, "张三");
     EXPECT_EQ(kept.mobile, "13800000011");
     EXPECT_EQ(kept.remark, "note");
+
+    // A number is saved as the store keeps it: its '+' stays, its spaces
+    // and dashes go, so a change stores what a new contact would.
+    TContact downloaded = contact("A", " +86 139-1234 5678 ", "010-8888 0000");
+    ASSERT_EQ(CheckContactForm(downloaded), "");
+    EXPECT_EQ(downloaded.mobile, "+8613912345678");
+    EXPECT_EQ(downloaded.fixphone, "01088880000");
 }
 
 TEST(FamilyForm, NameThenNumberThenDigits)
