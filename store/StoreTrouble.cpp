@@ -19,7 +19,14 @@ struct Trouble {
     StoreTroubleListener listener;
     std::vector<StoreTroubleReport> waiting;
     std::set<StoreTrouble> unwritableTold; // the kinds told this run
+    std::string unwritableFolder;          // the data folder told unwritable, "" when none
 };
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 Trouble& State()
 {
@@ -41,8 +48,15 @@ void store_trouble_report(const StoreTroubleReport& report)
     {
         std::lock_guard lock(State().mu);
         Trouble& t = State();
+        // The data folder's word covers the settings kept in it: a setting
+        // that cannot be written there is the same news.
+        if (report.kind == StoreTrouble::kSettingUnwritable && !t.unwritableFolder.empty() &&
+            report.file.compare(0, t.unwritableFolder.size(), t.unwritableFolder) == 0)
+            return;
         if (report.kind != StoreTrouble::kDamaged && !t.unwritableTold.insert(report.kind).second)
             return;
+        if (report.kind == StoreTrouble::kUnwritable)
+            t.unwritableFolder = FolderOf(report.file);
         if (!t.listener) {
             t.waiting.push_back(report);
             return;
@@ -71,6 +85,7 @@ void store_trouble_reset()
     State().listener = nullptr;
     State().waiting.clear();
     State().unwritableTold.clear();
+    State().unwritableFolder.clear();
 }
 
 bool store_file_damaged(sqlite3* db)

@@ -5,7 +5,9 @@
 // The settings files moved aside (app/zqsettings.h) are told here too, as
 // damaged files.
 //
-// A settings file or a recording that cannot be written is told the same way.
+// A settings file or a recording that cannot be written is told the same way,
+// except a settings file in a data folder already told unwritable: that word
+// covers the settings too.
 //
 // A report is logged at once. The listener hears every damaged file, and of
 // each kind of unwritable file only the first report of the run: a folder

@@ -203,7 +203,7 @@ class SessionPages(unittest.TestCase):
             uid = p.state["account"]["uid"]
             # The service takes its time to answer the callback: the user
             # signs out meanwhile. The attempt is the account's: its row is
-            # in the account's History, as for an answer that was lost.
+            # in the account's History, unconfirmed, as for an answer that was lost.
             p.control.post("/knobs", {"api_faults": {"/call": {"mode": "slow", "delay_ms": 20000, "count": 1}}})
             p.sign_in()
             p.click(*TABS["recall"])
@@ -217,7 +217,7 @@ class SessionPages(unittest.TestCase):
             p.wait_until(lambda: p.requests("/call"), timeout=20, what="the callback asked for")
             sign_out(p)
             history = rows(p, uid, "SELECT number, duration FROM History")
-            self.assertEqual(history, [("13955551234", "0")], "the callback's attempt in the account's History")
+            self.assertEqual(history, [("13955551234", "?")], "the callback's attempt in the account's History")
             p.quit()
 
     def test_a_sign_out_under_the_first_sign_in_box_leaves_the_sign_in_page(self):

@@ -226,10 +226,12 @@ TEST(StoreTroubleReports, TheUnwritableFolderIsToldOncePerRunAndEarlyReportsWait
     store_trouble_report({StoreTrouble::kDamaged, "/data/logininfo.db", "/data/logininfo.db.damaged"});
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].file, "/data/logininfo.db");
-    // A setting and a recording that cannot be written are other news: each
-    // is told once too.
+    // A setting kept in the folder already told is the same news; one kept
+    // elsewhere, and a recording, are other news: each is told once too.
+    store_trouble_report({StoreTrouble::kSettingUnwritable, "/data/1001/person.ini", {}});
+    ASSERT_EQ(heard.size(), 3u);
     for (int i = 0; i < 2; ++i) {
-        store_trouble_report({StoreTrouble::kSettingUnwritable, "/data/1001/person.ini", {}});
+        store_trouble_report({StoreTrouble::kSettingUnwritable, "/other/system.ini", {}});
         store_trouble_report({StoreTrouble::kRecordingUnwritable, "/records", {}});
     }
     ASSERT_EQ(heard.size(), 5u);

@@ -43,7 +43,9 @@ BubbleLayout BubbleLayoutFor(const TPushMsg& msg, const RECT& work) {
   if (l.buttonText.empty() && msg.showSeconds != 0) l.buttonText = "查看详情";
   l.showContentEdit = msg.kind != 3;
   l.showRichText = msg.kind == 3;
-  l.showDetail = msg.kind != 3 || !l.buttonText.empty();
+  // A button that would open nothing is not offered (the greeting names no
+  // page); a pushed message's button still reports that it was read.
+  l.showDetail = msg.kind == 3 ? !l.buttonText.empty() : !msg.target.empty();
   l.timerMs = msg.showSeconds > 0 ? static_cast<UINT>(msg.showSeconds) * 1000u : 0u;
   return l;
 }

@@ -32,6 +32,7 @@ struct ListHooks {
 ListHooks& gListHooks();
 
 // A callback request to the number, as the history page and the recent-calls
-// list start it: mCallee, the callback page's keypad hidden, the callback page
-// shown, then its request started.
+// list start it: the callback page's keypad hidden, the callback page shown,
+// then the number handed to it (it sets mCallee itself, and only when no
+// earlier callback is still waiting for its answer).
 void StartCallbackTo(const std::string& number);

@@ -17,7 +17,7 @@ std::string StoreTroubleText(const StoreTroubleReport& report)
 {
     // The box holds three short lines; the folder's path is in the log.
     if (report.kind == StoreTrouble::kUnwritable)
-        return "数据文件夹无法写入(只读或磁盘已满),\r\n通话记录和通讯录的更改\r\n将不能保存。";
+        return "数据文件夹无法写入(只读或磁盘已满),\r\n通话记录、通讯录和设置的更改\r\n将不能保存。";
     if (report.kind == StoreTrouble::kSettingUnwritable)
         return "设置文件无法写入(只读或磁盘已满),\r\n更改的设置将不能保存。";
     if (report.kind == StoreTrouble::kRecordingUnwritable)

@@ -434,7 +434,8 @@ LRESULT UIMain::OnTaskResult(WPARAM wParam, LPARAM lParam)
             msg.title = "签到分享赚话费";
             msg.content = "主人,签到送话费,快去抢话费.";
             msg.buttonText = "就去签到";
-            msg.target = "3006";
+            msg.target = "3006";  // the sign-on page, inside the program
+            msg.targetType = "in";
             m_bubbles.push_back(msg);
         }
     } else if (name == "GetAtvMnyStatus") {

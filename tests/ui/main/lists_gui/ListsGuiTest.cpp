@@ -104,7 +104,6 @@ protected:
         h.callContact = [this](const TContact& c, int i) { m_log.contactCalls.emplace_back(c.nickname, i); };
         h.hideRecallKeypad = [this] { ++m_log.keypadHidden; };
         h.recallNumber = [this](const std::string& n) {
-            EXPECT_EQ(gValue.mCallee, n);
             EXPECT_EQ(m_main.scenes.back(), SCENE_RECALL);
             m_log.recalls.push_back(n);
         };
@@ -254,7 +253,6 @@ TEST_F(ListsGui, HistoryRowClicksCallAgainOrOpenTheContactForm)
     EXPECT_EQ(m_log.historyCalls.size(), 1u);
     EXPECT_EQ(m_log.recalls, (std::vector<std::string>{"13900000002"}));
     EXPECT_EQ(m_log.keypadHidden, 1);
-    EXPECT_EQ(gValue.mCallee, "13900000002");
     ClickRow(page, list, WM_LBUTTONDBLCLK, 3, 100, 20); // a double click on a callback row dials directly
     EXPECT_EQ(m_log.historyCalls.back(), "13900000002");
     EXPECT_EQ(m_log.lastDuration, "00:00:00"); // not stored as another callback

@@ -41,22 +41,26 @@ TEST(BubbleLayout, ShowsWhatTheKindAndTheButtonTextAskFor) {
     int kind;
     std::string buttonText;
     int seconds;
+    std::string target;
     std::string wantText;
     bool edit, rich, detail;
     unsigned timerMs;
   } cases[] = {
-      {0, "", 20, "查看详情", true, false, true, 20000},
-      {0, "去看看", 5, "去看看", true, false, true, 5000},
-      {3, "", 20, "查看详情", false, true, true, 20000},
-      {3, "", 0, "", false, true, false, 0},  // no default caption: the button stays hidden
-      {3, "打开", 0, "打开", false, true, true, 0},
-      {-1, "", 0, "", true, false, true, 0},
+      {0, "", 20, "http://h/a", "查看详情", true, false, true, 20000},
+      {0, "去看看", 5, "3006", "去看看", true, false, true, 5000},
+      // Nothing to open (the greeting): no button that would only close.
+      {0, "", 20, "", "查看详情", true, false, false, 20000},
+      {3, "", 20, "", "查看详情", false, true, true, 20000},
+      {3, "", 0, "", "", false, true, false, 0},  // no default caption: the button stays hidden
+      {3, "打开", 0, "", "打开", false, true, true, 0},
+      {-1, "", 0, "http://h/b", "", true, false, true, 0},
   };
   for (const Case& c : cases) {
     TPushMsg msg;
     msg.kind = c.kind;
     msg.buttonText = c.buttonText;
     msg.showSeconds = c.seconds;
+    msg.target = c.target;
     const BubbleLayout l = BubbleLayoutFor(msg, kWork);
     SCOPED_TRACE("kind " + std::to_string(c.kind) + " '" + c.buttonText + "' " + std::to_string(c.seconds));
     EXPECT_EQ(l.buttonText, c.wantText);
