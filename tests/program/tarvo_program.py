@@ -898,6 +898,12 @@ class Program:
 
     def sign_in(self, account=None, password=None, timeout=40):
         """Signs in with the keyboard only: the page is focused on the account box."""
+        self.submit_sign_in(account, password)
+        return self.wait_signed_in(timeout)
+
+    def submit_sign_in(self, account=None, password=None):
+        """Types the account and password into the sign-in page and presses
+        Enter, without waiting for what comes of it."""
         account = account or self.account["uid"]
         password = password or self.account["password"]
         self.wait_for(lambda s: self.showing_sign_in(s), what="the sign-in page")
@@ -909,7 +915,6 @@ class Program:
         self.key("ctrl+a", "BackSpace")
         self.type(password)
         self.key("Return")
-        return self.wait_signed_in(timeout)
 
     def wait_signed_in(self, timeout=40):
         return self.wait_for(lambda s: self.showing_main_panel(s), timeout, "the signed-in main panel")

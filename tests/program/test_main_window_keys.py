@@ -51,14 +51,7 @@ class MainWindowKeys(unittest.TestCase):
             # The service takes its time with the first sign-in.
             p.control.post("/knobs", {"api_faults": {"/account/login": {"mode": "slow", "delay_ms": 30000,
                                                                           "count": 1}}})
-            p.wait_for(p.showing_sign_in, what="the sign-in page")
-            p.wait_keyboard(what="the sign-in page")
-            p.key("ctrl+a", "BackSpace")
-            p.type(p.account["uid"])
-            p.key("Tab")
-            p.key("ctrl+a", "BackSpace")
-            p.type(p.account["password"])
-            p.key("Return")
+            p.submit_sign_in()
             shot = p.wait_for(busy, what="the busy page")
             if SCREENS:
                 os.makedirs(SCREENS, exist_ok=True)

@@ -230,7 +230,7 @@ class SessionPages(unittest.TestCase):
             p.control.post("/knobs", {"sip_refuse_register": 1, "answers": {"/account/login": {
                 "result": 0, "uid": p.account["uid"], "email": "", "mobile": "", "first": "1",
                 "balance": "1.00"}}})
-            submit_sign_in(p)
+            p.submit_sign_in()
             box = p.wait_until(lambda: box_up(p), timeout=40, what="the first sign-in box")
             told = p.wait_until(lambda: next((w for w in p.popups() if tuple(w[3:5]) == R.MSGBOX_SIZE and
                                               w[0] != box[0]), None), timeout=60, what="the refusal's box")
@@ -291,19 +291,6 @@ PAGES = [
      lambda p, since: None if p.wait_until(lambda: drawn(p.screenshot("contacts"), CONTACT_ROWS) or None,
                                             timeout=10, what="the second account's contacts listed") else "none"),
 ]
-
-
-def submit_sign_in(p):
-    """Signs in with the keyboard as Program.sign_in does, without waiting for
-    the main panel (a sign-out may come before it is ever drawn)."""
-    p.wait_for(p.showing_sign_in, what="the sign-in page")
-    p.wait_keyboard(what="the sign-in page")
-    p.key("ctrl+a", "BackSpace")
-    p.type(p.account["uid"])
-    p.key("Tab")
-    p.key("ctrl+a", "BackSpace")
-    p.type(p.account["password"])
-    p.key("Return")
 
 
 def sign_out_shot(p):

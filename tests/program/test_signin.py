@@ -80,14 +80,7 @@ class SignIn(unittest.TestCase):
         with Program("signin-sip-refused") as p:
             # The service takes the password; the SIP server refuses it.
             p.control.post("/knobs", {"sip_refuse_register": 1000})
-            p.wait_for(p.showing_sign_in, what="the sign-in page")
-            p.wait_keyboard(what="the sign-in page")
-            p.key("ctrl+a", "BackSpace")
-            p.type(p.account["uid"])
-            p.key("Tab")
-            p.key("ctrl+a", "BackSpace")
-            p.type(p.account["password"])
-            p.key("Return")
+            p.submit_sign_in()
             box = p.wait_until(lambda: next((w for w in p.popups() if tuple(w[3:5]) == (269, 183)), None), timeout=40,
                                what="the refusal message box")
             self.assertTrue(p.sip()["stats"]["refused_registers"] >= 1, "the registrar refused")
