@@ -112,6 +112,12 @@ void SNFloat::Apply(const FloatChoice& c) {
   }
 }
 
+void SNFloat::AddTip(const TFloatTip& tip) {
+  m_queue.Add(tip);
+  if (tip.kind == kTipContactSync && m_hWnd != nullptr && m_queue.Shown() == nullptr)
+    Apply(m_queue.Choose(m_queue.SceneWord()));
+}
+
 void SNFloat::SetScene(int page) {
   m_queue.SetSceneWord(page);
   Apply(m_queue.Choose(page));

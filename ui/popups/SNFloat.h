@@ -21,7 +21,9 @@ public:
     SNFloat();
     ~SNFloat() override;
 
-    void AddTip(const TFloatTip& tip) { m_queue.Add(tip); }
+    // Queues a tip. A sync tip that comes while the bar shows nothing is
+    // chosen for the page now up (the count may come after the page).
+    void AddTip(const TFloatTip& tip);
     // The main window shows page id: it becomes the scene word; choose and
     // show a tip.
     void SetScene(int page);

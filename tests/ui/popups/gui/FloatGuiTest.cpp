@@ -101,6 +101,20 @@ TEST_F(FloatGui, EachPageShowsItsTipAndCallStatusesRotateEveryThreeSeconds) {
   EXPECT_GT(ink, 20) << "the tip's text";
 }
 
+// The service's count of contacts may come after the contacts page is up:
+// its sync tip shows when it comes, not at the next change of page.
+TEST_F(FloatGui, ASyncTipThatComesWhileItsPageIsUpShowsAtOnce) {
+  bar.SetScene(SCENE_CONTACT);
+  EXPECT_FALSE(bar.IsWindowVisible());
+  bar.AddTip({"新增3个手机联系人,点击立即同步", kTipContactSync});
+  EXPECT_TRUE(bar.IsWindowVisible());
+  EXPECT_EQ(Caption(), "新增3个手机联系人,点击立即同步");
+  // A page without room for the bar keeps it hidden.
+  bar.SetScene(SCENE_SYSSETTING);
+  bar.AddTip({"新增4个手机联系人,点击立即同步", kTipContactSync});
+  EXPECT_FALSE(bar.IsWindowVisible());
+}
+
 TEST_F(FloatGui, WhileTheMainWindowIsHiddenOnlyTheCaptionChanges) {
   main.ShowWindow(SW_HIDE);
   bar.AddTip({"通话结束 00:01:02", kTipCallStatus});
