@@ -149,15 +149,26 @@ def run_against_fresh_server(ua, folder, binary, args):
     of the INVITE's round from one to the other).
     Returns (its port, its own samples, kamailio's port, datagrams, captured)."""
     os.makedirs(folder, exist_ok=True)
-    kamailio_port, callee_port = peers.free_udp_port(), peers.free_udp_port()
-    callee = "sip:callee@127.0.0.1:%d" % kamailio_port
     children, capture = [], None
     try:
-        # Unused ports for the relay and the double's caller: nothing here comes from them.
-        children.append(peers.start_kamailio(folder, kamailio_port, peers.free_udp_port(), callee_port,
-                                             peers.free_udp_port(), UID, PASSWORD, realm=REALM))
-        children.append(peers.start_sipp(folder, callee_port, peers.free_udp_port(),
-                                         os.path.join(HERE, "ringing-callee.xml")))
+        # A free port may be taken by another program between the look and
+        # the bind (tests run side by side): the pair starts again on others.
+        for attempt in range(3):
+            kamailio_port, callee_port = peers.free_udp_port(), peers.free_udp_port()
+            try:
+                # Unused ports for the relay and the double's caller: nothing here comes from them.
+                children.append(peers.start_kamailio(folder, kamailio_port, peers.free_udp_port(), callee_port,
+                                                     peers.free_udp_port(), UID, PASSWORD, realm=REALM))
+                children.append(peers.start_sipp(folder, callee_port, peers.free_udp_port(),
+                                                 os.path.join(HERE, "ringing-callee.xml")))
+                break
+            except RuntimeError:
+                for child in reversed(children):
+                    child.stop()
+                children.clear()
+                if attempt == 2:
+                    raise
+        callee = "sip:callee@127.0.0.1:%d" % kamailio_port
         try:
             capture = LoopbackCapture([kamailio_port]).start()
         except PermissionError:
